@@ -1,0 +1,22 @@
+#include "core/drive_designation.h"
+
+namespace brinlo {
+namespace {
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+std::optional<DriveDesignation> DriveDesignation::Parse(std::string_view text) {
+    if (text.size() == 3 && text[2] == '\\') text.remove_suffix(1);
+    if (text.size() != 2 || !IsAsciiLetter(text[0]) || text[1] != ':') return std::nullopt;
+    return DriveDesignation{text[0]};
+}
+
+bool DriveDesignation::SameDriveAs(char other_letter) const {
+    return Upper(letter_) == Upper(other_letter);
+}
+
+}  // namespace brinlo

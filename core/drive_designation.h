@@ -1,0 +1,30 @@
+// The drive the user typed, reduced to the one form that is safe to splice
+// into command lines: a letter and a colon.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brinlo {
+
+class DriveDesignation {
+public:
+    // Accepts "F:" or "F:\" (either case). Anything else, including blanks,
+    // paths, shell metacharacters and non-ASCII text, is refused.
+    static std::optional<DriveDesignation> Parse(std::string_view text);
+
+    char letter() const { return letter_; }
+    // "F:" with the letter as typed; the installer gets exactly this.
+    std::string text() const { return std::string{letter_, ':'}; }
+    // "F:\", the form Windows wants for a root directory.
+    std::string root() const { return std::string{letter_, ':', '\\'}; }
+    // The same drive, whatever the case of its letter.
+    bool SameDriveAs(char other_letter) const;
+
+private:
+    explicit DriveDesignation(char letter) : letter_(letter) {}
+    char letter_;
+};
+
+}  // namespace brinlo

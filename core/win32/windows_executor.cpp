@@ -1,0 +1,65 @@
+#include "core/win32/windows_executor.h"
+
+#include <windows.h>
+
+#include "core/text_format.h"
+#include "core/texts.h"
+#include "core/win32/execute_and_wait.h"
+#include "core/win32/extract_resource_file.h"
+
+namespace brinlo::win32 {
+namespace {
+
+bool DriveExists(const DriveDesignation& drive) {
+    return ::GetDriveTypeA(drive.root().c_str()) != DRIVE_NO_ROOT_DIR;
+}
+
+bool HoldsWindows(const DriveDesignation& drive) {
+    char windows_dir[MAX_PATH + 1] = {};
+    const UINT length = ::GetSystemWindowsDirectoryA(windows_dir, MAX_PATH);
+    return length >= 2 && windows_dir[1] == ':' && drive.SameDriveAs(windows_dir[0]);
+}
+
+}  // namespace
+
+WindowsExecutor::WindowsExecutor(DriveDesignation drive, std::string resource_type,
+                                 std::string resource_name)
+    : drive_(drive),
+      resource_type_(std::move(resource_type)),
+      resource_name_(std::move(resource_name)) {}
+
+std::optional<std::string> WindowsExecutor::Refusal() {
+    if (!HasResource(resource_type_, resource_name_)) return std::string{texts::kNoInstaller};
+    const std::string name = drive_.text();
+    if (!DriveExists(drive_)) return FormatText(texts::kDriveMissing, {{"drive", name}});
+    if (HoldsWindows(drive_)) return FormatText(texts::kSystemDrive, {{"drive", name}});
+    return std::nullopt;
+}
+
+std::optional<std::string> WindowsExecutor::Prepare() {
+    const std::string path = InstallerPath(drive_);
+    if (!ExtractResourceFile(resource_type_, resource_name_, path)) {
+        // A write that broke off halfway must not leave a truncated program.
+        ::DeleteFileA(path.c_str());
+        return FormatText(texts::kInstallerNotWritten, {{"path", path}});
+    }
+    installer_written_ = true;
+    return std::nullopt;
+}
+
+int WindowsExecutor::Run(const Step& step) {
+    return ExecuteAndWait(WindowsCommandLine(step, drive_), true);
+}
+
+void WindowsExecutor::Finish() {
+    if (!installer_written_) return;
+    ::DeleteFileA(InstallerPath(drive_).c_str());
+    installer_written_ = false;
+}
+
+std::string WindowsExecutor::TargetName(const Step& step) const {
+    if (step.kind == StepKind::kInstallLoader) return drive_.text();
+    return WindowsPath(drive_, step.target);
+}
+
+}  // namespace brinlo::win32

@@ -1,0 +1,36 @@
+// Runs the plan on a Windows drive: writes the carried installer to it,
+// runs each step's command line in a visible console, removes the
+// installer again.
+#pragma once
+
+#include <string>
+
+#include "core/build_sequence.h"
+#include "core/drive_designation.h"
+
+namespace brinlo::win32 {
+
+// Where the program carries the installer.
+inline constexpr const char* kInstallerResourceType = "exefile";
+inline constexpr const char* kInstallerResourceName = "syslinux";
+
+class WindowsExecutor final : public StepExecutor {
+public:
+    explicit WindowsExecutor(DriveDesignation drive,
+                             std::string resource_type = kInstallerResourceType,
+                             std::string resource_name = kInstallerResourceName);
+
+    std::optional<std::string> Refusal() override;
+    std::optional<std::string> Prepare() override;
+    int Run(const Step& step) override;
+    void Finish() override;
+    std::string TargetName(const Step& step) const override;
+
+private:
+    DriveDesignation drive_;
+    std::string resource_type_;
+    std::string resource_name_;
+    bool installer_written_ = false;
+};
+
+}  // namespace brinlo::win32

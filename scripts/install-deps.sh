@@ -1,0 +1,50 @@
+#!/bin/sh
+# Installs everything the build, the tests and the demos need, from Debian's
+# packages only. Safe to run again: apt skips what is already there.
+set -eu
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+
+# Wine runs the 32-bit program, so the i386 architecture must be known.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+    NEED_UPDATE=1
+fi
+
+# The Windows build cross-compiles libjpeg-turbo from Debian's source package.
+if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && \
+   ! grep -qs '^deb-src' /etc/apt/sources.list; then
+    for f in /etc/apt/sources.list.d/debian.sources; do
+        [ -f "$f" ] && $SUDO sed -i 's/^Types: deb$/Types: deb deb-src/' "$f"
+    done
+    if ! grep -rqs 'deb-src' /etc/apt/sources.list.d/ /etc/apt/sources.list; then
+        echo "deb-src http://deb.debian.org/debian bookworm main" | \
+            $SUDO tee /etc/apt/sources.list.d/brinlo-src.list >/dev/null
+    fi
+    NEED_UPDATE=1
+fi
+
+PACKAGES="
+    build-essential cmake ninja-build pkg-config git ca-certificates
+    googletest libgtest-dev libgmock-dev
+    libjpeg62-turbo-dev libjpeg-turbo-progs dpkg-dev
+    g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+    wine wine32 wine64 xvfb xdotool x11-utils imagemagick
+    fonts-wqy-microhei fonts-wine
+    mtools dosfstools syslinux syslinux-common syslinux-utils
+    qemu-system-x86 fdisk util-linux xxd python3 time
+"
+
+missing=""
+for p in $PACKAGES; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "${NEED_UPDATE:-}" ] || [ -n "$missing" ]; then
+    $SUDO apt-get update -qq
+fi
+if [ -n "$missing" ]; then
+    # shellcheck disable=SC2086
+    $SUDO apt-get install -y -qq --no-install-recommends $missing
+fi
