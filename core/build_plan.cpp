@@ -50,14 +50,15 @@ std::string WindowsCommandLine(const Step& step, const DriveDesignation& drive) 
     return {};
 }
 
-std::string DescribeStep(const Step& step, const std::string& target_name) {
+std::string DescribeStep(const Step& step, const std::string& source_name,
+                         const std::string& target_name) {
     switch (step.kind) {
         case StepKind::kCopyFile:
             return FormatText(texts::kCopyFileWhat,
-                              {{"source", step.source}, {"target", target_name}});
+                              {{"source", source_name}, {"target", target_name}});
         case StepKind::kCopyFolder:
             return FormatText(texts::kCopyFolderWhat,
-                              {{"source", step.source}, {"target", target_name}});
+                              {{"source", source_name}, {"target", target_name}});
         case StepKind::kInstallLoader:
             return FormatText(texts::kInstallWhat, {{"drive", target_name}});
     }

@@ -41,6 +41,7 @@ std::string InstallerPath(const DriveDesignation& drive);
 std::string WindowsCommandLine(const Step& step, const DriveDesignation& drive);
 
 // A short Chinese description of what the step does, for messages.
-std::string DescribeStep(const Step& step, const std::string& target_name);
+std::string DescribeStep(const Step& step, const std::string& source_name,
+                         const std::string& target_name);
 
 }  // namespace brinlo

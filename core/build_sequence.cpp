@@ -5,9 +5,10 @@
 
 namespace brinlo {
 
-std::string StepFailureText(const Step& step, const std::string& target_name, int exit_code) {
+std::string StepFailureText(const Step& step, const StepExecutor& executor, int exit_code) {
     const std::string number = std::to_string(step.number);
-    const std::string what = DescribeStep(step, target_name);
+    const std::string what =
+        DescribeStep(step, executor.SourceName(step), executor.TargetName(step));
     if (exit_code == -1) {
         return FormatText(texts::kStepNotStarted, {{"step", number}, {"what", what}});
     }
@@ -34,7 +35,7 @@ Outcome RunBuildSequence(StepExecutor& executor, Prompter& prompter) {
         if (exit_code != 0) {
             executor.Finish();
             prompter.ReportError(texts::kErrorCaption,
-                                 StepFailureText(step, executor.TargetName(step), exit_code));
+                                 StepFailureText(step, executor, exit_code));
             return Outcome::kFailed;
         }
     }

@@ -34,7 +34,9 @@ public:
     virtual int Run(const Step& step) = 0;
     // Always called once Prepare has succeeded, also after a failed step.
     virtual void Finish() = 0;
-    // The step's destination as the user knows it, e.g. "F:\syslinux.cfg".
+    // The step's source and destination as the user knows them, e.g.
+    // "isolinux\isolinux.cfg" and "F:\syslinux.cfg".
+    virtual std::string SourceName(const Step& step) const { return step.source; }
     virtual std::string TargetName(const Step& step) const = 0;
 };
 
@@ -51,6 +53,6 @@ enum class Outcome {
 Outcome RunBuildSequence(StepExecutor& executor, Prompter& prompter);
 
 // The failure message for a step that ended with `exit_code`.
-std::string StepFailureText(const Step& step, const std::string& target_name, int exit_code);
+std::string StepFailureText(const Step& step, const StepExecutor& executor, int exit_code);
 
 }  // namespace brinlo

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "core/text_format.h"
 #include "core/texts.h"
 #include "core/win32/execute_and_wait.h"
@@ -55,6 +57,12 @@ void WindowsExecutor::Finish() {
     if (!installer_written_) return;
     ::DeleteFileA(InstallerPath(drive_).c_str());
     installer_written_ = false;
+}
+
+std::string WindowsExecutor::SourceName(const Step& step) const {
+    std::string name = step.source;
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
 }
 
 std::string WindowsExecutor::TargetName(const Step& step) const {

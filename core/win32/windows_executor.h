@@ -24,6 +24,7 @@ public:
     std::optional<std::string> Prepare() override;
     int Run(const Step& step) override;
     void Finish() override;
+    std::string SourceName(const Step& step) const override;
     std::string TargetName(const Step& step) const override;
 
 private:

@@ -1,0 +1,129 @@
+#include "tests/win32/test_support.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace brinlo::testing_support {
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    static int counter = 0;
+    path_ = fs::temp_directory_path() /
+            ("brinlo-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+             std::to_string(++counter));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    SetEnvironmentVariableA(name, value.c_str());
+}
+
+ScopedEnv::~ScopedEnv() { SetEnvironmentVariableA(name_.c_str(), nullptr); }
+
+ScopedCurrentDir::ScopedCurrentDir(const fs::path& dir) : previous_(fs::current_path()) {
+    fs::current_path(dir);
+}
+
+ScopedCurrentDir::~ScopedCurrentDir() {
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
+}
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + file.string());
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void WriteAll(const fs::path& file, const std::string& content) {
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << content;
+    if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+std::string CarriedInstaller() {
+    HRSRC info = FindResourceA(nullptr, "SYSLINUX", "EXEFILE");
+    if (info == nullptr) throw std::runtime_error("the test program carries no installer");
+    const void* data = LockResource(LoadResource(nullptr, info));
+    return std::string(static_cast<const char*>(data), SizeofResource(nullptr, info));
+}
+
+std::map<std::string, std::string> ReadRecord(const fs::path& log) {
+    std::map<std::string, std::string> record;
+    std::ifstream in(log, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto equals = line.find('=');
+        if (equals != std::string::npos) record[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return record;
+}
+
+namespace {
+
+// Calls `visit(name, is_folder)` for each entry of `dir`, without "." and "..".
+template <typename Visit>
+void ForEachEntry(const fs::path& dir, Visit visit) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((dir / L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) return;
+        throw std::runtime_error("cannot list " + dir.string());
+    }
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        visit(name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+void CollectFiles(const fs::path& root, const fs::path& relative, std::vector<std::string>& out) {
+    ForEachEntry(root / relative, [&](const std::wstring& name, bool is_folder) {
+        const fs::path child = relative / name;
+        if (is_folder) {
+            CollectFiles(root, child, out);
+        } else {
+            const std::u8string utf8 = child.generic_u8string();
+            out.emplace_back(utf8.begin(), utf8.end());
+        }
+    });
+}
+
+}  // namespace
+
+std::vector<std::string> FilesUnder(const fs::path& root) {
+    std::vector<std::string> files;
+    CollectFiles(root, fs::path(), files);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void ClearScratchDrive() {
+    const fs::path root = std::string(kScratchDrive) + "\\";
+    std::vector<fs::path> entries;
+    ForEachEntry(root, [&](const std::wstring& name, bool) { entries.push_back(root / name); });
+    for (const fs::path& entry : entries) fs::remove_all(entry);
+}
+
+std::string UnusedDrive() {
+    const DWORD used = GetLogicalDrives();
+    for (char letter = 'Y'; letter > 'D'; --letter) {
+        if ((used & (1u << (letter - 'A'))) == 0) return std::string{letter, ':'};
+    }
+    throw std::runtime_error("no unused drive letter");
+}
+
+}  // namespace brinlo::testing_support

@@ -1,0 +1,75 @@
+// Shared helpers of the Windows tests: scratch folders, files, the
+// stand-in installer and its record.
+#pragma once
+
+#include <windows.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace brinlo::testing_support {
+
+// The drive the test runner maps to an empty scratch folder.
+inline constexpr const char* kScratchDrive = "R:";
+
+// A fresh folder under the system's temporary folder, removed at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string ansi() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Sets an environment variable for the lifetime of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+};
+
+// Makes `dir` the current directory for the lifetime of the object.
+class ScopedCurrentDir {
+public:
+    explicit ScopedCurrentDir(const std::filesystem::path& dir);
+    ~ScopedCurrentDir();
+    ScopedCurrentDir(const ScopedCurrentDir&) = delete;
+    ScopedCurrentDir& operator=(const ScopedCurrentDir&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
+std::string ReadAll(const std::filesystem::path& file);
+void WriteAll(const std::filesystem::path& file, const std::string& content);
+
+// The stand-in installer's bytes as the test program carries them.
+std::string CarriedInstaller();
+
+// The stand-in's record: key=value lines, the last value of a key wins.
+std::map<std::string, std::string> ReadRecord(const std::filesystem::path& log);
+
+// Every file under `root`, as sorted '/'-separated UTF-8 paths relative to
+// it. Unlike std::filesystem, this takes an empty drive root, which the
+// system reports as "file not found" rather than as an empty listing.
+std::vector<std::string> FilesUnder(const std::filesystem::path& root);
+
+// Removes everything on the scratch drive.
+void ClearScratchDrive();
+
+// A drive letter with nothing behind it, e.g. "K:".
+std::string UnusedDrive();
+
+}  // namespace brinlo::testing_support
