@@ -1,0 +1,15 @@
+// The whole preparation of the drive the user typed, as the start button
+// runs it.
+#pragma once
+
+#include <string_view>
+
+#include "core/build_sequence.h"
+
+namespace brinlo::win32 {
+
+// Refuses a designation that is not a plain drive letter before anything
+// else; otherwise runs the sequence against that drive.
+Outcome PrepareDrive(std::string_view typed, Prompter& prompter);
+
+}  // namespace brinlo::win32

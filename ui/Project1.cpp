@@ -1,0 +1,23 @@
+// The program entry: the application object, the main window, the loop.
+#include <windows.h>
+
+#include <exception>
+
+#include "ui/Unit1.h"
+#include "ui/vcl/application.h"
+#include "ui/vcl/wide.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    using brinlo::vcl::Application;
+    brinlo::TForm1* Form1 = nullptr;
+    try {
+        Application().Initialize();
+        Application().CreateForm(Form1);
+    } catch (const std::exception& error) {
+        // A broken window description is a fault of the build; say what it is.
+        MessageBoxW(nullptr, brinlo::vcl::Widen(error.what()).c_str(), L"Project1",
+                    MB_OK | MB_ICONERROR);
+        return 1;
+    }
+    return Application().Run();
+}

@@ -1,0 +1,19 @@
+#include "ui/message_box_prompter.h"
+
+namespace brinlo {
+
+bool MessageBoxPrompter::Confirm(std::string_view caption, std::string_view text) {
+    return application_.MessageBox(text, caption, MB_ICONQUESTION | MB_YESNO) == IDYES;
+}
+
+void MessageBoxPrompter::Inform(std::string_view caption, std::string_view text) {
+    application_.MessageBox(text, caption, MB_OK);
+}
+
+void MessageBoxPrompter::ReportError(std::string_view caption, std::string_view text) {
+    application_.MessageBox(text, caption, MB_OK | MB_ICONERROR);
+}
+
+void MessageBoxPrompter::RequestTermination() { application_.Terminate(); }
+
+}  // namespace brinlo

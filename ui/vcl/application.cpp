@@ -1,0 +1,74 @@
+#include "ui/vcl/application.h"
+
+#include <commctrl.h>
+
+#include "ui/vcl/wide.h"
+
+namespace brinlo::vcl {
+
+TApplication& Application() {
+    static TApplication application;
+    return application;
+}
+
+TApplication::~TApplication() {
+    // Forms go in reverse order of creation, the main form last.
+    while (!forms_.empty()) forms_.pop_back();
+}
+
+void TApplication::Initialize() {
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_STANDARD_CLASSES;
+    InitCommonControlsEx(&controls);
+}
+
+bool TApplication::Dispatch(MSG& message) {
+    if (message.message == WM_QUIT) {
+        terminated_ = true;
+        exit_code_ = static_cast<int>(message.wParam);
+        return false;
+    }
+    // The dialog manager gives Tab and Shift+Tab between the controls.
+    TForm* main = MainForm();
+    if (main == nullptr || main->Handle() == nullptr ||
+        !IsDialogMessageW(main->Handle(), &message)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return true;
+}
+
+int TApplication::Run() {
+    if (TForm* main = MainForm()) main->Show();
+    MSG message;
+    while (!terminated_) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == -1) break;
+        if (got == 0) {
+            terminated_ = true;
+            exit_code_ = static_cast<int>(message.wParam);
+            break;
+        }
+        Dispatch(message);
+    }
+    return exit_code_;
+}
+
+bool TApplication::ProcessMessages() {
+    MSG message;
+    while (!terminated_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (!Dispatch(message)) break;
+    }
+    return !terminated_;
+}
+
+int TApplication::MessageBox(std::string_view text, std::string_view caption, UINT flags) {
+    TForm* main = MainForm();
+    return MessageBoxW(main != nullptr ? main->Handle() : nullptr, Widen(text).c_str(),
+                       Widen(caption).c_str(), flags);
+}
+
+void TApplication::Terminate() { PostQuitMessage(0); }
+
+}  // namespace brinlo::vcl

@@ -1,0 +1,51 @@
+#include "ui/vcl/control.h"
+
+#include <stdexcept>
+
+#include "ui/vcl/form.h"
+#include "ui/vcl/wide.h"
+
+namespace brinlo::vcl {
+
+TControl::TControl(const form::ControlSpec& spec) : spec_(spec) {
+    if (!spec_.parent_font) own_font_ = std::make_unique<TFont>(spec_.font);
+}
+
+TControl::~TControl() {
+    if (handle_ != nullptr && IsWindow(handle_)) DestroyWindow(handle_);
+}
+
+const TFont& TControl::Font() const { return own_font_ ? *own_font_ : parent_->Font(); }
+
+std::string TControl::Text() const {
+    const int length = GetWindowTextLengthW(handle_);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int copied = GetWindowTextW(handle_, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(copied));
+    return Narrow(text);
+}
+
+void TControl::SetText(std::string_view text) { SetWindowTextW(handle_, Widen(text).c_str()); }
+
+void TControl::Click() {
+    if (OnClick) OnClick();
+}
+
+void TControl::CreateHandle(TForm& parent, int id) {
+    parent_ = &parent;
+    DWORD style = WS_CHILD | WS_VISIBLE | Style();
+    if (IsTabStop()) style |= WS_TABSTOP;
+    handle_ = CreateWindowExW(ExStyle(), WindowClass(), Widen(spec_.text).c_str(), style,
+                              spec_.left, spec_.top, spec_.width, spec_.height, parent.Handle(),
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                              GetModuleHandleW(nullptr), this);
+    if (handle_ == nullptr) throw std::runtime_error("cannot create control " + spec_.name);
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font().Handle()), FALSE);
+    HandleCreated();
+}
+
+void TControl::Notify(WORD) {}
+
+HBRUSH TControl::PrepareColors(HDC) { return nullptr; }
+
+}  // namespace brinlo::vcl
