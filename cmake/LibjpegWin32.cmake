@@ -20,8 +20,8 @@ ExternalProject_Add(libjpeg_turbo_win32
         -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-i686.cmake
         -DCMAKE_BUILD_TYPE=Release
         -DCMAKE_INSTALL_PREFIX=${BRINLO_JPEG_PREFIX}
-        -DCMAKE_INSTALL_LIBDIR=lib
-        -DCMAKE_INSTALL_INCLUDEDIR=include
+        -DCMAKE_INSTALL_LIBDIR:PATH=lib
+        -DCMAKE_INSTALL_INCLUDEDIR:PATH=include
         -DWITH_SIMD=0
         -DENABLE_SHARED=0
         -DWITH_TURBOJPEG=0
