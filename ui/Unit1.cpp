@@ -27,7 +27,7 @@ void OpenAddress(HWND owner, std::string_view address) {
 TForm1::TForm1() {
     LoadFromResource("TFORM1");
     if (!Label1 || !Edit1 || !Button1 || !Label2 || !Label3 || !Label4 || !Image1) {
-        throw form::FormError("the window description lacks one of the seven controls");
+        throw form::FormError(0, "the window description lacks one of the seven controls");
     }
 }
 

@@ -5,10 +5,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ui/form/form_error.h"
 
 namespace brinlo::form {
 
@@ -36,6 +37,7 @@ struct ControlSpec {
     ControlClass kind = ControlClass::kLabel;
     std::string class_name;
     std::string name;
+    int line = 0;  // where the description declares it
     int left = 0;
     int top = 0;
     int width = 0;
@@ -69,11 +71,6 @@ struct FormSpec {
     int pixels_per_inch = 96;
     int text_height = 13;
     std::vector<ControlSpec> controls;  // in the order of creation
-};
-
-class FormError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 // Reads a window description. `is_handler` says whether the form class has

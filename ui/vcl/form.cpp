@@ -1,6 +1,7 @@
 #include "ui/vcl/form.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "ui/vcl/image.h"
 #include "ui/vcl/resource_stream.h"
@@ -26,7 +27,7 @@ std::unique_ptr<TControl> MakeControl(const form::ControlSpec& spec) {
         case form::ControlClass::kImage:
             return std::make_unique<TImage>(spec);
     }
-    throw form::FormError("unknown control class");
+    throw form::FormError(spec.line, "unknown control class " + spec.class_name);
 }
 
 }  // namespace
@@ -52,8 +53,9 @@ void TForm::LoadFromText(std::string_view description) {
     for (const form::ControlSpec& control_spec : spec_.controls) {
         auto control = MakeControl(control_spec);
         if (!BindControl(control_spec.name, *control)) {
-            throw form::FormError("the form has no field " + control_spec.name + " of class " +
-                                  control_spec.class_name);
+            throw form::FormError(control_spec.line, "the form has no field " +
+                                                          control_spec.name + " of class " +
+                                                          control_spec.class_name);
         }
         if (!control_spec.on_click.empty()) control->OnClick = FindHandler(control_spec.on_click);
         controls_.push_back(std::move(control));
@@ -73,7 +75,7 @@ void TForm::CreateWindowFromSpec() {
     handle_ = CreateWindowExW(0, class_name.c_str(), Widen(spec_.caption).c_str(), style,
                               spec_.left, spec_.top, spec_.width, spec_.height, nullptr, nullptr,
                               GetModuleHandleW(nullptr), this);
-    if (handle_ == nullptr) throw form::FormError("cannot create the window " + spec_.name);
+    if (handle_ == nullptr) throw std::runtime_error("cannot create the window " + spec_.name);
     SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_->Handle()), FALSE);
 
     int id = kFirstControlId;
