@@ -55,7 +55,7 @@ const wchar_t* OwnClass(const wchar_t* name, WNDPROC procedure, HICON icon, HBRU
     info.hInstance = GetModuleHandleW(nullptr);
     info.hIcon = icon;
     info.hIconSm = icon;
-    info.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    info.hCursor = LoadCursorA(nullptr, IDC_ARROW);  // IDC_ARROW is an ANSI resource id here
     info.hbrBackground = background;
     info.lpszClassName = name;
     if (!RegisterClassExW(&info)) throw std::runtime_error("cannot register a window class");
