@@ -34,7 +34,7 @@ PACKAGES="
     wine wine32 wine64 xvfb xdotool x11-utils imagemagick
     fonts-wqy-microhei fonts-wine
     mtools dosfstools syslinux syslinux-common syslinux-utils
-    qemu-system-x86 fdisk util-linux xxd python3 time
+    qemu-system-x86 fdisk util-linux xxd python3 time locales
 "
 
 missing=""
@@ -47,4 +47,11 @@ fi
 if [ -n "$missing" ]; then
     # shellcheck disable=SC2086
     $SUDO apt-get install -y -qq --no-install-recommends $missing
+fi
+
+# The window is tried under the Chinese code page, which needs this locale.
+if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
+    $SUDO sed -i 's/^# *zh_CN.UTF-8 UTF-8/zh_CN.UTF-8 UTF-8/' /etc/locale.gen
+    grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+    $SUDO locale-gen >/dev/null
 fi
