@@ -285,11 +285,10 @@ int LinuxExecutor::RunMcopy(const Argv& argv, const std::vector<TreeEntry>& entr
 
 int LinuxExecutor::MakeFolders(const std::string& drive_path) {
     for (const std::string& folder : FolderChain(drive_path)) {
+        // A folder left by an earlier run is kept and copied into.
+        if (RunChildCaptured(MdirArgs(settings_.target, folder), env_).exit_code == 0) continue;
         const ChildOutput made = RunChildCaptured(MmdArgs(settings_.target, folder), env_);
-        if (made.exit_code == 0) continue;
-        // A folder left by an earlier run is fine; anything else is not.
-        const ChildOutput listed = RunChildCaptured(MdirArgs(settings_.target, folder), env_);
-        if (listed.exit_code != 0) {
+        if (made.exit_code != 0) {
             NoteLines(progress_, made.text);
             return made.exit_code;
         }

@@ -18,7 +18,9 @@ Argv McopyArgs(const std::string& target, const std::vector<std::string>& source
 }
 
 Argv MmdArgs(const std::string& target, const std::string& drive_path) {
-    return {"mmd", "-i", target, DrivePath(drive_path)};
+    // -D s: on a terminal mtools asks on /dev/tty what to do with a folder
+    // that is already there, and the run would wait for an answer.
+    return {"mmd", "-D", "s", "-i", target, DrivePath(drive_path)};
 }
 
 Argv MdirArgs(const std::string& target, const std::string& drive_path) {

@@ -240,6 +240,21 @@ TEST(CliTest, AsksForYesAndWritesNothingOnAnyOtherAnswer) {
     EXPECT_EQ(result.exit_code, 0) << result.err;
 }
 
+TEST(CliTest, ARunOnATerminalOverAnEarlierRunNeverWaitsForAnAnswer) {
+    Workspace s;
+    MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
+    ASSERT_EQ(RunCli(s.dir, s.Args(s.image)).exit_code, 0);
+    // On a terminal mtools asks on /dev/tty about folders already there;
+    // script(1) gives the run one, timeout(1) ends a run that waits.
+    std::string line = std::string(BRINLO_USB_PATH);
+    for (const std::string& arg : s.Args(s.image)) line += " '" + arg + "'";
+    const ChildOutput run = RunChildCaptured({"timeout", "30", "script", "-qec", line, "/dev/null"},
+                                             {"PATH=/usr/bin:/bin", "TERM=dumb"});
+    EXPECT_EQ(run.exit_code, 0) << run.text;
+    EXPECT_NE(run.text.find(texts::kDoneText), std::string::npos) << run.text;
+    EXPECT_NE(run.text.find("\r\033[K"), std::string::npos) << "no progress bar on the terminal";
+}
+
 TEST(CliTest, AFailingStepStopsTheRunNamesTheStepAndFailsTheExitCode) {
     Workspace s;
     MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
