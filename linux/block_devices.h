@@ -1,0 +1,40 @@
+// The kernel's view of disks and partitions, read from sysfs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "linux/system_paths.h"
+
+namespace brinlo::linux_port {
+
+class BlockDevices {
+public:
+    explicit BlockDevices(std::string sysfs_root) : root_(std::move(sysfs_root)) {}
+
+    // The kernel's name of the device, e.g. "sdb1"; empty when unknown.
+    std::string Name(DeviceNumber device) const;
+    // The partition's number, or nothing for a whole disk.
+    std::optional<int> PartitionNumber(DeviceNumber device) const;
+    // The disk a partition belongs to; a whole disk is its own disk.
+    std::optional<DeviceNumber> DiskOf(DeviceNumber device) const;
+    // The physical disks under a device, through partitions, device-mapper
+    // and RAID members: the disks a mount on `device` really lives on.
+    std::vector<DeviceNumber> UnderlyingDisks(DeviceNumber device) const;
+    // The names of the partitions the kernel knows on `disk`, in order.
+    std::vector<std::string> PartitionNames(DeviceNumber disk) const;
+    // Each loop device that has a backing file, with that file's path.
+    std::vector<std::pair<DeviceNumber, std::string>> LoopBackingFiles() const;
+
+private:
+    std::optional<std::string> DeviceDir(DeviceNumber device) const;
+    void CollectDisks(const std::string& dir, int depth, std::vector<DeviceNumber>& out) const;
+
+    std::string root_;
+};
+
+std::optional<DeviceNumber> ParseDeviceNumber(const std::string& text);
+
+}  // namespace brinlo::linux_port

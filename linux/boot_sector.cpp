@@ -1,0 +1,157 @@
+#include "linux/boot_sector.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+namespace brinlo::linux_port {
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+
+std::uint32_t Le16(Bytes b, std::size_t at) {
+    return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8));
+}
+
+std::uint32_t Le32(Bytes b, std::size_t at) {
+    return Le16(b, at) | (Le16(b, at + 2) << 16);
+}
+
+bool HasText(Bytes b, std::size_t at, std::string_view text) {
+    return b.size() >= at + text.size() &&
+           std::memcmp(b.data() + at, text.data(), text.size()) == 0;
+}
+
+bool HasBootSignature(Bytes b) { return b.size() >= 512 && b[510] == 0x55 && b[511] == 0xAA; }
+
+bool IsPowerOfTwo(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+// The BIOS parameter block decides; the type is the cluster count's, as in
+// Microsoft's FAT description, not the label text some formatters write.
+std::optional<FatInfo> ProbeFat(Bytes b) {
+    if (!HasBootSignature(b) || (b[0] != 0xEB && b[0] != 0xE9)) return std::nullopt;
+    const std::uint32_t bytes_per_sector = Le16(b, 11);
+    const std::uint32_t sectors_per_cluster = b[13];
+    const std::uint32_t reserved = Le16(b, 14);
+    const std::uint32_t fats = b[16];
+    const std::uint32_t root_entries = Le16(b, 17);
+    const std::uint32_t total16 = Le16(b, 19);
+    const std::uint32_t fat_size16 = Le16(b, 22);
+    const std::uint32_t total32 = Le32(b, 32);
+    const std::uint32_t fat_size32 = Le32(b, 36);
+    if (bytes_per_sector < 512 || bytes_per_sector > 4096 || !IsPowerOfTwo(bytes_per_sector) ||
+        !IsPowerOfTwo(sectors_per_cluster) || reserved == 0 || fats == 0) {
+        return std::nullopt;
+    }
+    const std::uint64_t total = total16 != 0 ? total16 : total32;
+    const std::uint64_t fat_size = fat_size16 != 0 ? fat_size16 : fat_size32;
+    const std::uint64_t root_sectors =
+        (root_entries * 32ULL + bytes_per_sector - 1) / bytes_per_sector;
+    const std::uint64_t meta = reserved + fats * fat_size + root_sectors;
+    if (fat_size == 0 || total <= meta) return std::nullopt;
+    const std::uint64_t clusters = (total - meta) / sectors_per_cluster;
+    FatType type = FatType::kFat32;
+    if (clusters < 4085) {
+        type = FatType::kFat12;
+    } else if (clusters < 65525) {
+        type = FatType::kFat16;
+    } else if (root_entries != 0 || fat_size16 != 0) {
+        return std::nullopt;  // too many clusters for the layout it claims
+    }
+    return FatInfo{type, bytes_per_sector * sectors_per_cluster, total * bytes_per_sector};
+}
+
+std::vector<PartitionEntry> ProbeMbr(Bytes b) {
+    std::vector<PartitionEntry> out;
+    if (!HasBootSignature(b)) return out;
+    for (int i = 0; i < 4; ++i) {
+        const std::size_t at = 446 + static_cast<std::size_t>(i) * 16;
+        const std::uint8_t status = b[at];
+        const std::uint8_t type = b[at + 4];
+        const std::uint32_t start = Le32(b, at + 8);
+        const std::uint32_t count = Le32(b, at + 12);
+        if (status != 0x00 && status != 0x80) return {};  // not a partition table
+        if (type == 0 || count == 0) continue;
+        out.push_back({i + 1, type, status == 0x80, start, count});
+    }
+    return out;
+}
+
+std::string OtherFileSystem(Bytes b) {
+    struct Signature {
+        std::size_t at;
+        std::string_view text;
+        const char* name;
+    };
+    static constexpr Signature kSignatures[] = {
+        {3, "NTFS    ", "NTFS"},
+        {3, "EXFAT   ", "exFAT"},
+        {0, "LUKS\xBA\xBE", "LUKS"},
+        {0, "XFSB", "XFS"},
+        {0, "hsqs", "squashfs"},
+        {1080, "\x53\xEF", "ext2/ext3/ext4"},
+        {4086, "SWAPSPACE2", "Linux swap"},
+        {32769, "CD001", "ISO 9660"},
+    };
+    for (const Signature& s : kSignatures) {
+        if (HasText(b, s.at, s.text)) return s.name;
+    }
+    return "";
+}
+
+}  // namespace
+
+BootSectorProbe ProbeBootSectors(Bytes head) {
+    BootSectorProbe probe;
+    if (head.size() < 512) {
+        probe.blank = std::all_of(head.begin(), head.end(), [](std::uint8_t v) { return v == 0; });
+        return probe;
+    }
+    probe.fat = ProbeFat(head);
+    if (probe.fat) return probe;
+    probe.partitions = ProbeMbr(head);
+    probe.gpt = HasText(head, 512, "EFI PART");
+    probe.other = OtherFileSystem(head);
+    const auto sector0 = head.first(512);
+    probe.blank = std::all_of(sector0.begin(), sector0.end(), [](std::uint8_t v) { return v == 0; });
+    return probe;
+}
+
+std::optional<BootSectorProbe> ProbeFile(const std::string& path, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> head(kProbeBytes);
+    std::size_t got = 0;
+    while (got < head.size()) {
+        const ssize_t n = ::pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::strerror(errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    head.resize(got);
+    return ProbeBootSectors(head);
+}
+
+std::string FatTypeName(FatType type) {
+    switch (type) {
+        case FatType::kFat12: return "FAT12";
+        case FatType::kFat16: return "FAT16";
+        case FatType::kFat32: return "FAT32";
+    }
+    return "FAT";
+}
+
+}  // namespace brinlo::linux_port

@@ -1,0 +1,182 @@
+#include "linux/child_process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+
+namespace brinlo::linux_port {
+namespace {
+
+bool IsExecutable(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string PathOf(const Environment& env) {
+    for (const std::string& entry : env) {
+        if (entry.starts_with("PATH=")) return entry.substr(5);
+    }
+    return "/usr/bin:/bin";
+}
+
+// posix_spawn wants mutable C strings that outlive the call.
+std::vector<char*> CStrings(const std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    out.reserve(strings.size() + 1);
+    for (const std::string& s : strings) out.push_back(const_cast<char*>(s.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
+class FileActions {
+public:
+    FileActions() { posix_spawn_file_actions_init(&actions_); }
+    ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
+    FileActions(const FileActions&) = delete;
+    FileActions& operator=(const FileActions&) = delete;
+    posix_spawn_file_actions_t* get() { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_{};
+};
+
+// Starts the child with stdin from /dev/null: a helper that stops to ask
+// a question must fail instead of waiting for an answer nobody gives.
+// `output_fd`, when given, becomes the child's stdout and stderr.
+std::optional<pid_t> Spawn(const Argv& argv, const Environment& env,
+                           std::optional<int> output_fd) {
+    if (argv.empty()) return std::nullopt;
+    const std::string program = FindProgram(argv[0], env);
+    if (program.empty()) return std::nullopt;
+    FileActions actions;
+    posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
+    if (output_fd) {
+        posix_spawn_file_actions_adddup2(actions.get(), *output_fd, 1);
+        posix_spawn_file_actions_adddup2(actions.get(), *output_fd, 2);
+    }
+    auto args = CStrings(argv);
+    auto envp = CStrings(env);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), actions.get(), nullptr, args.data(), envp.data()) != 0) {
+        return std::nullopt;
+    }
+    return pid;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+// Reads `fd` to its end (EOF, or EIO once a pseudo-terminal's other side is
+// closed) and hands over what arrives.
+template <typename Sink>
+void Drain(int fd, Sink&& sink) {
+    std::array<char, 4096> buffer{};
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n > 0) {
+            sink(std::string_view(buffer.data(), static_cast<size_t>(n)));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+std::string FindProgram(const std::string& program, const Environment& env) {
+    if (program.find('/') != std::string::npos) return IsExecutable(program) ? program : "";
+    const std::string path = PathOf(env);
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find(':', start), path.size());
+        const std::string dir = path.substr(start, end - start);
+        if (!dir.empty()) {
+            const std::string candidate = dir + "/" + program;
+            if (IsExecutable(candidate)) return candidate;
+        }
+        start = end + 1;
+    }
+    return "";
+}
+
+int RunChild(const Argv& argv, const Environment& env) {
+    const auto pid = Spawn(argv, env, std::nullopt);
+    return pid ? Wait(*pid) : -1;
+}
+
+ChildOutput RunChildCaptured(const Argv& argv, const Environment& env) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return {-1, {}};
+    const auto pid = Spawn(argv, env, fds[1]);
+    ::close(fds[1]);
+    ChildOutput out{-1, {}};
+    if (pid) {
+        Drain(fds[0], [&](std::string_view chunk) { out.text.append(chunk); });
+        out.exit_code = Wait(*pid);
+    }
+    ::close(fds[0]);
+    return out;
+}
+
+int RunChildByLine(const Argv& argv, const Environment& env,
+                   const std::function<void(std::string_view)>& on_line) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) return -1;
+    std::array<char, 128> name{};
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
+        ::ptsname_r(master, name.data(), name.size()) != 0) {
+        ::close(master);
+        return -1;
+    }
+    const int slave = ::open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) {
+        ::close(master);
+        return -1;
+    }
+    // Raw mode: lines arrive as the child wrote them, without CR added.
+    termios mode{};
+    if (::tcgetattr(slave, &mode) == 0) {
+        ::cfmakeraw(&mode);
+        ::tcsetattr(slave, TCSANOW, &mode);
+    }
+    const auto pid = Spawn(argv, env, slave);
+    ::close(slave);
+    int exit_code = -1;
+    if (pid) {
+        std::string pending;
+        Drain(master, [&](std::string_view chunk) {
+            pending.append(chunk);
+            size_t newline = 0;
+            while ((newline = pending.find('\n')) != std::string::npos) {
+                std::string_view line(pending.data(), newline);
+                if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+                on_line(line);
+                pending.erase(0, newline + 1);
+            }
+        });
+        if (!pending.empty()) on_line(pending);
+        exit_code = Wait(*pid);
+    }
+    ::close(master);
+    return exit_code;
+}
+
+}  // namespace brinlo::linux_port

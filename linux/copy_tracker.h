@@ -1,0 +1,31 @@
+// Follows mcopy's "Copying NAME" lines through the list of what it copies,
+// to count files and bytes without a process per file.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "linux/source_tree.h"
+
+namespace brinlo::linux_port {
+
+class CopyTracker {
+public:
+    explicit CopyTracker(const std::vector<TreeEntry>& entries) : entries_(entries) {}
+
+    // Counts the entry named; mcopy names them in the listed order, so the
+    // search starts after the last match and skips at most a few.
+    void Copying(std::string_view name);
+
+    std::uint64_t bytes() const { return bytes_; }
+    std::uint64_t files() const { return files_; }
+
+private:
+    const std::vector<TreeEntry>& entries_;
+    std::size_t next_ = 0;
+    std::uint64_t bytes_ = 0;
+    std::uint64_t files_ = 0;
+};
+
+}  // namespace brinlo::linux_port

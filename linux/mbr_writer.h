@@ -1,0 +1,17 @@
+// Makes a partitioned disk start SYSLINUX: its boot code in the MBR, and the
+// partition that holds the loader marked active, the others not.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace brinlo::linux_port {
+
+inline constexpr const char* kSyslinuxMbr = "/usr/lib/syslinux/mbr/mbr.bin";
+
+// `disk` is the whole disk (or a disk image), `partition` counts from 1.
+// The partition table itself is left as it is. An error text on failure.
+std::optional<std::string> WriteBootRecord(const std::string& disk, int partition,
+                                           const std::string& mbr_code = kSyslinuxMbr);
+
+}  // namespace brinlo::linux_port

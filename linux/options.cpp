@@ -1,0 +1,67 @@
+#include "linux/options.h"
+
+#include "core/text_format.h"
+#include "linux/byte_units.h"
+#include "linux/linux_texts.h"
+
+namespace brinlo::linux_port {
+namespace {
+
+ParsedOptions Error(std::string text) { return {std::nullopt, std::move(text)}; }
+
+}  // namespace
+
+ParsedOptions ParseOptions(const std::vector<std::string_view>& args) {
+    Options options;
+    std::vector<std::string_view> targets;
+    bool only_targets = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        if (only_targets || arg == "-" || !arg.starts_with("-")) {
+            targets.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            only_targets = true;
+            continue;
+        }
+        std::optional<std::string_view> inline_value;
+        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            inline_value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+        }
+        const bool takes_value = arg == "--source" || arg == "--create-image";
+        if (!takes_value && inline_value) return Error(FormatText(texts::kUnknownOption, {{"option", args[i]}}));
+        std::string_view value;
+        if (takes_value) {
+            if (inline_value) {
+                value = *inline_value;
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                return Error(FormatText(texts::kMissingValue, {{"option", arg}}));
+            }
+        }
+        if (arg == "--source") {
+            options.source = std::string(value);
+        } else if (arg == "--create-image") {
+            options.create_image_bytes = ParseSize(value);
+            if (!options.create_image_bytes) return Error(FormatText(texts::kBadSize, {{"size", value}}));
+        } else if (arg == "--mbr") {
+            options.mbr = true;
+        } else if (arg == "--yes" || arg == "-y") {
+            options.yes = true;
+        } else if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else {
+            return Error(FormatText(texts::kUnknownOption, {{"option", arg}}));
+        }
+    }
+    if (options.help) return {options, {}};
+    if (targets.empty()) return Error(std::string(texts::kNoTarget));
+    if (targets.size() > 1) return Error(FormatText(texts::kTooManyTargets, {{"extra", targets[1]}}));
+    options.target = std::string(targets[0]);
+    return {options, {}};
+}
+
+}  // namespace brinlo::linux_port

@@ -1,0 +1,30 @@
+// The command line of brinlo-usb.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brinlo::linux_port {
+
+struct Options {
+    std::string source = ".";
+    std::string target;
+    std::optional<std::uint64_t> create_image_bytes;
+    bool mbr = false;
+    bool yes = false;
+    bool help = false;
+};
+
+struct ParsedOptions {
+    std::optional<Options> options;
+    std::string error;  // Chinese, for the user, when options is empty
+};
+
+// `args` without the program name. "--name value" and "--name=value" both
+// work; "--" ends the options, so a TARGET may start with '-'.
+ParsedOptions ParseOptions(const std::vector<std::string_view>& args);
+
+}  // namespace brinlo::linux_port

@@ -1,0 +1,20 @@
+// Where the kernel tells what is mounted and which disks exist. Tests point
+// these at fixture files to play a machine they cannot be.
+#pragma once
+
+#include <string>
+
+namespace brinlo::linux_port {
+
+struct SystemPaths {
+    std::string mountinfo = "/proc/self/mountinfo";
+    std::string sysfs = "/sys";
+};
+
+struct DeviceNumber {
+    unsigned major = 0;
+    unsigned minor = 0;
+    bool operator==(const DeviceNumber&) const = default;
+};
+
+}  // namespace brinlo::linux_port

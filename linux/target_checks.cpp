@@ -1,0 +1,146 @@
+#include "linux/target_checks.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "core/text_format.h"
+#include "linux/byte_units.h"
+#include "linux/linux_texts.h"
+
+namespace brinlo::linux_port {
+namespace fs = std::filesystem;
+namespace {
+
+std::string Canonical(const std::string& path) {
+    std::error_code ec;
+    const fs::path resolved = fs::canonical(path, ec);
+    return ec ? path : resolved.string();
+}
+
+TargetCheck Refuse(std::string_view pattern, std::initializer_list<TextField> fields) {
+    return {std::nullopt, FormatText(pattern, fields)};
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& item : items) out += (out.empty() ? "" : "、") + item;
+    return out;
+}
+
+std::string DescribePartitionTable(const TargetFacts& facts, const BootSectorProbe& probe,
+                                   const BlockDevices& devices) {
+    std::vector<std::string> names;
+    if (facts.device) {
+        for (const std::string& name : devices.PartitionNames(*facts.device)) names.push_back("/dev/" + name);
+    }
+    if (!names.empty()) return Joined(names);
+    for (const PartitionEntry& p : probe.partitions) {
+        char type[3];
+        std::snprintf(type, sizeof type, "%02x", p.type);
+        names.push_back(FormatText(texts::kImagePartition,
+                                   {{"number", std::to_string(p.number)},
+                                    {"start", std::to_string(p.start_sector)},
+                                    {"size", FormatBytes(p.sector_count * 512)},
+                                    {"type", type}}));
+    }
+    if (names.empty()) names.emplace_back("GPT");
+    std::string text = Joined(names);
+    if (facts.kind == TargetKind::kImage) text += std::string(texts::kImagePartitionHint);
+    return text;
+}
+
+std::string FoundInstead(const BootSectorProbe& probe) {
+    if (!probe.other.empty()) return probe.other;
+    if (probe.blank) return std::string(texts::kFoundBlank);
+    return std::string(texts::kFoundUnknown);
+}
+
+}  // namespace
+
+std::optional<std::string> MountPointOf(const TargetIdentity& target,
+                                        const std::vector<MountEntry>& mounts,
+                                        const BlockDevices& devices) {
+    std::vector<DeviceNumber> backed;
+    if (!target.device) {
+        for (const auto& [loop, file] : devices.LoopBackingFiles()) {
+            if (Canonical(file) == target.canonical_path) backed.push_back(loop);
+        }
+    }
+    for (const MountEntry& mount : mounts) {
+        const bool same_device =
+            target.device && (mount.device == *target.device ||
+                              devices.DiskOf(mount.device) == target.device);
+        const bool backed_loop = std::find(backed.begin(), backed.end(), mount.device) != backed.end();
+        const bool same_source = mount.source.starts_with("/") && Canonical(mount.source) == target.canonical_path;
+        if (same_device || backed_loop || same_source) return mount.mount_point;
+    }
+    return std::nullopt;
+}
+
+std::optional<DeviceNumber> RootDiskOf(DeviceNumber device, const std::vector<MountEntry>& mounts,
+                                       const BlockDevices& devices) {
+    const auto target_disk = devices.DiskOf(device);
+    if (!target_disk) return std::nullopt;
+    for (const MountEntry& mount : mounts) {
+        if (mount.mount_point != "/") continue;
+        for (const DeviceNumber disk : devices.UnderlyingDisks(mount.device)) {
+            if (disk == *target_disk) return disk;
+        }
+    }
+    return std::nullopt;
+}
+
+TargetCheck CheckTarget(const std::string& target, const SystemPaths& system) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0) return Refuse(texts::kTargetMissing, {{"target", target}});
+    TargetFacts facts;
+    facts.path = target;
+    if (S_ISBLK(st.st_mode)) {
+        facts.device = DeviceNumber{::major(st.st_rdev), ::minor(st.st_rdev)};
+    } else if (!S_ISREG(st.st_mode)) {
+        return Refuse(texts::kTargetKind, {{"target", target}});
+    }
+
+    const BlockDevices devices(system.sysfs);
+    const auto mounts = ReadMountInfo(system.mountinfo);
+    if (facts.device) {
+        facts.partition_number = devices.PartitionNumber(*facts.device);
+        facts.kind = facts.partition_number ? TargetKind::kPartition : TargetKind::kDisk;
+        facts.disk = devices.DiskOf(*facts.device);
+        if (const auto disk = RootDiskOf(*facts.device, mounts, devices)) {
+            return Refuse(texts::kTargetHoldsRoot, {{"target", target}, {"disk", "/dev/" + devices.Name(*disk)}});
+        }
+    }
+    if (const auto mount_point = MountPointOf({Canonical(target), facts.device}, mounts, devices)) {
+        return Refuse(texts::kTargetMounted, {{"target", target}, {"mount_point", *mount_point}});
+    }
+
+    std::string error;
+    const auto probe = ProbeFile(target, error);
+    if (!probe) return Refuse(texts::kTargetUnreadable, {{"target", target}, {"reason", error}});
+    if (!probe->fat) {
+        if (!probe->partitions.empty() || probe->gpt) {
+            return Refuse(texts::kTargetPartitioned,
+                          {{"target", target}, {"partitions", DescribePartitionTable(facts, *probe, devices)}});
+        }
+        return Refuse(texts::kTargetNotFat, {{"target", target}, {"found", FoundInstead(*probe)}});
+    }
+    if (::access(target.c_str(), W_OK) != 0) return Refuse(texts::kTargetNotWritable, {{"target", target}});
+    facts.fat = *probe->fat;
+    return {facts, {}};
+}
+
+std::optional<std::string> CheckNewImage(const std::string& target) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0) return FormatText(texts::kTargetExists, {{"target", target}});
+    return std::nullopt;
+}
+
+}  // namespace brinlo::linux_port

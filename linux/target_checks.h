@@ -1,0 +1,54 @@
+// Whether a TARGET may be written to at all. Every check only reads, so a
+// refusal leaves the target as it was.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "linux/block_devices.h"
+#include "linux/boot_sector.h"
+#include "linux/mount_table.h"
+#include "linux/system_paths.h"
+
+namespace brinlo::linux_port {
+
+enum class TargetKind { kImage, kPartition, kDisk };
+
+struct TargetFacts {
+    std::string path;
+    TargetKind kind = TargetKind::kImage;
+    FatInfo fat{};
+    std::optional<DeviceNumber> device;  // block devices only
+    std::optional<DeviceNumber> disk;    // the disk a partition is on
+    std::optional<int> partition_number;
+};
+
+struct TargetCheck {
+    std::optional<TargetFacts> facts;
+    std::string refusal;  // set when facts is empty
+};
+
+// The checks on an existing TARGET, in the order a user would mend them.
+TargetCheck CheckTarget(const std::string& target, const SystemPaths& system);
+
+// A TARGET that --create-image is to make: it must not exist yet.
+std::optional<std::string> CheckNewImage(const std::string& target);
+
+// Who the target is, as mounts can name it.
+struct TargetIdentity {
+    std::string canonical_path;
+    std::optional<DeviceNumber> device;
+};
+
+// Where the target, a partition of it, or a loop device backed by it is
+// mounted; empty when it is not.
+std::optional<std::string> MountPointOf(const TargetIdentity& target,
+                                        const std::vector<MountEntry>& mounts,
+                                        const BlockDevices& devices);
+
+// The disk holding the root file system when the device is on it.
+std::optional<DeviceNumber> RootDiskOf(DeviceNumber device, const std::vector<MountEntry>& mounts,
+                                       const BlockDevices& devices);
+
+}  // namespace brinlo::linux_port

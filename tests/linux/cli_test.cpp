@@ -1,0 +1,287 @@
+// brinlo-usb as the user runs it, on small images made by the real tools.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/texts.h"
+#include "tests/linux/test_support.h"
+
+extern char** environ;
+
+namespace brinlo::linux_port {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DriveFile;
+using testing::MakeFatImage;
+using testing::ReadFile;
+using testing::RunTool;
+using testing::TempDir;
+using testing::WriteFile;
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+
+struct CliResult {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program with `input` on stdin, the test's environment plus
+// `extra_path` in front of PATH.
+CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args, const std::string& input = "",
+                 const std::string& extra_path = "") {
+    WriteFile(dir / "stdin.txt", input);
+    std::vector<std::string> argv{BRINLO_USB_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        std::string entry = *e;
+        if (!extra_path.empty() && entry.starts_with("PATH=")) entry = "PATH=" + extra_path + ":" + entry.substr(5);
+        env.push_back(entry);
+    }
+    std::vector<char*> cenv;
+    for (auto& e : env) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string in = (dir / "stdin.txt").string();
+    const std::string out = (dir / "stdout.txt").string();
+    const std::string err = (dir / "stderr.txt").string();
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    CliResult result;
+    if (posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data()) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    result.out = ReadFile(out);
+    result.err = ReadFile(err);
+    return result;
+}
+
+struct Workspace {
+    TempDir dir;
+    fs::path tree = dir / "tree";
+    fs::path image = dir / "stick.img";
+    Workspace() { testing::MakeSampleTree(tree); }
+    std::vector<std::string> Args(const fs::path& target, std::vector<std::string> more = {}) const {
+        std::vector<std::string> args{"--source", tree.string(), "--yes"};
+        args.insert(args.end(), more.begin(), more.end());
+        args.push_back(target.string());
+        return args;
+    }
+};
+
+struct RefusalCase {
+    const char* name;
+    std::function<std::vector<std::string>(Workspace&)> prepare;
+    std::vector<std::string> fragments;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusalTest, SaysWhyAndWritesNothing) {
+    Workspace s;
+    const std::vector<std::string> args = GetParam().prepare(s);
+    const fs::path target = args.back();
+    const bool existed = fs::exists(target);
+    const std::string before = existed && fs::is_regular_file(target) ? ReadFile(target) : "";
+
+    const CliResult result = RunCli(s.dir, args);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.err.find(texts::kErrorCaption), std::string::npos) << result.err;
+    for (const std::string& fragment : GetParam().fragments) {
+        EXPECT_NE(result.err.find(fragment), std::string::npos) << fragment << "\n" << result.err;
+    }
+    EXPECT_EQ(result.err.find(texts::kConfirmCaption), std::string::npos) << "asked before refusing";
+    EXPECT_EQ(result.out.find(texts::kDoneText), std::string::npos);
+    EXPECT_EQ(fs::exists(target), existed);
+    if (existed && fs::is_regular_file(target)) {
+        EXPECT_TRUE(ReadFile(target) == before) << "target changed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, RefusalTest,
+    ::testing::Values(
+        RefusalCase{"target_missing", [](Workspace& s) { return s.Args(s.dir / "absent.img"); }, {"找不到目标", "absent.img"}},
+        RefusalCase{"target_is_a_folder", [](Workspace& s) { return s.Args(s.dir.path()); }, {"既不是镜像文件"}},
+        RefusalCase{"blank_file",
+                    [](Workspace& s) {
+                        RunTool({"truncate", "-s", "8M", s.image.string()});
+                        return s.Args(s.image);
+                    },
+                    {"不是 FAT 文件系统", "空白"}},
+        RefusalCase{"ext_file_system",
+                    [](Workspace& s) {
+                        std::string data(4 * kMiB, '\0');
+                        data[1080] = '\x53';
+                        data[1081] = '\xEF';
+                        WriteFile(s.image, data);
+                        return s.Args(s.image);
+                    },
+                    {"不是 FAT 文件系统", "ext2/ext3/ext4", "FAT12、FAT16 和 FAT32"}},
+        RefusalCase{"whole_disk_with_partition_table",
+                    [](Workspace& s) {
+                        RunTool({"truncate", "-s", "64M", s.image.string()});
+                        RunTool({"sh", "-c", "printf 'start=2048, type=c\\n' | sfdisk -q " + s.image.string()});
+                        return s.Args(s.image);
+                    },
+                    {"带分区表的整块磁盘", "第 1 分区（起始扇区 2048"}},
+        RefusalCase{"source_parts_missing",
+                    [](Workspace& s) {
+                        MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
+                        fs::remove(s.tree / "isolinux/menu.c32");
+                        fs::remove_all(s.tree / "server");
+                        return s.Args(s.image);
+                    },
+                    {"缺少：isolinux/menu.c32、server"}},
+        RefusalCase{"not_enough_space",
+                    [](Workspace& s) {
+                        MakeFatImage(s.image, 4 * kMiB, {"-F", "12"});
+                        WriteFile(s.tree / "linux/big.bin", std::string(4 * kMiB, 'b'));
+                        return s.Args(s.image);
+                    },
+                    {"空间不足", "需要约 4.", "只有 "}},
+        RefusalCase{"new_image_exists",
+                    [](Workspace& s) {
+                        WriteFile(s.image, "keep me");
+                        return s.Args(s.image, {"--create-image", "64M"});
+                    },
+                    {"已经存在"}},
+        RefusalCase{"new_image_too_small_for_fat32",
+                    [](Workspace& s) { return s.Args(s.image, {"--create-image", "8M"}); },
+                    {"太小", "33.0 MiB"}},
+        RefusalCase{"new_image_too_small_for_tree",
+                    [](Workspace& s) {
+                        WriteFile(s.tree / "server/big.bin", std::string(40 * kMiB, 'b'));
+                        return s.Args(s.image, {"--create-image", "40M"});
+                    },
+                    {"空间不足"}},
+        RefusalCase{"mbr_needs_a_partition",
+                    [](Workspace& s) {
+                        MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
+                        return s.Args(s.image, {"--mbr"});
+                    },
+                    {"--mbr 只用于分区"}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+struct FatLayout {
+    const char* bits;
+    std::uint64_t size;
+};
+void PrintTo(const FatLayout& c, std::ostream* os) { *os << "FAT" << c.bits; }
+
+class PrepareTest : public ::testing::TestWithParam<FatLayout> {};
+
+TEST_P(PrepareTest, LaysOutTheDriveAndInstallsTheLoader) {
+    Workspace s;
+    MakeFatImage(s.image, GetParam().size, {"-F", GetParam().bits});
+    for (int run = 0; run < 2; ++run) {  // the second run finds everything there
+        const CliResult result = RunCli(s.dir, s.Args(s.image));
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_NE(result.out.find(texts::kDoneText), std::string::npos);
+        EXPECT_NE(result.err.find("FAT" + std::string(GetParam().bits)), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("第 8 步完成：3 个文件，195.3 KiB"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find('\r'), std::string::npos) << "a bar on a file";
+    }
+    const std::pair<std::string, fs::path> copies[] = {
+        {"/syslinux.cfg", "isolinux/isolinux.cfg"},
+        {"/initrd.gz", "isolinux/initrd.gz"},
+        {"/menu.c32", "isolinux/menu.c32"},
+        {"/isolinux/isolinux.cfg", "isolinux/isolinux.cfg"},
+        {"/isolinux/libutil.c32", "isolinux/libutil.c32"},
+        {"/els/server/packages/base/list.txt", "server/packages/base/list.txt"},
+        {"/els/linux/docs/安装说明.txt", "linux/docs/安装说明.txt"},
+        {"/els/linux/docs/guide/chapter-1.txt", "linux/docs/guide/chapter-1.txt"},
+    };
+    for (const auto& [drive_path, source] : copies) {
+        EXPECT_TRUE(DriveFile(s.image, drive_path) == ReadFile(s.tree / source)) << drive_path;
+    }
+    EXPECT_FALSE(DriveFile(s.image, "/ldlinux.sys").empty());
+    EXPECT_FALSE(DriveFile(s.image, "/ldlinux.c32").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, PrepareTest,
+                         ::testing::Values(FatLayout{"12", 4 * kMiB}, FatLayout{"16", 32 * kMiB},
+                                           FatLayout{"32", 64 * kMiB}),
+                         [](const auto& p) { return "fat" + std::string(p.param.bits); });
+
+TEST(CliTest, AsksForYesAndWritesNothingOnAnyOtherAnswer) {
+    Workspace s;
+    MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
+    const std::string before = ReadFile(s.image);
+    const std::vector<std::string> args{"--source", s.tree.string(), s.image.string()};
+    for (const std::string answer : {"no\n", "y\n", "YES\n", ""}) {
+        const CliResult result = RunCli(s.dir, args, answer);
+        EXPECT_EQ(result.exit_code, 1) << answer;
+        EXPECT_NE(result.err.find("将写入：" + s.image.string() + "（镜像文件，FAT32"), std::string::npos);
+        EXPECT_NE(result.err.find(texts::kConfirmCaption), std::string::npos);
+        EXPECT_NE(result.err.find("已取消"), std::string::npos);
+        EXPECT_TRUE(ReadFile(s.image) == before) << answer;
+    }
+    const CliResult result = RunCli(s.dir, args, "yes\n");
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+}
+
+TEST(CliTest, ARunOnATerminalOverAnEarlierRunNeverWaitsForAnAnswer) {
+    Workspace s;
+    MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
+    ASSERT_EQ(RunCli(s.dir, s.Args(s.image)).exit_code, 0);
+    // On a terminal mtools asks on /dev/tty about folders already there;
+    // script(1) gives the run one, timeout(1) ends a run that waits.
+    std::string line = std::string(BRINLO_USB_PATH);
+    for (const std::string& arg : s.Args(s.image)) line += " '" + arg + "'";
+    const ChildOutput run = RunChildCaptured({"timeout", "30", "script", "-qec", line, "/dev/null"},
+                                             {"PATH=/usr/bin:/bin", "TERM=dumb"});
+    EXPECT_EQ(run.exit_code, 0) << run.text;
+    EXPECT_NE(run.text.find(texts::kDoneText), std::string::npos) << run.text;
+    EXPECT_NE(run.text.find("\r\033[K"), std::string::npos) << "no progress bar on the terminal";
+}
+
+TEST(CliTest, AFailingStepStopsTheRunNamesTheStepAndFailsTheExitCode) {
+    Workspace s;
+    MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
+    // An installer that fails, placed first on PATH.
+    WriteFile(s.dir / "bin/syslinux", "#!/bin/sh\necho 'syslinux: cannot open device' >&2\nexit 3\n");
+    fs::permissions(s.dir / "bin/syslinux", fs::perms::owner_all);
+    const CliResult result = RunCli(s.dir, s.Args(s.image), "", (s.dir / "bin").string());
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.err.find("syslinux: cannot open device"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("第 9 步（在 " + s.image.string() + " 上安装 SYSLINUX 引导）失败，退出码 3"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.out.find(texts::kDoneText), std::string::npos);
+}
+
+TEST(CliTest, HelpDescribesEveryOptionAndUsageErrorsExitWithTwo) {
+    Workspace s;
+    const CliResult help = RunCli(s.dir, {"--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    for (const char* word : {"--source", "--create-image", "--mbr", "--yes", "--help", "syslinux --install",
+                             "不需要像 Windows 版那样"}) {
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+    }
+    const CliResult usage = RunCli(s.dir, {});
+    EXPECT_EQ(usage.exit_code, 2);
+    EXPECT_NE(usage.err.find("缺少 TARGET"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace brinlo::linux_port

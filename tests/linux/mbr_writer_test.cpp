@@ -1,0 +1,46 @@
+// The boot record on a partitioned image made by sfdisk.
+#include "linux/mbr_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/linux/test_support.h"
+
+namespace brinlo::linux_port {
+namespace {
+
+using testing::ReadFile;
+using testing::RunTool;
+using testing::TempDir;
+
+TEST(MbrWriterTest, WritesBootCodeAndMakesOnlyTheGivenPartitionActive) {
+    TempDir dir;
+    const std::string image = (dir / "disk.img").string();
+    RunTool({"truncate", "-s", "16M", image});
+    RunTool({"sh", "-c", "printf 'size=8M, type=83, bootable\\nsize=4M, type=c\\n' | sfdisk -q " + image});
+    const std::string before = ReadFile(image);
+
+    ASSERT_EQ(WriteBootRecord(image, 2), std::nullopt);
+    const std::string after = ReadFile(image);
+    const std::string code = ReadFile(kSyslinuxMbr);
+    EXPECT_EQ(after.substr(0, code.size()), code);
+    EXPECT_EQ(static_cast<unsigned char>(after[446]), 0x00u);
+    EXPECT_EQ(static_cast<unsigned char>(after[446 + 16]), 0x80u);
+    // The table's entries themselves and everything after the sector stay.
+    EXPECT_EQ(after.substr(447, 15), before.substr(447, 15));
+    EXPECT_EQ(after.substr(463, 49), before.substr(463, 49));
+    EXPECT_EQ(after.substr(512), before.substr(512));
+    EXPECT_NE(RunTool({"sfdisk", "--dump", image}).text.find("type=c, bootable"), std::string::npos);
+}
+
+TEST(MbrWriterTest, RefusesDisksWithoutATableAndPartitionsOutOfRange) {
+    TempDir dir;
+    const std::string blank = (dir / "blank.img").string();
+    RunTool({"truncate", "-s", "1M", blank});
+    EXPECT_NE(WriteBootRecord(blank, 1), std::nullopt);
+    EXPECT_EQ(ReadFile(blank), std::string(1024 * 1024, '\0'));
+    EXPECT_NE(WriteBootRecord(blank, 5), std::nullopt);
+    EXPECT_NE(WriteBootRecord((dir / "missing.img").string(), 1), std::nullopt);
+}
+
+}  // namespace
+}  // namespace brinlo::linux_port

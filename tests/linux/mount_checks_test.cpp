@@ -1,0 +1,144 @@
+// Mount and root-disk checks against a fake mountinfo and a fake sysfs:
+// the tests cannot mount anything or own a second disk, so they play a
+// machine at the boundary where the kernel describes it.
+#include <gtest/gtest.h>
+
+#include "linux/block_devices.h"
+#include "linux/mount_table.h"
+#include "linux/target_checks.h"
+#include "tests/linux/test_support.h"
+
+namespace brinlo::linux_port {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::WriteFile;
+
+// A fake sysfs: sda (8:0) with sda1 (8:1) and sda2 (8:2); sdb (8:16) with
+// sdb1 (8:17); dm-0 (253:0) built on sda2; loop0 (7:0) backed by `image`.
+class FakeSysfs {
+public:
+    explicit FakeSysfs(const fs::path& image) {
+        Disk("sda", "8:0", {{"sda1", "8:1"}, {"sda2", "8:2"}});
+        Disk("sdb", "8:16", {{"sdb1", "8:17"}});
+        const fs::path dm = root() / "devices/virtual/block/dm-0";
+        WriteFile(dm / "dev", "253:0\n");
+        fs::create_directories(dm / "slaves");
+        fs::create_directory_symlink(root() / "devices/pci/block/sda/sda2", dm / "slaves/sda2");
+        Link("253:0", dm);
+        const fs::path loop = root() / "devices/virtual/block/loop0";
+        WriteFile(loop / "dev", "7:0\n");
+        WriteFile(loop / "loop/backing_file", image.string() + "\n");
+        Link("7:0", loop);
+        fs::create_directories(root() / "block");
+        fs::create_directory_symlink(loop, root() / "block/loop0");
+    }
+    fs::path root() const { return dir_.path(); }
+
+private:
+    void Disk(const std::string& name, const std::string& number,
+              const std::vector<std::pair<std::string, std::string>>& partitions) {
+        const fs::path disk = root() / "devices/pci/block" / name;
+        WriteFile(disk / "dev", number + "\n");
+        Link(number, disk);
+        int index = 1;
+        for (const auto& [part, part_number] : partitions) {
+            WriteFile(disk / part / "dev", part_number + "\n");
+            WriteFile(disk / part / "partition", std::to_string(index++) + "\n");
+            Link(part_number, disk / part);
+        }
+    }
+    void Link(const std::string& number, const fs::path& dir) {
+        fs::create_directories(root() / "dev/block");
+        fs::create_directory_symlink(dir, root() / "dev/block" / number);
+    }
+    TempDir dir_;
+};
+
+std::string MountLine(const std::string& number, const std::string& point, const std::string& source) {
+    return "36 1 " + number + " / " + point + " rw,relatime shared:1 - vfat " + source + " rw\n";
+}
+
+TEST(MountTableTest, ParsesFieldsAndUnescapesBlanks) {
+    const auto mounts = ParseMountInfo(
+        "22 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
+        "40 22 8:17 / /media/my\\040stick rw - vfat /dev/sdb1 rw,fmask=0022\n"
+        "garbage line\n");
+    ASSERT_EQ(mounts.size(), 2u);
+    EXPECT_EQ(mounts[0].device, (DeviceNumber{254, 0}));
+    EXPECT_EQ(mounts[0].mount_point, "/");
+    EXPECT_EQ(mounts[1].mount_point, "/media/my stick");
+    EXPECT_EQ(mounts[1].source, "/dev/sdb1");
+}
+
+TEST(MountChecksFakeSysfsTest, FindsMountsOfTheTargetItsPartitionsAndItsLoopDevice) {
+    TempDir dir;
+    const fs::path image = dir / "stick.img";
+    WriteFile(image, "x");
+    FakeSysfs sysfs(image);
+    const BlockDevices devices(sysfs.root().string());
+    const std::string image_path = fs::canonical(image).string();
+    struct Case {
+        const char* what;
+        TargetIdentity target;
+        std::string mountinfo;
+        std::optional<std::string> mount_point;
+    };
+    const std::vector<Case> cases{
+        {"partition mounted", {"/dev/sdb1", DeviceNumber{8, 17}}, MountLine("8:17", "/media/a", "/dev/sdb1"), "/media/a"},
+        {"whole disk, partition mounted", {"/dev/sdb", DeviceNumber{8, 16}}, MountLine("8:17", "/media/b", "/dev/sdb1"), "/media/b"},
+        {"other partition mounted", {"/dev/sdb1", DeviceNumber{8, 17}}, MountLine("8:1", "/boot", "/dev/sda1"), std::nullopt},
+        {"image behind a mounted loop", {image_path, std::nullopt}, MountLine("7:0", "/mnt/img", "/dev/loop0"), "/mnt/img"},
+        {"image named as the source", {image_path, std::nullopt}, MountLine("0:50", "/mnt/fuse", image_path), "/mnt/fuse"},
+        {"image not mounted", {image_path, std::nullopt}, MountLine("8:1", "/boot", "/dev/sda1"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MountPointOf(c.target, ParseMountInfo(c.mountinfo), devices), c.mount_point) << c.what;
+    }
+}
+
+TEST(MountChecksFakeSysfsTest, FindsTheDiskThatHoldsTheRootThroughPartitionsAndDeviceMapper) {
+    TempDir dir;
+    FakeSysfs sysfs(dir / "unused.img");
+    const BlockDevices devices(sysfs.root().string());
+    struct Case {
+        const char* what;
+        DeviceNumber target;
+        std::string root_device;
+        std::optional<DeviceNumber> disk;
+    };
+    const std::vector<Case> cases{
+        {"partition of the root disk", {8, 1}, "8:2", DeviceNumber{8, 0}},
+        {"the root disk itself", {8, 0}, "8:2", DeviceNumber{8, 0}},
+        {"root on LVM over sda2", {8, 1}, "253:0", DeviceNumber{8, 0}},
+        {"another disk", {8, 17}, "8:2", std::nullopt},
+        {"another disk, root on LVM", {8, 17}, "253:0", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto mounts = ParseMountInfo(MountLine(c.root_device, "/", "/dev/root") +
+                                           MountLine("8:17", "/media/x", "/dev/sdb1"));
+        EXPECT_EQ(RootDiskOf(c.target, mounts, devices), c.disk) << c.what;
+    }
+    EXPECT_EQ(devices.PartitionNames({8, 0}), (std::vector<std::string>{"sda1", "sda2"}));
+    EXPECT_EQ(devices.PartitionNumber({8, 17}), 1);
+    EXPECT_EQ(devices.PartitionNumber({8, 16}), std::nullopt);
+}
+
+TEST(MountChecksFakeSysfsTest, CheckTargetRefusesAnImageMountedThroughALoopDevice) {
+    TempDir dir;
+    const fs::path image = dir / "stick.img";
+    testing::MakeFatImage(image, 2 * 1024 * 1024, {"-F", "12"});
+    FakeSysfs sysfs(image);
+    WriteFile(dir / "mountinfo", MountLine("7:0", "/mnt/stick", "/dev/loop0"));
+    const SystemPaths system{(dir / "mountinfo").string(), sysfs.root().string()};
+    const TargetCheck check = CheckTarget(image.string(), system);
+    EXPECT_FALSE(check.facts);
+    EXPECT_NE(check.refusal.find("已挂载在 /mnt/stick"), std::string::npos) << check.refusal;
+
+    WriteFile(dir / "mountinfo", MountLine("8:1", "/boot", "/dev/sda1"));
+    EXPECT_TRUE(CheckTarget(image.string(), system).facts);
+}
+
+}  // namespace
+}  // namespace brinlo::linux_port

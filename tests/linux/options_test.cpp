@@ -1,0 +1,100 @@
+// The command line, sizes and their display.
+#include "linux/options.h"
+
+#include <gtest/gtest.h>
+
+#include "linux/byte_units.h"
+#include "linux/mtools_commands.h"
+
+namespace brinlo::linux_port {
+namespace {
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+
+TEST(OptionsTest, AcceptsEveryOptionInBothForms) {
+    struct Case {
+        std::vector<std::string_view> args;
+        std::string source;
+        std::string target;
+        std::optional<std::uint64_t> image;
+        bool mbr;
+        bool yes;
+    };
+    const Case cases[] = {
+        {{"disk.img"}, ".", "disk.img", std::nullopt, false, false},
+        {{"--source", "/srv/brinlo", "--yes", "/dev/sdb1", "--mbr"}, "/srv/brinlo", "/dev/sdb1", std::nullopt, true, true},
+        {{"--source=tree", "-y", "--create-image", "512M", "new.img"}, "tree", "new.img", 512 * kMiB, false, true},
+        {{"--create-image=2G", "--", "-odd-name.img"}, ".", "-odd-name.img", 2048 * kMiB, false, false},
+    };
+    for (const Case& c : cases) {
+        const ParsedOptions parsed = ParseOptions(c.args);
+        ASSERT_TRUE(parsed.options) << parsed.error;
+        EXPECT_EQ(parsed.options->source, c.source);
+        EXPECT_EQ(parsed.options->target, c.target);
+        EXPECT_EQ(parsed.options->create_image_bytes, c.image);
+        EXPECT_EQ(parsed.options->mbr, c.mbr);
+        EXPECT_EQ(parsed.options->yes, c.yes);
+        EXPECT_FALSE(parsed.options->help);
+    }
+}
+
+TEST(OptionsTest, HelpNeedsNoTarget) {
+    for (const auto& args : {std::vector<std::string_view>{"--help"}, {"-h", "x.img"}}) {
+        const ParsedOptions parsed = ParseOptions(args);
+        ASSERT_TRUE(parsed.options);
+        EXPECT_TRUE(parsed.options->help);
+    }
+}
+
+TEST(OptionsTest, MistakesAreNamed) {
+    struct Case {
+        std::vector<std::string_view> args;
+        std::string fragment;
+    };
+    const Case cases[] = {
+        {{}, "缺少 TARGET"},
+        {{"a.img", "b.img"}, "只能指定一个 TARGET：b.img"},
+        {{"--force", "a.img"}, "未知选项：--force"},
+        {{"--yes=1", "a.img"}, "未知选项：--yes=1"},
+        {{"a.img", "--source"}, "选项 --source 需要一个值"},
+        {{"--create-image", "lots", "a.img"}, "无法识别的大小：lots"},
+    };
+    for (const Case& c : cases) {
+        const ParsedOptions parsed = ParseOptions(c.args);
+        EXPECT_FALSE(parsed.options) << c.fragment;
+        EXPECT_NE(parsed.error.find(c.fragment), std::string::npos) << parsed.error;
+    }
+}
+
+TEST(ByteUnitsTest, ParsesSizesAsPeopleWriteThem) {
+    const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
+        {"512M", 512 * kMiB}, {"512MiB", 512 * kMiB}, {"1g", 1024 * kMiB}, {"64K", 65536},
+        {"1000", 1000},       {"2T", 2ULL << 40},     {"0", std::nullopt}, {"", std::nullopt},
+        {"M", std::nullopt},  {"5X", std::nullopt},   {"5MM", std::nullopt},
+        {"99999999999999999999", std::nullopt},       {"17179869184G", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(ParseSize(text), expected) << text;
+}
+
+TEST(ByteUnitsTest, FormatsWithBinaryUnits) {
+    EXPECT_EQ(FormatBytes(0), "0 B");
+    EXPECT_EQ(FormatBytes(1023), "1023 B");
+    EXPECT_EQ(FormatBytes(1536), "1.5 KiB");
+    EXPECT_EQ(FormatBytes(64 * kMiB), "64.0 MiB");
+    EXPECT_EQ(FormatBytes(3ULL << 30), "3.0 GiB");
+}
+
+TEST(MtoolsCommandsTest, ReadsFreeBytesAndFolderChains) {
+    EXPECT_EQ(ParseFreeBytes("Directory for ::/\n\n        1 file  0 bytes\n  66 051 072 bytes free\n\n"),
+              66051072u);
+    EXPECT_EQ(ParseFreeBytes("                         512 bytes free\n"), 512u);
+    EXPECT_EQ(ParseFreeBytes("no such thing"), std::nullopt);
+    EXPECT_EQ(FolderChain("/els/server/"), (std::vector<std::string>{"/els", "/els/server"}));
+    EXPECT_EQ(FolderChain("/isolinux/"), (std::vector<std::string>{"/isolinux"}));
+    EXPECT_EQ(FolderChain("/"), (std::vector<std::string>{}));
+    EXPECT_EQ(CopiedName("Copying 说明.txt"), "说明.txt");
+    EXPECT_EQ(CopiedName("mcopy: disk full"), "");
+}
+
+}  // namespace
+}  // namespace brinlo::linux_port

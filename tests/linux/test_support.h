@@ -1,0 +1,43 @@
+// Temporary folders, small images made with the real tools, and running
+// programs, for the Linux tests.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "linux/child_process.h"
+
+namespace brinlo::linux_port::testing {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Runs a helper the way the program does; fails the test when it fails.
+ChildOutput RunTool(const Argv& argv);
+
+// A file of `size` bytes formatted with `mkfs.fat` and the given options.
+void MakeFatImage(const std::filesystem::path& image, std::uint64_t size,
+                  const std::vector<std::string>& mkfs_options);
+
+// A sample source tree, as the demo makes it.
+void MakeSampleTree(const std::filesystem::path& dir, const std::string& title = "Test Menu");
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& content);
+
+// A file of the drive, read out with mcopy; empty when it is not there.
+std::string DriveFile(const std::filesystem::path& image, const std::string& drive_path);
+
+}  // namespace brinlo::linux_port::testing
