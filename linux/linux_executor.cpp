@@ -223,7 +223,7 @@ std::vector<TreeEntry> LinuxExecutor::FilesOfStep(const Step& step) const {
 }
 
 int LinuxExecutor::Run(const Step& step) {
-    const std::string what = DescribeStep(step, TargetName(step));
+    const std::string what = DescribeStep(step, SourceName(step), TargetName(step));
     switch (step.kind) {
         case StepKind::kCopyFile: {
             const auto files = FilesOfStep(step);
