@@ -8,30 +8,10 @@
 #include <vector>
 
 #include "core/texts.h"
+#include "tests/support/recording_prompter.h"
 
 namespace brinlo {
 namespace {
-
-class RecordingPrompter final : public Prompter {
-public:
-    explicit RecordingPrompter(bool answer) : answer_(answer) {}
-    bool Confirm(std::string_view caption, std::string_view text) override {
-        log.push_back("confirm " + std::string(caption) + "|" + std::string(text));
-        return answer_;
-    }
-    void Inform(std::string_view caption, std::string_view text) override {
-        log.push_back("inform " + std::string(caption) + "|" + std::string(text));
-    }
-    void ReportError(std::string_view caption, std::string_view text) override {
-        log.push_back("error " + std::string(caption) + "|" + std::string(text));
-    }
-    void RequestTermination() override { log.push_back("terminate"); }
-
-    std::vector<std::string> log;
-
-private:
-    bool answer_;
-};
 
 class RecordingExecutor final : public StepExecutor {
 public:
@@ -54,12 +34,11 @@ public:
     std::string TargetName(const Step& step) const override { return "R:" + step.target; }
 };
 
-std::string Joined(std::string_view caption, std::string_view text) {
-    return std::string(caption) + "|" + std::string(text);
-}
+using testing_support::RecordingPrompter;
 
-const std::string kConfirm = "confirm " + Joined(texts::kConfirmCaption, texts::kConfirmText);
-const std::string kDone = "inform " + Joined(texts::kDoneCaption, texts::kDoneText);
+const std::string kConfirm =
+    RecordingPrompter::Entry("confirm", texts::kConfirmCaption, texts::kConfirmText);
+const std::string kDone = RecordingPrompter::Entry("inform", texts::kDoneCaption, texts::kDoneText);
 
 TEST(BuildSequenceTest, SuccessRunsEveryStepThenReportsAndEnds) {
     RecordingExecutor executor;
@@ -67,7 +46,7 @@ TEST(BuildSequenceTest, SuccessRunsEveryStepThenReportsAndEnds) {
     EXPECT_EQ(RunBuildSequence(executor, prompter), Outcome::kSucceeded);
     EXPECT_EQ(executor.log, (std::vector<std::string>{"prepare", "run 3", "run 4", "run 5", "run 6",
                                                       "run 7", "run 8", "run 9", "finish"}));
-    EXPECT_EQ(prompter.log, (std::vector<std::string>{kConfirm, kDone, "terminate"}));
+    EXPECT_EQ(prompter.shown, (std::vector<std::string>{kConfirm, kDone, "terminate"}));
 }
 
 TEST(BuildSequenceTest, DeclineTouchesNothingAndEnds) {
@@ -75,7 +54,7 @@ TEST(BuildSequenceTest, DeclineTouchesNothingAndEnds) {
     RecordingPrompter prompter{false};
     EXPECT_EQ(RunBuildSequence(executor, prompter), Outcome::kDeclined);
     EXPECT_TRUE(executor.log.empty());
-    EXPECT_EQ(prompter.log, (std::vector<std::string>{kConfirm, "terminate"}));
+    EXPECT_EQ(prompter.shown, (std::vector<std::string>{kConfirm, "terminate"}));
 }
 
 TEST(BuildSequenceTest, RefusalAsksNothingAndKeepsTheProgram) {
@@ -84,8 +63,8 @@ TEST(BuildSequenceTest, RefusalAsksNothingAndKeepsTheProgram) {
     RecordingPrompter prompter{true};
     EXPECT_EQ(RunBuildSequence(executor, prompter), Outcome::kRefused);
     EXPECT_TRUE(executor.log.empty());
-    EXPECT_EQ(prompter.log,
-              (std::vector<std::string>{"error " + Joined(texts::kErrorCaption, "no drive")}));
+    EXPECT_EQ(prompter.shown,
+              (std::vector<std::string>{RecordingPrompter::Entry("error", texts::kErrorCaption, "no drive")}));
 }
 
 TEST(BuildSequenceTest, UnwrittenInstallerStopsBeforeTheFirstStep) {
@@ -94,8 +73,8 @@ TEST(BuildSequenceTest, UnwrittenInstallerStopsBeforeTheFirstStep) {
     RecordingPrompter prompter{true};
     EXPECT_EQ(RunBuildSequence(executor, prompter), Outcome::kFailed);
     EXPECT_EQ(executor.log, (std::vector<std::string>{"prepare"}));
-    EXPECT_EQ(prompter.log, (std::vector<std::string>{
-                                kConfirm, "error " + Joined(texts::kErrorCaption, "cannot write")}));
+    EXPECT_EQ(prompter.shown, (std::vector<std::string>{
+                                kConfirm, RecordingPrompter::Entry("error", texts::kErrorCaption, "cannot write")}));
 }
 
 struct FailureCase {
@@ -117,8 +96,8 @@ TEST_P(StepFailureTest, StopsAtTheStepCleansUpAndNamesIt) {
     for (int n = 3; n <= c.step; ++n) expected_runs.push_back("run " + std::to_string(n));
     expected_runs.push_back("finish");
     EXPECT_EQ(executor.log, expected_runs);
-    EXPECT_EQ(prompter.log, (std::vector<std::string>{
-                                kConfirm, "error " + Joined(texts::kErrorCaption, c.message)}));
+    EXPECT_EQ(prompter.shown, (std::vector<std::string>{
+                                kConfirm, RecordingPrompter::Entry("error", texts::kErrorCaption, c.message)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

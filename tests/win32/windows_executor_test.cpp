@@ -9,6 +9,7 @@
 
 #include "core/text_format.h"
 #include "core/texts.h"
+#include "tests/support/recording_prompter.h"
 #include "tests/win32/test_support.h"
 
 namespace brinlo::win32 {
@@ -16,30 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace brinlo::testing_support;
 
-// Answers the confirmation as told and writes down everything shown.
-class ScriptedPrompter final : public Prompter {
-public:
-    explicit ScriptedPrompter(bool answer) : answer_(answer) {}
-    bool Confirm(std::string_view caption, std::string_view text) override {
-        shown.push_back("confirm:" + std::string(caption) + ":" + std::string(text));
-        return answer_;
-    }
-    void Inform(std::string_view caption, std::string_view text) override {
-        shown.push_back("inform:" + std::string(caption) + ":" + std::string(text));
-    }
-    void ReportError(std::string_view caption, std::string_view text) override {
-        shown.push_back("error:" + std::string(caption) + ":" + std::string(text));
-    }
-    void RequestTermination() override { shown.push_back("terminate"); }
-
-    std::vector<std::string> shown;
-
-private:
-    bool answer_;
-};
+using testing_support::RecordingPrompter;
 
 std::string Shown(std::string_view kind, std::string_view caption, std::string_view text) {
-    return std::string(kind) + ":" + std::string(caption) + ":" + std::string(text);
+    return RecordingPrompter::Entry(kind, caption, text);
 }
 
 const std::string kConfirm = Shown("confirm", texts::kConfirmCaption, texts::kConfirmText);
@@ -68,7 +49,7 @@ protected:
         const auto drive = DriveDesignation::Parse(typed);
         if (!drive) throw std::runtime_error("bad designation in test: " + typed);
         WindowsExecutor executor{*drive};
-        return RunBuildSequence(executor, prompter_ = ScriptedPrompter{answer});
+        return RunBuildSequence(executor, prompter_ = RecordingPrompter{answer});
     }
     std::vector<std::string> DriveContents() const { return FilesUnder(drive_); }
 
@@ -78,7 +59,7 @@ protected:
     fs::path log_ = records_.path() / "installer.log";
     ScopedEnv log_env_{"BRINLO_STANDIN_LOG", log_.string()};
     ScopedCurrentDir in_source_{source_.path()};
-    ScriptedPrompter prompter_{true};
+    RecordingPrompter prompter_{true};
 };
 
 TEST_F(WindowsExecutorTest, PreparesTheDriveAndRemovesTheInstaller) {
@@ -153,7 +134,7 @@ TEST_F(WindowsExecutorTest, RefusesUnsafeTargetsBeforeAsking) {
     };
     for (const Case& c : cases) {
         WindowsExecutor executor{*DriveDesignation::Parse(c.typed), "exefile", c.resource_name};
-        ScriptedPrompter prompter{true};
+        RecordingPrompter prompter{true};
         EXPECT_EQ(RunBuildSequence(executor, prompter), Outcome::kRefused) << c.typed;
         EXPECT_EQ(prompter.shown,
                   (std::vector<std::string>{Shown("error", texts::kErrorCaption, c.message)}));

@@ -1,0 +1,41 @@
+// Answers the confirmation as told and writes down everything shown, so a
+// test can compare the whole conversation with the user in one go.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/build_sequence.h"
+
+namespace brinlo::testing_support {
+
+class RecordingPrompter final : public Prompter {
+public:
+    explicit RecordingPrompter(bool answer) : answer_(answer) {}
+
+    // One entry of `shown`, e.g. Entry("error", caption, text).
+    static std::string Entry(std::string_view kind, std::string_view caption,
+                             std::string_view text) {
+        return std::string(kind) + " " + std::string(caption) + "|" + std::string(text);
+    }
+
+    bool Confirm(std::string_view caption, std::string_view text) override {
+        shown.push_back(Entry("confirm", caption, text));
+        return answer_;
+    }
+    void Inform(std::string_view caption, std::string_view text) override {
+        shown.push_back(Entry("inform", caption, text));
+    }
+    void ReportError(std::string_view caption, std::string_view text) override {
+        shown.push_back(Entry("error", caption, text));
+    }
+    void RequestTermination() override { shown.push_back("terminate"); }
+
+    std::vector<std::string> shown;
+
+private:
+    bool answer_;
+};
+
+}  // namespace brinlo::testing_support
