@@ -17,7 +17,7 @@ enum class StepKind {
 };
 
 struct Step {
-    int number;   // the step's place in the whole sequence, counting from 1
+    int number;  // the step's place in the whole sequence, counting from 1
     StepKind kind;
     // Relative to the source tree, '/'-separated; empty for kInstallLoader.
     std::string source;

@@ -34,8 +34,7 @@ Outcome RunBuildSequence(StepExecutor& executor, Prompter& prompter) {
         const int exit_code = executor.Run(step);
         if (exit_code != 0) {
             executor.Finish();
-            prompter.ReportError(texts::kErrorCaption,
-                                 StepFailureText(step, executor, exit_code));
+            prompter.ReportError(texts::kErrorCaption, StepFailureText(step, executor, exit_code));
             return Outcome::kFailed;
         }
     }

@@ -17,17 +17,14 @@ inline constexpr std::string_view kDoneText = "制作成功，请将引导模式
 
 inline constexpr std::string_view kErrorCaption = "制作失败";
 
-inline constexpr std::string_view kBadDrive =
-    "盘符无效：请只输入一个盘符字母加冒号，例如 F:";
+inline constexpr std::string_view kBadDrive = "盘符无效：请只输入一个盘符字母加冒号，例如 F:";
 inline constexpr std::string_view kDriveMissing = "找不到盘符 {drive}，请插好U盘后重试。";
 inline constexpr std::string_view kSystemDrive =
     "{drive} 是 Windows 所在的系统盘，不能制作成启动U盘。";
-inline constexpr std::string_view kNoInstaller =
-    "本程序没有内置 SYSLINUX 安装程序，无法制作。";
+inline constexpr std::string_view kNoInstaller = "本程序没有内置 SYSLINUX 安装程序，无法制作。";
 inline constexpr std::string_view kInstallerNotWritten =
     "无法把 SYSLINUX 安装程序写入 {path}，请检查U盘是否插好、是否写保护。";
-inline constexpr std::string_view kStepNotStarted =
-    "第 {step} 步（{what}）无法启动，制作已停止。";
+inline constexpr std::string_view kStepNotStarted = "第 {step} 步（{what}）无法启动，制作已停止。";
 inline constexpr std::string_view kStepFailed =
     "第 {step} 步（{what}）失败，退出码 {code}，制作已停止。";
 

@@ -17,9 +17,7 @@ std::uint32_t Le16(Bytes b, std::size_t at) {
     return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8));
 }
 
-std::uint32_t Le32(Bytes b, std::size_t at) {
-    return Le16(b, at) | (Le16(b, at + 2) << 16);
-}
+std::uint32_t Le32(Bytes b, std::size_t at) { return Le16(b, at) | (Le16(b, at + 2) << 16); }
 
 bool HasText(Bytes b, std::size_t at, std::string_view text) {
     return b.size() >= at + text.size() &&
@@ -117,7 +115,8 @@ BootSectorProbe ProbeBootSectors(Bytes head) {
     probe.gpt = HasText(head, 512, "EFI PART");
     probe.other = OtherFileSystem(head);
     const auto sector0 = head.first(512);
-    probe.blank = std::all_of(sector0.begin(), sector0.end(), [](std::uint8_t v) { return v == 0; });
+    probe.blank =
+        std::all_of(sector0.begin(), sector0.end(), [](std::uint8_t v) { return v == 0; });
     return probe;
 }
 
@@ -130,7 +129,8 @@ std::optional<BootSectorProbe> ProbeFile(const std::string& path, std::string& e
     std::vector<std::uint8_t> head(kProbeBytes);
     std::size_t got = 0;
     while (got < head.size()) {
-        const ssize_t n = ::pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
+        const ssize_t n =
+            ::pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             error = std::strerror(errno);
@@ -147,9 +147,12 @@ std::optional<BootSectorProbe> ProbeFile(const std::string& path, std::string& e
 
 std::string FatTypeName(FatType type) {
     switch (type) {
-        case FatType::kFat12: return "FAT12";
-        case FatType::kFat16: return "FAT16";
-        case FatType::kFat32: return "FAT32";
+        case FatType::kFat12:
+            return "FAT12";
+        case FatType::kFat16:
+            return "FAT16";
+        case FatType::kFat32:
+            return "FAT32";
     }
     return "FAT";
 }

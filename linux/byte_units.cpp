@@ -20,16 +20,26 @@ std::optional<std::uint64_t> ParseSize(std::string_view text) {
     int shift = 0;
     if (!unit.empty()) {
         switch (std::toupper(static_cast<unsigned char>(unit[0]))) {
-            case 'K': shift = 10; break;
-            case 'M': shift = 20; break;
-            case 'G': shift = 30; break;
-            case 'T': shift = 40; break;
-            default: return std::nullopt;
+            case 'K':
+                shift = 10;
+                break;
+            case 'M':
+                shift = 20;
+                break;
+            case 'G':
+                shift = 30;
+                break;
+            case 'T':
+                shift = 40;
+                break;
+            default:
+                return std::nullopt;
         }
         unit.remove_prefix(1);
         if (unit != "" && unit != "B" && unit != "iB") return std::nullopt;
     }
-    if (value == 0 || value > (std::numeric_limits<std::uint64_t>::max() >> shift)) return std::nullopt;
+    if (value == 0 || value > (std::numeric_limits<std::uint64_t>::max() >> shift))
+        return std::nullopt;
     return value << shift;
 }
 

@@ -52,8 +52,7 @@ private:
 // Starts the child with stdin from /dev/null: a helper that stops to ask
 // a question must fail instead of waiting for an answer nobody gives.
 // `output_fd`, when given, becomes the child's stdout and stderr.
-std::optional<pid_t> Spawn(const Argv& argv, const Environment& env,
-                           std::optional<int> output_fd) {
+std::optional<pid_t> Spawn(const Argv& argv, const Environment& env, std::optional<int> output_fd) {
     if (argv.empty()) return std::nullopt;
     const std::string program = FindProgram(argv[0], env);
     if (program.empty()) return std::nullopt;

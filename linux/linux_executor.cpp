@@ -57,8 +57,9 @@ std::optional<std::string> LinuxExecutor::Refusal() {
     if (settings_.create_image_bytes) {
         if (auto exists = CheckNewImage(settings_.target)) return exists;
         if (*settings_.create_image_bytes < kSmallestImage) {
-            return FormatText(texts::kBadImageSize, {{"size", FormatBytes(*settings_.create_image_bytes)},
-                                                     {"minimum", FormatBytes(kSmallestImage)}});
+            return FormatText(texts::kBadImageSize,
+                              {{"size", FormatBytes(*settings_.create_image_bytes)},
+                               {"minimum", FormatBytes(kSmallestImage)}});
         }
     } else {
         TargetCheck check = CheckTarget(settings_.target, settings_.system);
@@ -74,7 +75,8 @@ std::optional<std::string> LinuxExecutor::CheckTools() const {
     std::vector<std::string> tools{"mcopy", "mmd", "mdir", "syslinux"};
     if (settings_.create_image_bytes) tools.emplace_back("mkfs.fat");
     for (const std::string& tool : tools) {
-        if (FindProgram(tool, env_).empty()) return FormatText(texts::kToolMissing, {{"program", tool}});
+        if (FindProgram(tool, env_).empty())
+            return FormatText(texts::kToolMissing, {{"program", tool}});
     }
     return std::nullopt;
 }
@@ -102,10 +104,12 @@ std::optional<std::string> LinuxExecutor::CheckSource() {
     for (const std::string& part : MissingSourceParts(settings_.source)) {
         missing += (missing.empty() ? "" : "、") + part;
     }
-    if (!missing.empty()) return FormatText(texts::kSourceMissing, {{"source", source}, {"missing", missing}});
+    if (!missing.empty())
+        return FormatText(texts::kSourceMissing, {{"source", source}, {"missing", missing}});
     try {
         for (const Step& step : BuildSteps()) {
-            if (step.kind == StepKind::kCopyFolder) folders_[step.source] = ScanFolder(settings_.source / step.source);
+            if (step.kind == StepKind::kCopyFolder)
+                folders_[step.source] = ScanFolder(settings_.source / step.source);
         }
     } catch (const fs::filesystem_error& e) {
         return FormatText(texts::kSourceUnreadable, {{"source", source}, {"reason", e.what()}});
@@ -113,7 +117,8 @@ std::optional<std::string> LinuxExecutor::CheckSource() {
     old_menu_ = !IsElfModule(settings_.source / "isolinux" / kMenuModule);
     if (old_menu_) {
         for (const fs::path& module : ReplacementMenuModules(settings_.modules_dir)) {
-            if (!fs::is_regular_file(module)) return FormatText(texts::kModulesMissing, {{"path", module.string()}});
+            if (!fs::is_regular_file(module))
+                return FormatText(texts::kModulesMissing, {{"path", module.string()}});
         }
     }
     return std::nullopt;
@@ -138,7 +143,8 @@ std::uint64_t LinuxExecutor::SpaceNeeded(std::uint32_t cluster) const {
     }
     std::error_code ec;
     const auto ldlinux = fs::file_size(settings_.modules_dir / "ldlinux.c32", ec);
-    bytes += ClusterRounded(kLoaderFileBytes, cluster) + ClusterRounded(ec ? 256 * 1024 : ldlinux, cluster);
+    bytes += ClusterRounded(kLoaderFileBytes, cluster) +
+             ClusterRounded(ec ? 256 * 1024 : ldlinux, cluster);
     bytes += FolderBytes(root_names, cluster);
     return bytes;
 }
@@ -157,8 +163,9 @@ std::optional<std::string> LinuxExecutor::CheckSpace() {
     const ChildOutput listing = RunChildCaptured(MdirArgs(settings_.target, "/"), env_);
     const auto free = listing.exit_code == 0 ? ParseFreeBytes(listing.text) : std::nullopt;
     if (!free) {
-        return FormatText(texts::kFreeUnknown,
-                          {{"target", settings_.target}, {"reason", TextOr(listing.text, listing.exit_code)}});
+        return FormatText(
+            texts::kFreeUnknown,
+            {{"target", settings_.target}, {"reason", TextOr(listing.text, listing.exit_code)}});
     }
     free_bytes_ = *free;
     const std::uint64_t needed = SpaceNeeded(facts_->fat.bytes_per_cluster);
@@ -189,7 +196,8 @@ std::optional<std::string> LinuxExecutor::Prepare() {
 
 std::optional<std::string> LinuxExecutor::CreateImage() {
     const auto fail = [&](const std::string& reason) {
-        return FormatText(texts::kImageNotCreated, {{"target", settings_.target}, {"reason", reason}});
+        return FormatText(texts::kImageNotCreated,
+                          {{"target", settings_.target}, {"reason", reason}});
     };
     // O_EXCL: a file that appeared since the check is not ours to replace.
     const int fd = ::open(settings_.target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -266,7 +274,8 @@ int LinuxExecutor::CopyFolder(const Step& step) {
     // One mcopy for the whole folder: a process per file would cost more
     // than the copying itself on trees of many small files.
     std::vector<std::string> sources;
-    for (const std::string& name : scan.top_level) sources.push_back((settings_.source / step.source / name).string());
+    for (const std::string& name : scan.top_level)
+        sources.push_back((settings_.source / step.source / name).string());
     return RunMcopy(McopyArgs(settings_.target, sources, step.target, true), scan.entries);
 }
 
@@ -297,7 +306,8 @@ int LinuxExecutor::MakeFolders(const std::string& drive_path) {
 }
 
 int LinuxExecutor::InstallLoader() {
-    const ChildOutput installed = RunChildCaptured({"syslinux", "--install", settings_.target}, env_);
+    const ChildOutput installed =
+        RunChildCaptured({"syslinux", "--install", settings_.target}, env_);
     NoteLines(progress_, installed.text);
     if (installed.exit_code != 0 || !settings_.mbr) return installed.exit_code;
     const std::string disk = "/dev/" + BlockDevices(settings_.system.sysfs).Name(*facts_->disk);
@@ -318,12 +328,14 @@ std::string LinuxExecutor::TargetName(const Step& step) const {
 std::string LinuxExecutor::Summary() const {
     std::string text;
     if (settings_.create_image_bytes) {
-        text = FormatText(texts::kSummaryNew, {{"target", settings_.target},
-                                               {"size", FormatBytes(*settings_.create_image_bytes)}});
+        text = FormatText(
+            texts::kSummaryNew,
+            {{"target", settings_.target}, {"size", FormatBytes(*settings_.create_image_bytes)}});
     } else if (facts_) {
-        const std::string_view kind = facts_->kind == TargetKind::kImage       ? texts::kKindImage
-                                      : facts_->kind == TargetKind::kPartition ? texts::kKindPartition
-                                                                               : texts::kKindDisk;
+        const std::string_view kind = facts_->kind == TargetKind::kImage ? texts::kKindImage
+                                      : facts_->kind == TargetKind::kPartition
+                                          ? texts::kKindPartition
+                                          : texts::kKindDisk;
         text = FormatText(texts::kSummaryExisting, {{"target", settings_.target},
                                                     {"kind", kind},
                                                     {"fs", FatTypeName(facts_->fat.type)},
@@ -338,13 +350,14 @@ std::string LinuxExecutor::Summary() const {
     }
     text += '\n';
     text += FormatText(texts::kSummarySource, {{"source", settings_.source.string()},
-                                                      {"files", std::to_string(files)},
-                                                      {"bytes", FormatBytes(bytes)}});
+                                               {"files", std::to_string(files)},
+                                               {"bytes", FormatBytes(bytes)}});
     if (settings_.mbr && facts_ && facts_->disk && facts_->partition_number) {
         text += '\n';
-        text += FormatText(texts::kSummaryMbr,
-                                  {{"disk", "/dev/" + BlockDevices(settings_.system.sysfs).Name(*facts_->disk)},
-                                   {"number", std::to_string(*facts_->partition_number)}});
+        text += FormatText(
+            texts::kSummaryMbr,
+            {{"disk", "/dev/" + BlockDevices(settings_.system.sysfs).Name(*facts_->disk)},
+             {"number", std::to_string(*facts_->partition_number)}});
     }
     return text;
 }

@@ -25,20 +25,23 @@ inline constexpr std::string_view kFoundBlank = "空白，没有文件系统";
 inline constexpr std::string_view kFoundUnknown = "无法识别的数据";
 inline constexpr std::string_view kTargetPartitioned =
     "目标 {target} 是带分区表的整块磁盘，请改为指定其中的一个分区：{partitions}";
-inline constexpr std::string_view kImagePartition = "第 {number} 分区（起始扇区 {start}，{size}，类型 0x{type}）";
+inline constexpr std::string_view kImagePartition =
+    "第 {number} 分区（起始扇区 {start}，{size}，类型 0x{type}）";
 inline constexpr std::string_view kImagePartitionHint =
     "（镜像文件的分区可以先用 losetup -fP 映射成 /dev/loopNpM）";
 inline constexpr std::string_view kSourceMissing =
     "来源文件夹 {source} 中缺少：{missing}。请在包含 isolinux、server 和 linux 的文件夹中运行，"
     "或用 --source 指定该文件夹。";
 inline constexpr std::string_view kSourceUnreadable = "无法读取来源文件夹 {source}：{reason}";
-inline constexpr std::string_view kNoSpace = "目标 {target} 空间不足：需要约 {needed}，只有 {free} 可用。";
+inline constexpr std::string_view kNoSpace =
+    "目标 {target} 空间不足：需要约 {needed}，只有 {free} 可用。";
 inline constexpr std::string_view kFreeUnknown = "无法读出目标 {target} 的可用空间：{reason}";
 inline constexpr std::string_view kMbrNotPartition =
     "--mbr 只用于分区（例如 /dev/sdb1）：{target} 不是分区，它的第一个扇区就是引导扇区。";
 inline constexpr std::string_view kMbrNoDosTable =
     "磁盘 {disk} 没有 MBR（DOS）分区表，--mbr 无法写入 SYSLINUX 的 MBR。";
-inline constexpr std::string_view kMbrMissing = "找不到 SYSLINUX 的 MBR 引导代码 {path}（软件包 syslinux-common）。";
+inline constexpr std::string_view kMbrMissing =
+    "找不到 SYSLINUX 的 MBR 引导代码 {path}（软件包 syslinux-common）。";
 inline constexpr std::string_view kModulesMissing =
     "找不到 SYSLINUX 模块 {path}（软件包 syslinux-common）。";
 inline constexpr std::string_view kToolMissing =
@@ -54,9 +57,11 @@ inline constexpr std::string_view kOldMenuReplaced =
 
 inline constexpr std::string_view kSummaryExisting =
     "将写入：{target}（{kind}，{fs}，大小 {size}，可用 {free}）";
-inline constexpr std::string_view kSummaryNew = "将写入：新建的镜像文件 {target}（FAT32，大小 {size}）";
+inline constexpr std::string_view kSummaryNew =
+    "将写入：新建的镜像文件 {target}（FAT32，大小 {size}）";
 inline constexpr std::string_view kSummarySource = "来源：{source}（{files} 个文件，{bytes}）";
-inline constexpr std::string_view kSummaryMbr = "并在磁盘 {disk} 上写入 SYSLINUX 的 MBR，把第 {number} 分区设为活动分区。";
+inline constexpr std::string_view kSummaryMbr =
+    "并在磁盘 {disk} 上写入 SYSLINUX 的 MBR，把第 {number} 分区设为活动分区。";
 inline constexpr std::string_view kKindImage = "镜像文件";
 inline constexpr std::string_view kKindPartition = "分区";
 inline constexpr std::string_view kKindDisk = "整块磁盘";
@@ -66,9 +71,11 @@ inline constexpr std::string_view kDeclined = "已取消，没有写入任何内
 inline constexpr std::string_view kStepStarted = "第 {step} 步：{what}";
 inline constexpr std::string_view kStepDone = "第 {step} 步完成：{files} 个文件，{bytes}";
 inline constexpr std::string_view kLoaderDone = "第 {step} 步完成";
-inline constexpr std::string_view kProgressLine = "第 {step} 步 [{bar}] {bytes_done}/{bytes_total}  {files_done}/{files_total} 个文件";
+inline constexpr std::string_view kProgressLine =
+    "第 {step} 步 [{bar}] {bytes_done}/{bytes_total}  {files_done}/{files_total} 个文件";
 
-inline constexpr std::string_view kUsageError = "{problem}\n用法：brinlo-usb [选项] TARGET（brinlo-usb --help 查看说明）";
+inline constexpr std::string_view kUsageError =
+    "{problem}\n用法：brinlo-usb [选项] TARGET（brinlo-usb --help 查看说明）";
 inline constexpr std::string_view kUnknownOption = "未知选项：{option}";
 inline constexpr std::string_view kMissingValue = "选项 {option} 需要一个值";
 inline constexpr std::string_view kBadSize = "无法识别的大小：{size}（例如 512M、2G）";

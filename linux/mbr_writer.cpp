@@ -52,7 +52,8 @@ std::optional<std::string> WriteBootRecord(const std::string& disk, int partitio
     for (int i = 0; i < 4; ++i) {
         sector[kTableOffset + static_cast<std::size_t>(i) * 16] = i + 1 == partition ? 0x80 : 0x00;
     }
-    if (::pwrite(fd.get(), sector.data(), sector.size(), 0) != static_cast<ssize_t>(sector.size()) ||
+    if (::pwrite(fd.get(), sector.data(), sector.size(), 0) !=
+            static_cast<ssize_t>(sector.size()) ||
         ::fsync(fd.get()) != 0) {
         return disk + ": " + std::strerror(errno);
     }

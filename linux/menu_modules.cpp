@@ -12,7 +12,8 @@ bool IsElfModule(const std::filesystem::path& module) {
     return in.gcount() == 4 && magic == std::array<char, 4>{'\x7f', 'E', 'L', 'F'};
 }
 
-std::vector<std::filesystem::path> ReplacementMenuModules(const std::filesystem::path& modules_dir) {
+std::vector<std::filesystem::path> ReplacementMenuModules(
+    const std::filesystem::path& modules_dir) {
     return {modules_dir / "menu.c32", modules_dir / "libutil.c32", modules_dir / "libcom32.c32"};
 }
 

@@ -13,8 +13,8 @@ std::string Unescape(std::string_view field) {
         if (field[i] == '\\' && i + 3 < field.size()) {
             const std::string_view digits = field.substr(i + 1, 3);
             if (digits.find_first_not_of("01234567") == std::string_view::npos) {
-                out.push_back(static_cast<char>(((digits[0] - '0') << 6) | ((digits[1] - '0') << 3) |
-                                                (digits[2] - '0')));
+                out.push_back(static_cast<char>(((digits[0] - '0') << 6) |
+                                                ((digits[1] - '0') << 3) | (digits[2] - '0')));
                 i += 3;
                 continue;
             }

@@ -61,7 +61,8 @@ std::vector<std::string> FolderChain(const std::string& drive_path) {
     while ((slash = drive_path.find('/', slash + 1)) != std::string::npos) {
         chain.push_back(drive_path.substr(0, slash));
     }
-    if (!drive_path.empty() && drive_path.back() != '/' && drive_path != "/") chain.push_back(drive_path);
+    if (!drive_path.empty() && drive_path.back() != '/' && drive_path != "/")
+        chain.push_back(drive_path);
     return chain;
 }
 

@@ -31,7 +31,8 @@ ParsedOptions ParseOptions(const std::vector<std::string_view>& args) {
             arg = arg.substr(0, eq);
         }
         const bool takes_value = arg == "--source" || arg == "--create-image";
-        if (!takes_value && inline_value) return Error(FormatText(texts::kUnknownOption, {{"option", args[i]}}));
+        if (!takes_value && inline_value)
+            return Error(FormatText(texts::kUnknownOption, {{"option", args[i]}}));
         std::string_view value;
         if (takes_value) {
             if (inline_value) {
@@ -46,7 +47,8 @@ ParsedOptions ParseOptions(const std::vector<std::string_view>& args) {
             options.source = std::string(value);
         } else if (arg == "--create-image") {
             options.create_image_bytes = ParseSize(value);
-            if (!options.create_image_bytes) return Error(FormatText(texts::kBadSize, {{"size", value}}));
+            if (!options.create_image_bytes)
+                return Error(FormatText(texts::kBadSize, {{"size", value}}));
         } else if (arg == "--mbr") {
             options.mbr = true;
         } else if (arg == "--yes" || arg == "-y") {
@@ -59,7 +61,8 @@ ParsedOptions ParseOptions(const std::vector<std::string_view>& args) {
     }
     if (options.help) return {options, {}};
     if (targets.empty()) return Error(std::string(texts::kNoTarget));
-    if (targets.size() > 1) return Error(FormatText(texts::kTooManyTargets, {{"extra", targets[1]}}));
+    if (targets.size() > 1)
+        return Error(FormatText(texts::kTooManyTargets, {{"extra", targets[1]}}));
     options.target = std::string(targets[0]);
     return {options, {}};
 }

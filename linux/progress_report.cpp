@@ -24,7 +24,8 @@ void ProgressReport::StepStarted(int step, std::string_view what, std::uint64_t 
     bytes_done_ = 0;
     files_done_ = 0;
     counting_ = total_files > 0;
-    out_ << FormatText(texts::kStepStarted, {{"step", std::to_string(step)}, {"what", what}}) << '\n';
+    out_ << FormatText(texts::kStepStarted, {{"step", std::to_string(step)}, {"what", what}})
+         << '\n';
     if (terminal_ && counting_) Draw();
     out_.flush();
 }

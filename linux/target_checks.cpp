@@ -38,17 +38,18 @@ std::string DescribePartitionTable(const TargetFacts& facts, const BootSectorPro
                                    const BlockDevices& devices) {
     std::vector<std::string> names;
     if (facts.device) {
-        for (const std::string& name : devices.PartitionNames(*facts.device)) names.push_back("/dev/" + name);
+        for (const std::string& name : devices.PartitionNames(*facts.device))
+            names.push_back("/dev/" + name);
     }
     if (!names.empty()) return Joined(names);
     for (const PartitionEntry& p : probe.partitions) {
         char type[3];
         std::snprintf(type, sizeof type, "%02x", p.type);
-        names.push_back(FormatText(texts::kImagePartition,
-                                   {{"number", std::to_string(p.number)},
-                                    {"start", std::to_string(p.start_sector)},
-                                    {"size", FormatBytes(p.sector_count * 512)},
-                                    {"type", type}}));
+        names.push_back(
+            FormatText(texts::kImagePartition, {{"number", std::to_string(p.number)},
+                                                {"start", std::to_string(p.start_sector)},
+                                                {"size", FormatBytes(p.sector_count * 512)},
+                                                {"type", type}}));
     }
     if (names.empty()) names.emplace_back("GPT");
     std::string text = Joined(names);
@@ -74,11 +75,12 @@ std::optional<std::string> MountPointOf(const TargetIdentity& target,
         }
     }
     for (const MountEntry& mount : mounts) {
-        const bool same_device =
-            target.device && (mount.device == *target.device ||
-                              devices.DiskOf(mount.device) == target.device);
-        const bool backed_loop = std::find(backed.begin(), backed.end(), mount.device) != backed.end();
-        const bool same_source = mount.source.starts_with("/") && Canonical(mount.source) == target.canonical_path;
+        const bool same_device = target.device && (mount.device == *target.device ||
+                                                   devices.DiskOf(mount.device) == target.device);
+        const bool backed_loop =
+            std::find(backed.begin(), backed.end(), mount.device) != backed.end();
+        const bool same_source =
+            mount.source.starts_with("/") && Canonical(mount.source) == target.canonical_path;
         if (same_device || backed_loop || same_source) return mount.mount_point;
     }
     return std::nullopt;
@@ -99,7 +101,8 @@ std::optional<DeviceNumber> RootDiskOf(DeviceNumber device, const std::vector<Mo
 
 TargetCheck CheckTarget(const std::string& target, const SystemPaths& system) {
     struct stat st {};
-    if (::stat(target.c_str(), &st) != 0) return Refuse(texts::kTargetMissing, {{"target", target}});
+    if (::stat(target.c_str(), &st) != 0)
+        return Refuse(texts::kTargetMissing, {{"target", target}});
     TargetFacts facts;
     facts.path = target;
     if (S_ISBLK(st.st_mode)) {
@@ -115,7 +118,8 @@ TargetCheck CheckTarget(const std::string& target, const SystemPaths& system) {
         facts.kind = facts.partition_number ? TargetKind::kPartition : TargetKind::kDisk;
         facts.disk = devices.DiskOf(*facts.device);
         if (const auto disk = RootDiskOf(*facts.device, mounts, devices)) {
-            return Refuse(texts::kTargetHoldsRoot, {{"target", target}, {"disk", "/dev/" + devices.Name(*disk)}});
+            return Refuse(texts::kTargetHoldsRoot,
+                          {{"target", target}, {"disk", "/dev/" + devices.Name(*disk)}});
         }
     }
     if (const auto mount_point = MountPointOf({Canonical(target), facts.device}, mounts, devices)) {
@@ -128,18 +132,21 @@ TargetCheck CheckTarget(const std::string& target, const SystemPaths& system) {
     if (!probe->fat) {
         if (!probe->partitions.empty() || probe->gpt) {
             return Refuse(texts::kTargetPartitioned,
-                          {{"target", target}, {"partitions", DescribePartitionTable(facts, *probe, devices)}});
+                          {{"target", target},
+                           {"partitions", DescribePartitionTable(facts, *probe, devices)}});
         }
         return Refuse(texts::kTargetNotFat, {{"target", target}, {"found", FoundInstead(*probe)}});
     }
-    if (::access(target.c_str(), W_OK) != 0) return Refuse(texts::kTargetNotWritable, {{"target", target}});
+    if (::access(target.c_str(), W_OK) != 0)
+        return Refuse(texts::kTargetNotWritable, {{"target", target}});
     facts.fat = *probe->fat;
     return {facts, {}};
 }
 
 std::optional<std::string> CheckNewImage(const std::string& target) {
     struct stat st {};
-    if (::lstat(target.c_str(), &st) == 0) return FormatText(texts::kTargetExists, {{"target", target}});
+    if (::lstat(target.c_str(), &st) == 0)
+        return FormatText(texts::kTargetExists, {{"target", target}});
     return std::nullopt;
 }
 

@@ -25,6 +25,7 @@ TEST_P(DriveDesignationTest, AcceptsOnlyALetterAndAColon) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Typed, DriveDesignationTest,
     testing::Values(DriveCase{"F:", "F:"}, DriveCase{"g:", "g:"}, DriveCase{"F:\\", "F:"},
@@ -44,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DriveCase{"\xef\xbc\xa6:", std::nullopt},   // full-width F
                     DriveCase{"F\xef\xbc\x9a", std::nullopt},   // full-width colon
                     DriveCase{"\xd5:", std::nullopt}));
+// clang-format on
 
 TEST(DriveDesignationTest, ComparesLettersWithoutCase) {
     const auto drive = DriveDesignation::Parse("c:");
@@ -72,6 +74,7 @@ TEST_P(CommandLinesTest, ComposesTheSevenLinesByteForByte) {
     EXPECT_EQ(lines, c.lines);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Drives, CommandLinesTest,
     testing::Values(
@@ -104,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "cmd /c xcopy /s /f /Y server F:\\els\\server\\",
                   "cmd /c xcopy /s /f /Y linux F:\\els\\linux\\",
                   "cmd /c F:\\syslinux.exe F: -f"}}));
+// clang-format on
 
 TEST(BuildStepsTest, NumbersFollowTheInstallerWrite) {
     int expected = kWriteInstallerStep + 1;

@@ -63,8 +63,8 @@ TEST(BuildSequenceTest, RefusalAsksNothingAndKeepsTheProgram) {
     RecordingPrompter prompter{true};
     EXPECT_EQ(RunBuildSequence(executor, prompter), Outcome::kRefused);
     EXPECT_TRUE(executor.log.empty());
-    EXPECT_EQ(prompter.shown,
-              (std::vector<std::string>{RecordingPrompter::Entry("error", texts::kErrorCaption, "no drive")}));
+    EXPECT_EQ(prompter.shown, (std::vector<std::string>{RecordingPrompter::Entry(
+                                  "error", texts::kErrorCaption, "no drive")}));
 }
 
 TEST(BuildSequenceTest, UnwrittenInstallerStopsBeforeTheFirstStep) {
@@ -73,8 +73,10 @@ TEST(BuildSequenceTest, UnwrittenInstallerStopsBeforeTheFirstStep) {
     RecordingPrompter prompter{true};
     EXPECT_EQ(RunBuildSequence(executor, prompter), Outcome::kFailed);
     EXPECT_EQ(executor.log, (std::vector<std::string>{"prepare"}));
-    EXPECT_EQ(prompter.shown, (std::vector<std::string>{
-                                kConfirm, RecordingPrompter::Entry("error", texts::kErrorCaption, "cannot write")}));
+    EXPECT_EQ(
+        prompter.shown,
+        (std::vector<std::string>{
+            kConfirm, RecordingPrompter::Entry("error", texts::kErrorCaption, "cannot write")}));
 }
 
 struct FailureCase {
@@ -96,8 +98,9 @@ TEST_P(StepFailureTest, StopsAtTheStepCleansUpAndNamesIt) {
     for (int n = 3; n <= c.step; ++n) expected_runs.push_back("run " + std::to_string(n));
     expected_runs.push_back("finish");
     EXPECT_EQ(executor.log, expected_runs);
-    EXPECT_EQ(prompter.shown, (std::vector<std::string>{
-                                kConfirm, RecordingPrompter::Entry("error", texts::kErrorCaption, c.message)}));
+    EXPECT_EQ(prompter.shown,
+              (std::vector<std::string>{
+                  kConfirm, RecordingPrompter::Entry("error", texts::kErrorCaption, c.message)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

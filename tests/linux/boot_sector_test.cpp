@@ -46,15 +46,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FatCase{"fat12", 2 * kMiB, {"-F", "12", "-s", "2"}, FatType::kFat12, 1024},
                       FatCase{"fat16", 32 * kMiB, {"-F", "16", "-s", "4"}, FatType::kFat16, 2048},
                       FatCase{"fat32", 64 * kMiB, {"-F", "32", "-s", "1"}, FatType::kFat32, 512},
-                      FatCase{"fat32_4k", 300 * kMiB, {"-F", "32", "-s", "8"}, FatType::kFat32, 4096}),
+                      FatCase{
+                          "fat32_4k", 300 * kMiB, {"-F", "32", "-s", "8"}, FatType::kFat32, 4096}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(BootSectorProbeTest, PartitionTablesAreNamedNotTakenForFat) {
     TempDir dir;
     const auto image = (dir / "disk.img").string();
     RunTool({"truncate", "-s", "64M", image});
-    RunTool({"sh", "-c", "printf 'start=2048, size=40960, type=c, bootable\\nsize=20480, type=83\\n' | "
-                     "sfdisk -q " + image});
+    RunTool({"sh", "-c",
+             "printf 'start=2048, size=40960, type=c, bootable\\nsize=20480, type=83\\n' | "
+             "sfdisk -q " +
+                 image});
     std::string error;
     auto probe = ProbeFile(image, error);
     ASSERT_TRUE(probe) << error;

@@ -26,11 +26,13 @@ TEST(ChildProcessTest, ReportsExitCodesSignalsAndUnstartablePrograms) {
 
 TEST(ChildProcessTest, ArgumentsReachTheChildVerbatimWithOnlyTheGivenEnvironment) {
     const ChildOutput out = RunChildCaptured(
-        {"sh", "-c", "printf '%s|' \"$@\"; env | sort | tr '\\n' ' '; echo err >&2", "sh", "a b", "$HOME", "*;"},
+        {"sh", "-c", "printf '%s|' \"$@\"; env | sort | tr '\\n' ' '; echo err >&2", "sh", "a b",
+         "$HOME", "*;"},
         kEnv);
     EXPECT_EQ(out.exit_code, 0);
     // sh adds PWD, SHLVL and _ itself; nothing else may be there.
-    EXPECT_EQ(out.text.substr(0, out.text.find("PWD=")), "a b|$HOME|*;|ONLY_THIS=1 PATH=/usr/bin:/bin ");
+    EXPECT_EQ(out.text.substr(0, out.text.find("PWD=")),
+              "a b|$HOME|*;|ONLY_THIS=1 PATH=/usr/bin:/bin ");
     EXPECT_NE(out.text.find("err"), std::string::npos);
 }
 
@@ -43,8 +45,9 @@ TEST(ChildProcessTest, LinesArriveOneByOneFromAChildThatBuffersForPipes) {
     std::vector<std::string> lines;
     // awk buffers its output fully when it writes into a pipe; on the
     // pseudo-terminal it flushes per line, and the lines come without CR.
-    const int code = RunChildByLine({"awk", "BEGIN { print \"one\"; print \"two\"; printf \"tail\" }"}, kEnv,
-                                    [&](std::string_view line) { lines.emplace_back(line); });
+    const int code =
+        RunChildByLine({"awk", "BEGIN { print \"one\"; print \"two\"; printf \"tail\" }"}, kEnv,
+                       [&](std::string_view line) { lines.emplace_back(line); });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "tail"}));
 }

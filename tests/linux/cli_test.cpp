@@ -34,8 +34,8 @@ struct CliResult {
 
 // Runs the program with `input` on stdin, the test's environment plus
 // `extra_path` in front of PATH.
-CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args, const std::string& input = "",
-                 const std::string& extra_path = "") {
+CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args,
+                 const std::string& input = "", const std::string& extra_path = "") {
     WriteFile(dir / "stdin.txt", input);
     std::vector<std::string> argv{BRINLO_USB_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -45,7 +45,8 @@ CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args, const
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         std::string entry = *e;
-        if (!extra_path.empty() && entry.starts_with("PATH=")) entry = "PATH=" + extra_path + ":" + entry.substr(5);
+        if (!extra_path.empty() && entry.starts_with("PATH="))
+            entry = "PATH=" + extra_path + ":" + entry.substr(5);
         env.push_back(entry);
     }
     std::vector<char*> cenv;
@@ -78,7 +79,8 @@ struct Workspace {
     fs::path tree = dir / "tree";
     fs::path image = dir / "stick.img";
     Workspace() { testing::MakeSampleTree(tree); }
-    std::vector<std::string> Args(const fs::path& target, std::vector<std::string> more = {}) const {
+    std::vector<std::string> Args(const fs::path& target,
+                                  std::vector<std::string> more = {}) const {
         std::vector<std::string> args{"--source", tree.string(), "--yes"};
         args.insert(args.end(), more.begin(), more.end());
         args.push_back(target.string());
@@ -109,7 +111,8 @@ TEST_P(RefusalTest, SaysWhyAndWritesNothing) {
     for (const std::string& fragment : GetParam().fragments) {
         EXPECT_NE(result.err.find(fragment), std::string::npos) << fragment << "\n" << result.err;
     }
-    EXPECT_EQ(result.err.find(texts::kConfirmCaption), std::string::npos) << "asked before refusing";
+    EXPECT_EQ(result.err.find(texts::kConfirmCaption), std::string::npos)
+        << "asked before refusing";
     EXPECT_EQ(result.out.find(texts::kDoneText), std::string::npos);
     EXPECT_EQ(fs::exists(target), existed);
     if (existed && fs::is_regular_file(target)) {
@@ -120,8 +123,12 @@ TEST_P(RefusalTest, SaysWhyAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cli, RefusalTest,
     ::testing::Values(
-        RefusalCase{"target_missing", [](Workspace& s) { return s.Args(s.dir / "absent.img"); }, {"找不到目标", "absent.img"}},
-        RefusalCase{"target_is_a_folder", [](Workspace& s) { return s.Args(s.dir.path()); }, {"既不是镜像文件"}},
+        RefusalCase{"target_missing",
+                    [](Workspace& s) { return s.Args(s.dir / "absent.img"); },
+                    {"找不到目标", "absent.img"}},
+        RefusalCase{"target_is_a_folder",
+                    [](Workspace& s) { return s.Args(s.dir.path()); },
+                    {"既不是镜像文件"}},
         RefusalCase{"blank_file",
                     [](Workspace& s) {
                         RunTool({"truncate", "-s", "8M", s.image.string()});
@@ -140,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"whole_disk_with_partition_table",
                     [](Workspace& s) {
                         RunTool({"truncate", "-s", "64M", s.image.string()});
-                        RunTool({"sh", "-c", "printf 'start=2048, type=c\\n' | sfdisk -q " + s.image.string()});
+                        RunTool({"sh", "-c",
+                                 "printf 'start=2048, type=c\\n' | sfdisk -q " + s.image.string()});
                         return s.Args(s.image);
                     },
                     {"带分区表的整块磁盘", "第 1 分区（起始扇区 2048"}},
@@ -166,7 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {"已经存在"}},
         RefusalCase{"new_image_too_small_for_fat32",
-                    [](Workspace& s) { return s.Args(s.image, {"--create-image", "8M"}); },
+                    [](Workspace& s) {
+                        return s.Args(s.image, {"--create-image", "8M"});
+                    },
                     {"太小", "33.0 MiB"}},
         RefusalCase{"new_image_too_small_for_tree",
                     [](Workspace& s) {
@@ -197,8 +207,10 @@ TEST_P(PrepareTest, LaysOutTheDriveAndInstallsTheLoader) {
         const CliResult result = RunCli(s.dir, s.Args(s.image));
         ASSERT_EQ(result.exit_code, 0) << result.err;
         EXPECT_NE(result.out.find(texts::kDoneText), std::string::npos);
-        EXPECT_NE(result.err.find("FAT" + std::string(GetParam().bits)), std::string::npos) << result.err;
-        EXPECT_NE(result.err.find("第 8 步完成：3 个文件，195.3 KiB"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("FAT" + std::string(GetParam().bits)), std::string::npos)
+            << result.err;
+        EXPECT_NE(result.err.find("第 8 步完成：3 个文件，195.3 KiB"), std::string::npos)
+            << result.err;
         EXPECT_EQ(result.err.find('\r'), std::string::npos) << "a bar on a file";
     }
     const std::pair<std::string, fs::path> copies[] = {
@@ -231,7 +243,8 @@ TEST(CliTest, AsksForYesAndWritesNothingOnAnyOtherAnswer) {
     for (const std::string answer : {"no\n", "y\n", "YES\n", ""}) {
         const CliResult result = RunCli(s.dir, args, answer);
         EXPECT_EQ(result.exit_code, 1) << answer;
-        EXPECT_NE(result.err.find("将写入：" + s.image.string() + "（镜像文件，FAT32"), std::string::npos);
+        EXPECT_NE(result.err.find("将写入：" + s.image.string() + "（镜像文件，FAT32"),
+                  std::string::npos);
         EXPECT_NE(result.err.find(texts::kConfirmCaption), std::string::npos);
         EXPECT_NE(result.err.find("已取消"), std::string::npos);
         EXPECT_TRUE(ReadFile(s.image) == before) << answer;
@@ -259,12 +272,14 @@ TEST(CliTest, AFailingStepStopsTheRunNamesTheStepAndFailsTheExitCode) {
     Workspace s;
     MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
     // An installer that fails, placed first on PATH.
-    WriteFile(s.dir / "bin/syslinux", "#!/bin/sh\necho 'syslinux: cannot open device' >&2\nexit 3\n");
+    WriteFile(s.dir / "bin/syslinux",
+              "#!/bin/sh\necho 'syslinux: cannot open device' >&2\nexit 3\n");
     fs::permissions(s.dir / "bin/syslinux", fs::perms::owner_all);
     const CliResult result = RunCli(s.dir, s.Args(s.image), "", (s.dir / "bin").string());
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_NE(result.err.find("syslinux: cannot open device"), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("第 9 步（在 " + s.image.string() + " 上安装 SYSLINUX 引导）失败，退出码 3"),
+    EXPECT_NE(result.err.find("第 9 步（在 " + s.image.string() +
+                              " 上安装 SYSLINUX 引导）失败，退出码 3"),
               std::string::npos)
         << result.err;
     EXPECT_EQ(result.out.find(texts::kDoneText), std::string::npos);
@@ -274,8 +289,8 @@ TEST(CliTest, HelpDescribesEveryOptionAndUsageErrorsExitWithTwo) {
     Workspace s;
     const CliResult help = RunCli(s.dir, {"--help"});
     EXPECT_EQ(help.exit_code, 0);
-    for (const char* word : {"--source", "--create-image", "--mbr", "--yes", "--help", "syslinux --install",
-                             "不需要像 Windows 版那样"}) {
+    for (const char* word : {"--source", "--create-image", "--mbr", "--yes", "--help",
+                             "syslinux --install", "不需要像 Windows 版那样"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
     const CliResult usage = RunCli(s.dir, {});

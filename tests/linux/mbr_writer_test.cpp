@@ -16,7 +16,8 @@ TEST(MbrWriterTest, WritesBootCodeAndMakesOnlyTheGivenPartitionActive) {
     TempDir dir;
     const std::string image = (dir / "disk.img").string();
     RunTool({"truncate", "-s", "16M", image});
-    RunTool({"sh", "-c", "printf 'size=8M, type=83, bootable\\nsize=4M, type=c\\n' | sfdisk -q " + image});
+    RunTool({"sh", "-c",
+             "printf 'size=8M, type=83, bootable\\nsize=4M, type=c\\n' | sfdisk -q " + image});
     const std::string before = ReadFile(image);
 
     ASSERT_EQ(WriteBootRecord(image, 2), std::nullopt);
@@ -29,7 +30,8 @@ TEST(MbrWriterTest, WritesBootCodeAndMakesOnlyTheGivenPartitionActive) {
     EXPECT_EQ(after.substr(447, 15), before.substr(447, 15));
     EXPECT_EQ(after.substr(463, 49), before.substr(463, 49));
     EXPECT_EQ(after.substr(512), before.substr(512));
-    EXPECT_NE(RunTool({"sfdisk", "--dump", image}).text.find("type=c, bootable"), std::string::npos);
+    EXPECT_NE(RunTool({"sfdisk", "--dump", image}).text.find("type=c, bootable"),
+              std::string::npos);
 }
 
 TEST(MbrWriterTest, RefusesDisksWithoutATableAndPartitionsOutOfRange) {

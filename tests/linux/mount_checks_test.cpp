@@ -56,7 +56,8 @@ private:
     TempDir dir_;
 };
 
-std::string MountLine(const std::string& number, const std::string& point, const std::string& source) {
+std::string MountLine(const std::string& number, const std::string& point,
+                      const std::string& source) {
     return "36 1 " + number + " / " + point + " rw,relatime shared:1 - vfat " + source + " rw\n";
 }
 
@@ -86,15 +87,34 @@ TEST(MountChecksFakeSysfsTest, FindsMountsOfTheTargetItsPartitionsAndItsLoopDevi
         std::optional<std::string> mount_point;
     };
     const std::vector<Case> cases{
-        {"partition mounted", {"/dev/sdb1", DeviceNumber{8, 17}}, MountLine("8:17", "/media/a", "/dev/sdb1"), "/media/a"},
-        {"whole disk, partition mounted", {"/dev/sdb", DeviceNumber{8, 16}}, MountLine("8:17", "/media/b", "/dev/sdb1"), "/media/b"},
-        {"other partition mounted", {"/dev/sdb1", DeviceNumber{8, 17}}, MountLine("8:1", "/boot", "/dev/sda1"), std::nullopt},
-        {"image behind a mounted loop", {image_path, std::nullopt}, MountLine("7:0", "/mnt/img", "/dev/loop0"), "/mnt/img"},
-        {"image named as the source", {image_path, std::nullopt}, MountLine("0:50", "/mnt/fuse", image_path), "/mnt/fuse"},
-        {"image not mounted", {image_path, std::nullopt}, MountLine("8:1", "/boot", "/dev/sda1"), std::nullopt},
+        {"partition mounted",
+         {"/dev/sdb1", DeviceNumber{8, 17}},
+         MountLine("8:17", "/media/a", "/dev/sdb1"),
+         "/media/a"},
+        {"whole disk, partition mounted",
+         {"/dev/sdb", DeviceNumber{8, 16}},
+         MountLine("8:17", "/media/b", "/dev/sdb1"),
+         "/media/b"},
+        {"other partition mounted",
+         {"/dev/sdb1", DeviceNumber{8, 17}},
+         MountLine("8:1", "/boot", "/dev/sda1"),
+         std::nullopt},
+        {"image behind a mounted loop",
+         {image_path, std::nullopt},
+         MountLine("7:0", "/mnt/img", "/dev/loop0"),
+         "/mnt/img"},
+        {"image named as the source",
+         {image_path, std::nullopt},
+         MountLine("0:50", "/mnt/fuse", image_path),
+         "/mnt/fuse"},
+        {"image not mounted",
+         {image_path, std::nullopt},
+         MountLine("8:1", "/boot", "/dev/sda1"),
+         std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(MountPointOf(c.target, ParseMountInfo(c.mountinfo), devices), c.mount_point) << c.what;
+        EXPECT_EQ(MountPointOf(c.target, ParseMountInfo(c.mountinfo), devices), c.mount_point)
+            << c.what;
     }
 }
 

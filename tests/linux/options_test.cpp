@@ -22,9 +22,24 @@ TEST(OptionsTest, AcceptsEveryOptionInBothForms) {
     };
     const Case cases[] = {
         {{"disk.img"}, ".", "disk.img", std::nullopt, false, false},
-        {{"--source", "/srv/brinlo", "--yes", "/dev/sdb1", "--mbr"}, "/srv/brinlo", "/dev/sdb1", std::nullopt, true, true},
-        {{"--source=tree", "-y", "--create-image", "512M", "new.img"}, "tree", "new.img", 512 * kMiB, false, true},
-        {{"--create-image=2G", "--", "-odd-name.img"}, ".", "-odd-name.img", 2048 * kMiB, false, false},
+        {{"--source", "/srv/brinlo", "--yes", "/dev/sdb1", "--mbr"},
+         "/srv/brinlo",
+         "/dev/sdb1",
+         std::nullopt,
+         true,
+         true},
+        {{"--source=tree", "-y", "--create-image", "512M", "new.img"},
+         "tree",
+         "new.img",
+         512 * kMiB,
+         false,
+         true},
+        {{"--create-image=2G", "--", "-odd-name.img"},
+         ".",
+         "-odd-name.img",
+         2048 * kMiB,
+         false,
+         false},
     };
     for (const Case& c : cases) {
         const ParsedOptions parsed = ParseOptions(c.args);
@@ -68,10 +83,19 @@ TEST(OptionsTest, MistakesAreNamed) {
 
 TEST(ByteUnitsTest, ParsesSizesAsPeopleWriteThem) {
     const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
-        {"512M", 512 * kMiB}, {"512MiB", 512 * kMiB}, {"1g", 1024 * kMiB}, {"64K", 65536},
-        {"1000", 1000},       {"2T", 2ULL << 40},     {"0", std::nullopt}, {"", std::nullopt},
-        {"M", std::nullopt},  {"5X", std::nullopt},   {"5MM", std::nullopt},
-        {"99999999999999999999", std::nullopt},       {"17179869184G", std::nullopt},
+        {"512M", 512 * kMiB},
+        {"512MiB", 512 * kMiB},
+        {"1g", 1024 * kMiB},
+        {"64K", 65536},
+        {"1000", 1000},
+        {"2T", 2ULL << 40},
+        {"0", std::nullopt},
+        {"", std::nullopt},
+        {"M", std::nullopt},
+        {"5X", std::nullopt},
+        {"5MM", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"17179869184G", std::nullopt},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(ParseSize(text), expected) << text;
 }
@@ -85,8 +109,9 @@ TEST(ByteUnitsTest, FormatsWithBinaryUnits) {
 }
 
 TEST(MtoolsCommandsTest, ReadsFreeBytesAndFolderChains) {
-    EXPECT_EQ(ParseFreeBytes("Directory for ::/\n\n        1 file  0 bytes\n  66 051 072 bytes free\n\n"),
-              66051072u);
+    EXPECT_EQ(
+        ParseFreeBytes("Directory for ::/\n\n        1 file  0 bytes\n  66 051 072 bytes free\n\n"),
+        66051072u);
     EXPECT_EQ(ParseFreeBytes("                         512 bytes free\n"), 512u);
     EXPECT_EQ(ParseFreeBytes("no such thing"), std::nullopt);
     EXPECT_EQ(FolderChain("/els/server/"), (std::vector<std::string>{"/els", "/els/server"}));

@@ -36,9 +36,11 @@ TEST(ProgressReportTest, TerminalOutputRedrawsOneBarWithBytesAndFiles) {
     ProgressReport progress(out, true);
     RunTwoSteps(progress);
     const std::string text = out.str();
-    EXPECT_NE(text.find("\r\033[K第 6 步 [........................] 0 B/2.0 KiB  0/4 个文件"), std::string::npos);
+    EXPECT_NE(text.find("\r\033[K第 6 步 [........................] 0 B/2.0 KiB  0/4 个文件"),
+              std::string::npos);
     EXPECT_NE(text.find("\r\033[Kmcopy: a warning\n"), std::string::npos);
-    EXPECT_NE(text.find("[########################] 2.0 KiB/2.0 KiB  4/4 个文件\n第 6 步完成"), std::string::npos);
+    EXPECT_NE(text.find("[########################] 2.0 KiB/2.0 KiB  4/4 个文件\n第 6 步完成"),
+              std::string::npos);
     EXPECT_EQ(text.find("第 9 步 ["), std::string::npos);  // nothing to count there
     EXPECT_EQ(text.back(), '\n');
 }

@@ -33,13 +33,14 @@ void MakeTree(const fs::path& root) {
 TEST(SourceTreeTest, MissingPartsAreListedInTheirOrder) {
     TempDir dir;
     EXPECT_EQ(MissingSourceParts(dir.path()),
-              (std::vector<std::string>{"isolinux/isolinux.cfg", "isolinux/initrd.gz", "isolinux/menu.c32",
-                                        "server", "linux"}));
+              (std::vector<std::string>{"isolinux/isolinux.cfg", "isolinux/initrd.gz",
+                                        "isolinux/menu.c32", "server", "linux"}));
     testing::MakeSampleTree(dir.path());
     EXPECT_TRUE(MissingSourceParts(dir.path()).empty());
     fs::remove(dir / "isolinux/initrd.gz");
     fs::remove_all(dir / "linux");
-    EXPECT_EQ(MissingSourceParts(dir.path()), (std::vector<std::string>{"isolinux/initrd.gz", "linux"}));
+    EXPECT_EQ(MissingSourceParts(dir.path()),
+              (std::vector<std::string>{"isolinux/initrd.gz", "linux"}));
 }
 
 TEST(SourceTreeTest, McopyNamesEntriesInScanOrderSoTheTrackerCountsEveryByte) {
@@ -50,7 +51,8 @@ TEST(SourceTreeTest, McopyNamesEntriesInScanOrderSoTheTrackerCountsEveryByte) {
     testing::MakeFatImage(dir / "fat.img", 64 * 1024 * 1024, {"-F", "32"});
 
     std::vector<std::string> sources;
-    for (const std::string& name : scan.top_level) sources.push_back((dir / "tree" / name).string());
+    for (const std::string& name : scan.top_level)
+        sources.push_back((dir / "tree" / name).string());
     CopyTracker tracker(scan.entries);
     std::vector<std::string> names;
     const int code = RunChildByLine(McopyArgs((dir / "fat.img").string(), sources, "/", true),
@@ -77,7 +79,8 @@ TEST(SourceTreeTest, SpaceNeededCoversWhatMcopyTakesWithoutWastingMuch) {
         const auto before = ParseFreeBytes(RunTool(MdirArgs(image.string(), "/")).text);
         RunTool({"mmd", "-i", image.string(), "::/copy"});
         std::vector<std::string> sources;
-        for (const std::string& name : scan.top_level) sources.push_back((dir / "tree" / name).string());
+        for (const std::string& name : scan.top_level)
+            sources.push_back((dir / "tree" / name).string());
         RunTool(McopyArgs(image.string(), sources, "/copy/", true));
         const auto after = ParseFreeBytes(RunTool(MdirArgs(image.string(), "/")).text);
         ASSERT_TRUE(before && after);

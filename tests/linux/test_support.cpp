@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <algorithm>
 
 #include "linux/child_environment.h"
 
@@ -29,7 +29,8 @@ ChildOutput RunTool(const Argv& argv) {
     return out;
 }
 
-void MakeFatImage(const fs::path& image, std::uint64_t size, const std::vector<std::string>& mkfs_options) {
+void MakeFatImage(const fs::path& image, std::uint64_t size,
+                  const std::vector<std::string>& mkfs_options) {
     fs::remove(image);
     RunTool({"truncate", "-s", std::to_string(size), image.string()});
     Argv argv{"mkfs.fat"};

@@ -86,8 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"text where a number belongs",
                    "  object Label1: TLabel\n    Top = '12'\n  end\n",
                    "line 4: Top: a number is expected"},
-        BrokenCase{"setting the class lacks",
-                   "  object Label1: TLabel\n    TabOrder = 2\n  end\n",
+        BrokenCase{"setting the class lacks", "  object Label1: TLabel\n    TabOrder = 2\n  end\n",
                    "line 4: TabOrder: unknown setting of TLabel"},
         BrokenCase{"unknown colour",
                    "  object Label1: TLabel\n    Font.Color = clPurpleHaze\n  end\n",
@@ -103,7 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"control inside a control",
                    "  object Label1: TLabel\n    object Label2: TLabel\n    end\n  end\n",
                    "line 4: Label1 cannot hold controls"}),
-    [](const testing::TestParamInfo<BrokenCase>& param) { return test::CaseName(param.param.what); });
+    [](const testing::TestParamInfo<BrokenCase>& param) {
+        return test::CaseName(param.param.what);
+    });
 
 }  // namespace
 }  // namespace brinlo::form

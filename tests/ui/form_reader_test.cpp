@@ -10,7 +10,9 @@
 namespace brinlo::form {
 namespace {
 
-std::string OneSetting(const std::string& line) { return "object Form1: TForm1\n  " + line + "\nend\n"; }
+std::string OneSetting(const std::string& line) {
+    return "object Form1: TForm1\n  " + line + "\nend\n";
+}
 
 struct GoodCase {
     std::string setting;
@@ -18,7 +20,6 @@ struct GoodCase {
     Value value;
 };
 void PrintTo(const GoodCase& c, std::ostream* out) { *out << c.setting; }
-
 
 class GoodSettingTest : public testing::TestWithParam<GoodCase> {};
 
@@ -33,22 +34,23 @@ TEST_P(GoodSettingTest, ReadsTheValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, GoodSettingTest,
-    testing::Values(
-        GoodCase{"Left = 408", "Left", std::int64_t{408}},
-        GoodCase{"Font.Height = -11", "Font.Height", std::int64_t{-11}},
-        GoodCase{"Tag = $1F", "Tag", std::int64_t{31}},
-        GoodCase{"Caption = 'U'#30424#30424#31526#65306", "Caption", std::string("U盘盘符：")},
-        GoodCase{"Caption = 'U盘'", "Caption", std::string("U盘")},
-        GoodCase{"Caption = 'it''s'#$41", "Caption", std::string("it'sA")},
-        GoodCase{"Caption = \n    #31243#24207 +\n    '  http://x/'", "Caption", std::string("程序  http://x/")},
-        GoodCase{"Hint = #55357#56832", "Hint", std::string("\xF0\x9F\x98\x80")},
-        GoodCase{"Text = ''", "Text", std::string()},
-        GoodCase{"Color = clBtnFace", "Color", Identifier{"clBtnFace"}},
-        GoodCase{"OnClick = Button1Click", "OnClick", Identifier{"Button1Click"}},
-        GoodCase{"BorderIcons = [biSystemMenu, biMinimize]", "BorderIcons",
-                 NameSet{{"biSystemMenu", "biMinimize"}}},
-        GoodCase{"Font.Style = []", "Font.Style", NameSet{}},
-        GoodCase{"Data = {\n    0A0b\n    FF}", "Data", Bytes{0x0A, 0x0B, 0xFF}}),
+    testing::Values(GoodCase{"Left = 408", "Left", std::int64_t{408}},
+                    GoodCase{"Font.Height = -11", "Font.Height", std::int64_t{-11}},
+                    GoodCase{"Tag = $1F", "Tag", std::int64_t{31}},
+                    GoodCase{"Caption = 'U'#30424#30424#31526#65306", "Caption",
+                             std::string("U盘盘符：")},
+                    GoodCase{"Caption = 'U盘'", "Caption", std::string("U盘")},
+                    GoodCase{"Caption = 'it''s'#$41", "Caption", std::string("it'sA")},
+                    GoodCase{"Caption = \n    #31243#24207 +\n    '  http://x/'", "Caption",
+                             std::string("程序  http://x/")},
+                    GoodCase{"Hint = #55357#56832", "Hint", std::string("\xF0\x9F\x98\x80")},
+                    GoodCase{"Text = ''", "Text", std::string()},
+                    GoodCase{"Color = clBtnFace", "Color", Identifier{"clBtnFace"}},
+                    GoodCase{"OnClick = Button1Click", "OnClick", Identifier{"Button1Click"}},
+                    GoodCase{"BorderIcons = [biSystemMenu, biMinimize]", "BorderIcons",
+                             NameSet{{"biSystemMenu", "biMinimize"}}},
+                    GoodCase{"Font.Style = []", "Font.Style", NameSet{}},
+                    GoodCase{"Data = {\n    0A0b\n    FF}", "Data", Bytes{0x0A, 0x0B, 0xFF}}),
     [](const auto& param) { return test::CaseName(param.param.setting); });
 
 TEST(FormReaderTest, KeepsObjectsAndSettingsInWrittenOrder) {
@@ -88,7 +90,6 @@ struct BrokenCase {
 };
 void PrintTo(const BrokenCase& c, std::ostream* out) { *out << c.what; }
 
-
 class BrokenDescriptionTest : public testing::TestWithParam<BrokenCase> {};
 
 TEST_P(BrokenDescriptionTest, IsRefusedWithTheLine) {
@@ -111,8 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"lone sign", OneSetting("Left = -"), "line 2: bad number '-'"},
         BrokenCase{"too big", OneSetting("Left = 9223372036854775808"),
                    "line 2: bad number '9223372036854775808'"},
-        BrokenCase{"unterminated string", OneSetting("Caption = 'abc"), "line 2: unterminated string"},
-        BrokenCase{"unterminated after +", OneSetting("Caption = 'a' +\n  'b"), "line 3: unterminated string"},
+        BrokenCase{"unterminated string", OneSetting("Caption = 'abc"),
+                   "line 2: unterminated string"},
+        BrokenCase{"unterminated after +", OneSetting("Caption = 'a' +\n  'b"),
+                   "line 3: unterminated string"},
         BrokenCase{"nothing after +", OneSetting("Caption = 'a' +\n  Left = 1"),
                    "line 3: unexpected character 'L' after '+' (expected more text)"},
         BrokenCase{"bad character code", OneSetting("Caption = #70000"),
@@ -131,8 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "line 2: unexpected character 'b' in a set (expected ',' or ']')"},
         BrokenCase{"bad hex", OneSetting("Data = { 0A0G }"),
                    "line 2: bad hex: unexpected character 'G' in binary data"},
-        BrokenCase{"odd hex", OneSetting("Data = {\n 0A0 }"), "line 3: bad hex: odd number of digits in binary data"},
-        BrokenCase{"unclosed hex", "object Form1: TForm1\n  Data = {\n 0A0B\n", "line 2: binary data without its closing '}'"},
+        BrokenCase{"odd hex", OneSetting("Data = {\n 0A0 }"),
+                   "line 3: bad hex: odd number of digits in binary data"},
+        BrokenCase{"unclosed hex", "object Form1: TForm1\n  Data = {\n 0A0B\n",
+                   "line 2: binary data without its closing '}'"},
         BrokenCase{"truncated picture",
                    OneSetting("Picture.Data = {\n    " + kPictureName + "10000000FFD8FFE0}"),
                    "line 2: Picture.Data: truncated picture: TJPEGImage says 16 bytes, 4 follow"},

@@ -26,13 +26,17 @@ TEST(JpegImageTest, BannerMatchesAnIndependentDecode) {
 
     // Corners, the middle, inside the lettering and the last row, which the
     // control cuts off.
-    const int places[][2] = {{0, 0}, {285, 0}, {0, 65}, {285, 65}, {143, 33}, {30, 28}, {120, 30}, {270, 55}};
+    const int places[][2] = {{0, 0},    {285, 0}, {0, 65},   {285, 65},
+                             {143, 33}, {30, 28}, {120, 30}, {270, 55}};
     for (const auto& [x, y] : places) {
-        const std::size_t at = (static_cast<std::size_t>(y) * 286 + static_cast<std::size_t>(x)) * 3;
-        EXPECT_EQ(image.Pixel(x, y), (Rgb{reference.rgb[at], reference.rgb[at + 1], reference.rgb[at + 2]}))
+        const std::size_t at =
+            (static_cast<std::size_t>(y) * 286 + static_cast<std::size_t>(x)) * 3;
+        EXPECT_EQ(image.Pixel(x, y),
+                  (Rgb{reference.rgb[at], reference.rgb[at + 1], reference.rgb[at + 2]}))
             << "at " << x << "," << y;
     }
-    EXPECT_TRUE(std::equal(image.rgb().begin(), image.rgb().end(), reference.rgb.begin(), reference.rgb.end()));
+    EXPECT_TRUE(std::equal(image.rgb().begin(), image.rgb().end(), reference.rgb.begin(),
+                           reference.rgb.end()));
 }
 
 TEST(JpegImageTest, DibBitsAreBottomUpBgrWithPaddedRows) {
@@ -42,7 +46,8 @@ TEST(JpegImageTest, DibBitsAreBottomUpBgrWithPaddedRows) {
     const std::vector<std::uint8_t> bits = image.DibBits();
     ASSERT_EQ(bits.size(), 860u * 66);
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{285, 65}, std::pair{100, 20}}) {
-        const std::size_t at = 860u * static_cast<std::size_t>(65 - y) + static_cast<std::size_t>(x) * 3;
+        const std::size_t at =
+            860u * static_cast<std::size_t>(65 - y) + static_cast<std::size_t>(x) * 3;
         EXPECT_EQ((Rgb{bits[at + 2], bits[at + 1], bits[at]}), image.Pixel(x, y)) << x << "," << y;
     }
 }
@@ -58,7 +63,6 @@ struct BrokenCase {
     std::vector<std::uint8_t> bytes;
 };
 void PrintTo(const BrokenCase& c, std::ostream* out) { *out << c.what; }
-
 
 class BrokenJpegTest : public testing::TestWithParam<BrokenCase> {};
 
@@ -80,7 +84,8 @@ TEST_P(BrokenJpegTest, GivesAnErrorAndNoPicture) {
 INSTANTIATE_TEST_SUITE_P(
     Pictures, BrokenJpegTest,
     testing::Values(BrokenCase{"empty", {}},
-                    BrokenCase{"not a JPEG", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0}},
+                    BrokenCase{"not a JPEG",
+                               {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0}},
                     BrokenCase{"start marker only", {0xFF, 0xD8}},
                     BrokenCase{"cut in the header", Cut(Banner(), 100)},
                     BrokenCase{"cut in the scan", Cut(Banner(), Banner().size() / 2)},
@@ -89,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(JpegImageTest, ScrambledScanDataNeverEndsTheProgram) {
     std::vector<std::uint8_t> bytes = Banner();
-    for (std::size_t i = bytes.size() / 3; i < bytes.size() - 2; i += 7) bytes[i] = static_cast<std::uint8_t>(bytes[i] ^ 0x5A);
+    for (std::size_t i = bytes.size() / 3; i < bytes.size() - 2; i += 7)
+        bytes[i] = static_cast<std::uint8_t>(bytes[i] ^ 0x5A);
     JpegImage image;
     // Either outcome is fine; a picture that loads has the full size.
     if (image.Load(bytes)) {

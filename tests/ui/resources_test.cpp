@@ -11,9 +11,15 @@
 namespace brinlo {
 namespace {
 
-unsigned Be16(const std::vector<std::uint8_t>& d, std::size_t at) { return unsigned{d.at(at)} << 8 | d.at(at + 1); }
-unsigned Le16(const std::vector<std::uint8_t>& d, std::size_t at) { return d.at(at) | unsigned{d.at(at + 1)} << 8; }
-std::uint32_t Le32(const std::vector<std::uint8_t>& d, std::size_t at) { return Le16(d, at) | std::uint32_t{Le16(d, at + 2)} << 16; }
+unsigned Be16(const std::vector<std::uint8_t>& d, std::size_t at) {
+    return unsigned{d.at(at)} << 8 | d.at(at + 1);
+}
+unsigned Le16(const std::vector<std::uint8_t>& d, std::size_t at) {
+    return d.at(at) | unsigned{d.at(at + 1)} << 8;
+}
+std::uint32_t Le32(const std::vector<std::uint8_t>& d, std::size_t at) {
+    return Le16(d, at) | std::uint32_t{Le16(d, at + 2)} << 16;
+}
 
 struct FrameInfo {
     bool jfif = false;
@@ -32,10 +38,11 @@ FrameInfo ReadFrame(const std::vector<std::uint8_t>& jpeg) {
         if (marker == 0xDA) break;
         if (marker == 0xE0 && std::string(jpeg.begin() + static_cast<std::ptrdiff_t>(at) + 4,
                                           jpeg.begin() + static_cast<std::ptrdiff_t>(at) + 9) ==
-                                   std::string("JFIF\0", 5)) {
+                                  std::string("JFIF\0", 5)) {
             info.jfif = true;
         }
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+            marker != 0xCC) {
             info.frame_marker = marker;
             info.precision = jpeg.at(at + 4);
             info.height = Be16(jpeg, at + 5);

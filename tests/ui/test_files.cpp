@@ -20,7 +20,9 @@ std::string ReadText(const std::string& path) {
     return text.str();
 }
 
-std::string ResourcePath(const std::string& name) { return std::string(BRINLO_RESOURCES_DIR) + "/" + name; }
+std::string ResourcePath(const std::string& name) {
+    return std::string(BRINLO_RESOURCES_DIR) + "/" + name;
+}
 
 std::string CaseName(const std::string& what) {
     std::string name;
@@ -65,7 +67,8 @@ ReferenceImage DecodeWithDjpeg(const std::string& path) {
         return {};
     }
     ++pos;
-    const auto size = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3;
+    const auto size =
+        static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3;
     if (data.size() - pos != size) return {};
     image.rgb.assign(data.begin() + static_cast<std::ptrdiff_t>(pos), data.end());
     return image;

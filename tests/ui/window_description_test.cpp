@@ -57,7 +57,7 @@ TEST(WindowDescriptionTest, WindowSettings) {
 struct ControlRow {
     std::string name, class_name;
     int left, top, width, height;
-    std::string text;     // Caption, or Text for the field; "<none>" for the banner
+    std::string text;      // Caption, or Text for the field; "<none>" for the banner
     std::string on_click;  // "<none>" when there is no handler
     int tab_order;         // -1 when the control takes no focus
 };
@@ -65,9 +65,12 @@ struct ControlRow {
 TEST(WindowDescriptionTest, ControlsInCreationOrder) {
     const std::vector<ControlRow> expected{
         {"Label1", "TLabel", 24, 20, 65, 25, "U盘盘符：", "<none>", -1},
-        {"Label2", "TLabel", 24, 128, 241, 25, "制作前请将目标U盘格式化为Fat32分区，", "<none>", -1},
-        {"Label3", "TLabel", 24, 144, 265, 17, "将本软件复制至isolinux linux server 同级目录下", "<none>", -1},
-        {"Label4", "TLabel", 24, 160, 265, 17, "程序制作      " + std::string(kMakerAddress) + "/", "Label4Click", -1},
+        {"Label2", "TLabel", 24, 128, 241, 25, "制作前请将目标U盘格式化为Fat32分区，", "<none>",
+         -1},
+        {"Label3", "TLabel", 24, 144, 265, 17, "将本软件复制至isolinux linux server 同级目录下",
+         "<none>", -1},
+        {"Label4", "TLabel", 24, 160, 265, 17, "程序制作      " + std::string(kMakerAddress) + "/",
+         "Label4Click", -1},
         {"Image1", "TImage", 24, 56, 289, 65, "<none>", "Image1Click", -1},
         {"Edit1", "TEdit", 88, 16, 41, 19, "F:", "<none>", 0},
         {"Button1", "TButton", 140, 14, 81, 25, "制作", "Button1Click", 1},

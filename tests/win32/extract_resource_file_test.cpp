@@ -12,9 +12,9 @@ using namespace brinlo::testing_support;
 
 TEST(ExtractResourceFileTest, WritesTheResourceByteForByteWhateverTheCase) {
     TempDir dir;
-    for (const auto& [type, name] : {std::pair{"exefile", "syslinux"},
-                                     std::pair{"EXEFILE", "SYSLINUX"},
-                                     std::pair{"ExeFile", "SysLinux"}}) {
+    for (const auto& [type, name] :
+         {std::pair{"exefile", "syslinux"}, std::pair{"EXEFILE", "SYSLINUX"},
+          std::pair{"ExeFile", "SysLinux"}}) {
         const fs::path file = dir.path() / (std::string(name) + ".exe");
         ASSERT_TRUE(ExtractResourceFile(type, name, file.string())) << type << "/" << name;
         EXPECT_EQ(ReadAll(file), CarriedInstaller());

@@ -10,9 +10,8 @@ namespace fs = std::filesystem;
 
 TempDir::TempDir() {
     static int counter = 0;
-    path_ = fs::temp_directory_path() /
-            ("brinlo-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-             std::to_string(++counter));
+    path_ = fs::temp_directory_path() / ("brinlo-test-" + std::to_string(GetCurrentProcessId()) +
+                                         "-" + std::to_string(++counter));
     fs::remove_all(path_);
     fs::create_directories(path_);
 }

@@ -89,12 +89,15 @@ TEST(MainWindowTest, ControlsAsDescribed) {
     TForm1& form = Form();
     const std::vector<std::pair<vcl::TControl*, ControlRow>> rows{
         {form.Label1, {"Label1", "TLabel", {24, 20, 89, 45}, "U盘盘符："}},
-        {form.Label2, {"Label2", "TLabel", {24, 128, 265, 153}, "制作前请将目标U盘格式化为Fat32分区，"}},
+        {form.Label2,
+         {"Label2", "TLabel", {24, 128, 265, 153}, "制作前请将目标U盘格式化为Fat32分区，"}},
         {form.Label3,
-         {"Label3", "TLabel", {24, 144, 289, 161}, "将本软件复制至isolinux linux server 同级目录下"}},
+         {"Label3",
+          "TLabel",
+          {24, 144, 289, 161},
+          "将本软件复制至isolinux linux server 同级目录下"}},
         {form.Label4,
-         {"Label4", "TLabel", {24, 160, 289, 177},
-          "程序制作      http://www.torvexa.com/"}},
+         {"Label4", "TLabel", {24, 160, 289, 177}, "程序制作      http://www.torvexa.com/"}},
         {form.Image1, {"Image1", "TImage", {24, 56, 313, 121}, ""}},
         {form.Edit1, {"Edit1", "TEdit", {88, 16, 129, 35}, "F:"}},
         {form.Button1, {"Button1", "TButton", {140, 14, 221, 39}, "制作"}},
@@ -125,7 +128,8 @@ TEST(MainWindowTest, FlatFieldPlainButtonBoldBlueCredit) {
     TForm1& form = Form();
     // A flat field: a one-pixel line around it, no sunken edge.
     EXPECT_FALSE(GetWindowLongW(form.Edit1->Handle(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
-    RedrawWindow(form.Edit1->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    RedrawWindow(form.Edit1->Handle(), nullptr, nullptr,
+                 RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
     Pump();
     HDC dc = GetWindowDC(form.Edit1->Handle());
     EXPECT_EQ(GetPixel(dc, 0, 0), GetSysColor(COLOR_WINDOWFRAME));

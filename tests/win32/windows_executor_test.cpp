@@ -69,12 +69,12 @@ TEST_F(WindowsExecutorTest, PreparesTheDriveAndRemovesTheInstaller) {
         ASSERT_EQ(Run(typed, true), Outcome::kSucceeded) << typed;
         EXPECT_EQ(prompter_.shown, (std::vector<std::string>{kConfirm, kDone, "terminate"}));
 
-        EXPECT_EQ(DriveContents(),
-                  (std::vector<std::string>{
-                      "els/linux/images/vmlinuz", "els/server/repo/pool/a.rpm",
-                      "els/server/说明.txt", "initrd.gz", "isolinux/help/f1.txt",
-                      "isolinux/initrd.gz", "isolinux/isolinux.cfg", "isolinux/menu.c32",
-                      "ldlinux.sys", "menu.c32", "syslinux.cfg"}));
+        EXPECT_EQ(
+            DriveContents(),
+            (std::vector<std::string>{
+                "els/linux/images/vmlinuz", "els/server/repo/pool/a.rpm", "els/server/说明.txt",
+                "initrd.gz", "isolinux/help/f1.txt", "isolinux/initrd.gz", "isolinux/isolinux.cfg",
+                "isolinux/menu.c32", "ldlinux.sys", "menu.c32", "syslinux.cfg"}));
         EXPECT_EQ(ReadAll(drive_ / "syslinux.cfg"),
                   ReadAll(source_.path() / "isolinux" / "isolinux.cfg"));
         EXPECT_EQ(ReadAll(drive_ / "els" / "server" / L"说明.txt"), "chinese name");

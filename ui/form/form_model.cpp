@@ -63,8 +63,8 @@ constexpr std::array<std::pair<std::string_view, Color>, 9> kColors{{
     {"clNavy", 0x800000},
 }};
 
-constexpr std::array<std::pair<std::string_view, int>, 3> kCharsets{{
-    {"ANSI_CHARSET", 0}, {"DEFAULT_CHARSET", 1}, {"GB2312_CHARSET", 134}}};
+constexpr std::array<std::pair<std::string_view, int>, 3> kCharsets{
+    {{"ANSI_CHARSET", 0}, {"DEFAULT_CHARSET", 1}, {"GB2312_CHARSET", 134}}};
 
 Color ColorValue(const Property& property) {
     if (std::holds_alternative<std::int64_t>(property.value)) {

@@ -17,8 +17,8 @@ namespace brinlo::form {
 // with kSystemColorFlag set.
 using Color = std::uint32_t;
 inline constexpr Color kSystemColorFlag = 0x80000000u;
-inline constexpr Color kWindowTextColor = kSystemColorFlag | 8;  // COLOR_WINDOWTEXT
-inline constexpr Color kButtonFaceColor = kSystemColorFlag | 15; // COLOR_BTNFACE
+inline constexpr Color kWindowTextColor = kSystemColorFlag | 8;   // COLOR_WINDOWTEXT
+inline constexpr Color kButtonFaceColor = kSystemColorFlag | 15;  // COLOR_BTNFACE
 
 struct FontSpec {
     std::string name = "MS Sans Serif";

@@ -89,7 +89,8 @@ private:
     // Each setting and object header stands on a line of its own.
     void EndOfLine(const std::string& after) {
         while (!AtEnd() && IsBlank(Peek())) Next();
-        if (!AtEnd() && Peek() != '\r' && Peek() != '\n') Fail("expected end of line after " + after);
+        if (!AtEnd() && Peek() != '\r' && Peek() != '\n')
+            Fail("expected end of line after " + after);
     }
 
     std::string Describe(char c) const {
@@ -178,7 +179,8 @@ private:
 
     std::int64_t ReadNumber() {
         std::string token;
-        while (!AtEnd() && (IsWordChar(Peek()) || Peek() == '-' || Peek() == '+' || Peek() == '$')) {
+        while (!AtEnd() &&
+               (IsWordChar(Peek()) || Peek() == '-' || Peek() == '+' || Peek() == '$')) {
             token.push_back(Next());
         }
         std::string_view digits = token;
@@ -192,7 +194,8 @@ private:
         std::uint64_t magnitude = 0;
         const auto [end, error] =
             std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
-        const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+        const std::uint64_t limit =
+            negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
         if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() ||
             magnitude > limit) {
             Fail("bad number '" + token + "'");
@@ -300,7 +303,7 @@ private:
     Bytes ReadBinary() {
         Bytes bytes;
         const int first_line = line_;
-        Next();  // '{'
+        Next();            // '{'
         int pending = -1;  // the high half of a byte in progress
         for (;;) {
             SkipSpace();

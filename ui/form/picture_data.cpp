@@ -13,7 +13,9 @@ bool IsNameChar(std::uint8_t c, bool first) {
     return letter || (!first && c >= '0' && c <= '9');
 }
 
-[[noreturn]] void Refuse(const std::string& why) { throw FormError(0, "truncated picture: " + why); }
+[[noreturn]] void Refuse(const std::string& why) {
+    throw FormError(0, "truncated picture: " + why);
+}
 
 }  // namespace
 

@@ -92,7 +92,8 @@ bool JpegImage::Load(std::span<const std::uint8_t> jpeg) {
 
 std::span<const std::uint8_t> JpegImage::Row(int y) const {
     const std::size_t stride = static_cast<std::size_t>(width_) * 3;
-    return std::span<const std::uint8_t>(pixels_).subspan(static_cast<std::size_t>(y) * stride, stride);
+    return std::span<const std::uint8_t>(pixels_).subspan(static_cast<std::size_t>(y) * stride,
+                                                          stride);
 }
 
 Rgb JpegImage::Pixel(int x, int y) const {
@@ -100,7 +101,9 @@ Rgb JpegImage::Pixel(int x, int y) const {
     return Rgb{at[0], at[1], at[2]};
 }
 
-std::size_t JpegImage::DibStride() const { return (static_cast<std::size_t>(width_) * 3 + 3) & ~std::size_t{3}; }
+std::size_t JpegImage::DibStride() const {
+    return (static_cast<std::size_t>(width_) * 3 + 3) & ~std::size_t{3};
+}
 
 std::vector<std::uint8_t> JpegImage::DibBits() const {
     const std::size_t stride = DibStride();

@@ -43,8 +43,8 @@ void TForm::LoadFromResource(const char* resource_name) {
 }
 
 void TForm::LoadFromText(std::string_view description) {
-    spec_ = form::ReadFormSpec(description,
-                               [this](std::string_view name) { return FindHandler(name) != nullptr; });
+    spec_ = form::ReadFormSpec(
+        description, [this](std::string_view name) { return FindHandler(name) != nullptr; });
     font_ = std::make_unique<TFont>(spec_.font);
     background_.reset(CreateSolidBrush(ColorToRgb(spec_.color)));
 
@@ -53,9 +53,8 @@ void TForm::LoadFromText(std::string_view description) {
     for (const form::ControlSpec& control_spec : spec_.controls) {
         auto control = MakeControl(control_spec);
         if (!BindControl(control_spec.name, *control)) {
-            throw form::FormError(control_spec.line, "the form has no field " +
-                                                          control_spec.name + " of class " +
-                                                          control_spec.class_name);
+            throw form::FormError(control_spec.line, "the form has no field " + control_spec.name +
+                                                         " of class " + control_spec.class_name);
         }
         if (!control_spec.on_click.empty()) control->OnClick = FindHandler(control_spec.on_click);
         controls_.push_back(std::move(control));

@@ -13,11 +13,10 @@ COLORREF ColorToRgb(form::Color color) {
 
 TFont::TFont(const form::FontSpec& spec) : spec_(spec) {
     const std::wstring face = Widen(spec.name);
-    font_.reset(CreateFontW(spec.height, 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL,
-                            spec.italic, spec.underline, spec.strike_out,
-                            static_cast<DWORD>(spec.charset), OUT_DEFAULT_PRECIS,
-                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                            face.c_str()));
+    font_.reset(CreateFontW(spec.height, 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL, spec.italic,
+                            spec.underline, spec.strike_out, static_cast<DWORD>(spec.charset),
+                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                            DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
 }
 
 }  // namespace brinlo::vcl

@@ -24,9 +24,7 @@ DWORD TLabel::Style() const {
 
 const wchar_t* TEdit::WindowClass() const { return Superclass(L"TEdit", L"EDIT"); }
 
-DWORD TEdit::Style() const {
-    return ES_LEFT | ES_AUTOHSCROLL | (Spec().ctl3d ? 0 : WS_BORDER);
-}
+DWORD TEdit::Style() const { return ES_LEFT | ES_AUTOHSCROLL | (Spec().ctl3d ? 0 : WS_BORDER); }
 
 DWORD TEdit::ExStyle() const { return Spec().ctl3d ? WS_EX_CLIENTEDGE : 0; }
 
