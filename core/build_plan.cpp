@@ -28,6 +28,8 @@ const std::vector<Step>& BuildSteps() {
     return steps;
 }
 
+std::string WindowsSource(const Step& step) { return Backslashed(step.source); }
+
 std::string WindowsPath(const DriveDesignation& drive, const std::string& drive_path) {
     return drive.text() + Backslashed(drive_path);
 }
@@ -39,10 +41,10 @@ std::string InstallerPath(const DriveDesignation& drive) {
 std::string WindowsCommandLine(const Step& step, const DriveDesignation& drive) {
     switch (step.kind) {
         case StepKind::kCopyFile:
-            return "cmd /c copy " + Backslashed(step.source) + " " +
-                   WindowsPath(drive, step.target) + " /y";
+            return "cmd /c copy " + WindowsSource(step) + " " + WindowsPath(drive, step.target) +
+                   " /y";
         case StepKind::kCopyFolder:
-            return "cmd /c xcopy /s /f /Y " + Backslashed(step.source) + " " +
+            return "cmd /c xcopy /s /f /Y " + WindowsSource(step) + " " +
                    WindowsPath(drive, step.target);
         case StepKind::kInstallLoader:
             return "cmd /c " + InstallerPath(drive) + " " + drive.text() + " -f";

@@ -33,6 +33,9 @@ const std::vector<Step>& BuildSteps();
 // The number the installer write has in the sequence; the copies follow it.
 inline constexpr int kWriteInstallerStep = 2;
 
+// A step's source as Windows names it, relative to the current directory.
+std::string WindowsSource(const Step& step);
+
 // Windows paths on the drive, with the backslashes the commands expect.
 std::string WindowsPath(const DriveDesignation& drive, const std::string& drive_path);
 std::string InstallerPath(const DriveDesignation& drive);

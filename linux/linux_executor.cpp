@@ -89,7 +89,7 @@ std::optional<std::string> LinuxExecutor::CheckMbr() const {
     if (!fs::is_regular_file(settings_.mbr_code)) {
         return FormatText(texts::kMbrMissing, {{"path", settings_.mbr_code}});
     }
-    const std::string disk = "/dev/" + BlockDevices(settings_.system.sysfs).Name(*facts_->disk);
+    const std::string disk = DiskPath();
     std::string error;
     const auto probe = ProbeFile(disk, error);
     if (!probe || probe->gpt || probe->partitions.empty()) {
@@ -232,6 +232,7 @@ std::vector<TreeEntry> LinuxExecutor::FilesOfStep(const Step& step) const {
 
 int LinuxExecutor::Run(const Step& step) {
     const std::string what = DescribeStep(step, SourceName(step), TargetName(step));
+    int code = -1;
     switch (step.kind) {
         case StepKind::kCopyFile: {
             const auto files = FilesOfStep(step);
@@ -239,29 +240,25 @@ int LinuxExecutor::Run(const Step& step) {
             for (const TreeEntry& file : files) bytes += file.size;
             progress_.StepStarted(step.number, what, bytes, files.size());
             if (IsMenuStep(step) && old_menu_) progress_.Note(texts::kOldMenuReplaced);
-            const int code = CopyFiles(step);
-            if (code == 0) progress_.StepDone();
-            return code;
+            code = CopyFiles(step, files);
+            break;
         }
         case StepKind::kCopyFolder: {
             const FolderScan& scan = folders_.at(step.source);
             progress_.StepStarted(step.number, what, scan.bytes, scan.files);
-            const int code = CopyFolder(step);
-            if (code == 0) progress_.StepDone();
-            return code;
+            code = CopyFolder(step);
+            break;
         }
-        case StepKind::kInstallLoader: {
+        case StepKind::kInstallLoader:
             progress_.StepStarted(step.number, what, 0, 0);
-            const int code = InstallLoader();
-            if (code == 0) progress_.StepDone();
-            return code;
-        }
+            code = InstallLoader();
+            break;
     }
-    return -1;
+    if (code == 0) progress_.StepDone();
+    return code;
 }
 
-int LinuxExecutor::CopyFiles(const Step& step) {
-    const auto files = FilesOfStep(step);
+int LinuxExecutor::CopyFiles(const Step& step, const std::vector<TreeEntry>& files) {
     std::vector<std::string> sources;
     for (const TreeEntry& file : files) sources.push_back(file.relative);
     return RunMcopy(McopyArgs(settings_.target, sources, step.target, false), files);
@@ -310,12 +307,16 @@ int LinuxExecutor::InstallLoader() {
         RunChildCaptured({"syslinux", "--install", settings_.target}, env_);
     NoteLines(progress_, installed.text);
     if (installed.exit_code != 0 || !settings_.mbr) return installed.exit_code;
-    const std::string disk = "/dev/" + BlockDevices(settings_.system.sysfs).Name(*facts_->disk);
+    const std::string disk = DiskPath();
     if (const auto failure = WriteBootRecord(disk, *facts_->partition_number, settings_.mbr_code)) {
         progress_.Note(FormatText(texts::kMbrNotWritten, {{"reason", *failure}}));
         return 1;
     }
     return 0;
+}
+
+std::string LinuxExecutor::DiskPath() const {
+    return "/dev/" + BlockDevices(settings_.system.sysfs).Name(*facts_->disk);
 }
 
 void LinuxExecutor::Finish() { progress_.End(); }
@@ -356,8 +357,7 @@ std::string LinuxExecutor::Summary() const {
         text += '\n';
         text += FormatText(
             texts::kSummaryMbr,
-            {{"disk", "/dev/" + BlockDevices(settings_.system.sysfs).Name(*facts_->disk)},
-             {"number", std::to_string(*facts_->partition_number)}});
+            {{"disk", DiskPath()}, {"number", std::to_string(*facts_->partition_number)}});
     }
     return text;
 }

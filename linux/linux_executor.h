@@ -51,8 +51,10 @@ private:
     std::uint64_t SpaceNeeded(std::uint32_t cluster) const;
     std::optional<std::string> CreateImage();
     std::vector<TreeEntry> FilesOfStep(const Step& step) const;
+    // The disk that holds the partition target.
+    std::string DiskPath() const;
 
-    int CopyFiles(const Step& step);
+    int CopyFiles(const Step& step, const std::vector<TreeEntry>& files);
     int CopyFolder(const Step& step);
     int InstallLoader();
     int MakeFolders(const std::string& drive_path);

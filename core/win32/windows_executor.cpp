@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
-
 #include "core/text_format.h"
 #include "core/texts.h"
 #include "core/win32/execute_and_wait.h"
@@ -59,11 +57,7 @@ void WindowsExecutor::Finish() {
     installer_written_ = false;
 }
 
-std::string WindowsExecutor::SourceName(const Step& step) const {
-    std::string name = step.source;
-    std::replace(name.begin(), name.end(), '/', '\\');
-    return name;
-}
+std::string WindowsExecutor::SourceName(const Step& step) const { return WindowsSource(step); }
 
 std::string WindowsExecutor::TargetName(const Step& step) const {
     if (step.kind == StepKind::kInstallLoader) return drive_.text();
