@@ -19,10 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::DriveFile;
 using testing::MakeFatImage;
-using testing::ReadFile;
+using testing::ReadAll;
 using testing::RunTool;
 using testing::TempDir;
-using testing::WriteFile;
+using testing::WriteAll;
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
@@ -36,7 +36,7 @@ struct CliResult {
 // `extra_path` in front of PATH.
 CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args,
                  const std::string& input = "", const std::string& extra_path = "") {
-    WriteFile(dir / "stdin.txt", input);
+    WriteAll(dir / "stdin.txt", input);
     std::vector<std::string> argv{BRINLO_USB_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
@@ -69,8 +69,8 @@ CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args,
         result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     posix_spawn_file_actions_destroy(&actions);
-    result.out = ReadFile(out);
-    result.err = ReadFile(err);
+    result.out = ReadAll(out);
+    result.err = ReadAll(err);
     return result;
 }
 
@@ -103,7 +103,7 @@ TEST_P(RefusalTest, SaysWhyAndWritesNothing) {
     const std::vector<std::string> args = GetParam().prepare(s);
     const fs::path target = args.back();
     const bool existed = fs::exists(target);
-    const std::string before = existed && fs::is_regular_file(target) ? ReadFile(target) : "";
+    const std::string before = existed && fs::is_regular_file(target) ? ReadAll(target) : "";
 
     const CliResult result = RunCli(s.dir, args);
     EXPECT_EQ(result.exit_code, 1);
@@ -116,7 +116,7 @@ TEST_P(RefusalTest, SaysWhyAndWritesNothing) {
     EXPECT_EQ(result.out.find(texts::kDoneText), std::string::npos);
     EXPECT_EQ(fs::exists(target), existed);
     if (existed && fs::is_regular_file(target)) {
-        EXPECT_TRUE(ReadFile(target) == before) << "target changed";
+        EXPECT_TRUE(ReadAll(target) == before) << "target changed";
     }
 }
 
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                         std::string data(4 * kMiB, '\0');
                         data[1080] = '\x53';
                         data[1081] = '\xEF';
-                        WriteFile(s.image, data);
+                        WriteAll(s.image, data);
                         return s.Args(s.image);
                     },
                     {"不是 FAT 文件系统", "ext2/ext3/ext4", "FAT12、FAT16 和 FAT32"}},
@@ -163,13 +163,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"not_enough_space",
                     [](Workspace& s) {
                         MakeFatImage(s.image, 4 * kMiB, {"-F", "12"});
-                        WriteFile(s.tree / "linux/big.bin", std::string(4 * kMiB, 'b'));
+                        WriteAll(s.tree / "linux/big.bin", std::string(4 * kMiB, 'b'));
                         return s.Args(s.image);
                     },
                     {"空间不足", "需要约 4.", "只有 "}},
         RefusalCase{"new_image_exists",
                     [](Workspace& s) {
-                        WriteFile(s.image, "keep me");
+                        WriteAll(s.image, "keep me");
                         return s.Args(s.image, {"--create-image", "64M"});
                     },
                     {"已经存在"}},
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"太小", "33.0 MiB"}},
         RefusalCase{"new_image_too_small_for_tree",
                     [](Workspace& s) {
-                        WriteFile(s.tree / "server/big.bin", std::string(40 * kMiB, 'b'));
+                        WriteAll(s.tree / "server/big.bin", std::string(40 * kMiB, 'b'));
                         return s.Args(s.image, {"--create-image", "40M"});
                     },
                     {"空间不足"}},
@@ -224,7 +224,7 @@ TEST_P(PrepareTest, LaysOutTheDriveAndInstallsTheLoader) {
         {"/els/linux/docs/guide/chapter-1.txt", "linux/docs/guide/chapter-1.txt"},
     };
     for (const auto& [drive_path, source] : copies) {
-        EXPECT_TRUE(DriveFile(s.image, drive_path) == ReadFile(s.tree / source)) << drive_path;
+        EXPECT_TRUE(DriveFile(s.image, drive_path) == ReadAll(s.tree / source)) << drive_path;
     }
     EXPECT_FALSE(DriveFile(s.image, "/ldlinux.sys").empty());
     EXPECT_FALSE(DriveFile(s.image, "/ldlinux.c32").empty());
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Cli, PrepareTest,
 TEST(CliTest, AsksForYesAndWritesNothingOnAnyOtherAnswer) {
     Workspace s;
     MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
-    const std::string before = ReadFile(s.image);
+    const std::string before = ReadAll(s.image);
     const std::vector<std::string> args{"--source", s.tree.string(), s.image.string()};
     for (const std::string answer : {"no\n", "y\n", "YES\n", ""}) {
         const CliResult result = RunCli(s.dir, args, answer);
@@ -247,7 +247,7 @@ TEST(CliTest, AsksForYesAndWritesNothingOnAnyOtherAnswer) {
                   std::string::npos);
         EXPECT_NE(result.err.find(texts::kConfirmCaption), std::string::npos);
         EXPECT_NE(result.err.find("已取消"), std::string::npos);
-        EXPECT_TRUE(ReadFile(s.image) == before) << answer;
+        EXPECT_TRUE(ReadAll(s.image) == before) << answer;
     }
     const CliResult result = RunCli(s.dir, args, "yes\n");
     EXPECT_EQ(result.exit_code, 0) << result.err;
@@ -272,8 +272,8 @@ TEST(CliTest, AFailingStepStopsTheRunNamesTheStepAndFailsTheExitCode) {
     Workspace s;
     MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
     // An installer that fails, placed first on PATH.
-    WriteFile(s.dir / "bin/syslinux",
-              "#!/bin/sh\necho 'syslinux: cannot open device' >&2\nexit 3\n");
+    WriteAll(s.dir / "bin/syslinux",
+             "#!/bin/sh\necho 'syslinux: cannot open device' >&2\nexit 3\n");
     fs::permissions(s.dir / "bin/syslinux", fs::perms::owner_all);
     const CliResult result = RunCli(s.dir, s.Args(s.image), "", (s.dir / "bin").string());
     EXPECT_EQ(result.exit_code, 1);

@@ -8,7 +8,7 @@
 namespace brinlo::linux_port {
 namespace {
 
-using testing::ReadFile;
+using testing::ReadAll;
 using testing::RunTool;
 using testing::TempDir;
 
@@ -18,11 +18,11 @@ TEST(MbrWriterTest, WritesBootCodeAndMakesOnlyTheGivenPartitionActive) {
     RunTool({"truncate", "-s", "16M", image});
     RunTool({"sh", "-c",
              "printf 'size=8M, type=83, bootable\\nsize=4M, type=c\\n' | sfdisk -q " + image});
-    const std::string before = ReadFile(image);
+    const std::string before = ReadAll(image);
 
     ASSERT_EQ(WriteBootRecord(image, 2), std::nullopt);
-    const std::string after = ReadFile(image);
-    const std::string code = ReadFile(kSyslinuxMbr);
+    const std::string after = ReadAll(image);
+    const std::string code = ReadAll(kSyslinuxMbr);
     EXPECT_EQ(after.substr(0, code.size()), code);
     EXPECT_EQ(static_cast<unsigned char>(after[446]), 0x00u);
     EXPECT_EQ(static_cast<unsigned char>(after[446 + 16]), 0x80u);
@@ -39,7 +39,7 @@ TEST(MbrWriterTest, RefusesDisksWithoutATableAndPartitionsOutOfRange) {
     const std::string blank = (dir / "blank.img").string();
     RunTool({"truncate", "-s", "1M", blank});
     EXPECT_NE(WriteBootRecord(blank, 1), std::nullopt);
-    EXPECT_EQ(ReadFile(blank), std::string(1024 * 1024, '\0'));
+    EXPECT_EQ(ReadAll(blank), std::string(1024 * 1024, '\0'));
     EXPECT_NE(WriteBootRecord(blank, 5), std::nullopt);
     EXPECT_NE(WriteBootRecord((dir / "missing.img").string(), 1), std::nullopt);
 }

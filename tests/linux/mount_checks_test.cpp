@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TempDir;
-using testing::WriteFile;
+using testing::WriteAll;
 
 // A fake sysfs: sda (8:0) with sda1 (8:1) and sda2 (8:2); sdb (8:16) with
 // sdb1 (8:17); dm-0 (253:0) built on sda2; loop0 (7:0) backed by `image`.
@@ -23,13 +23,13 @@ public:
         Disk("sda", "8:0", {{"sda1", "8:1"}, {"sda2", "8:2"}});
         Disk("sdb", "8:16", {{"sdb1", "8:17"}});
         const fs::path dm = root() / "devices/virtual/block/dm-0";
-        WriteFile(dm / "dev", "253:0\n");
+        WriteAll(dm / "dev", "253:0\n");
         fs::create_directories(dm / "slaves");
         fs::create_directory_symlink(root() / "devices/pci/block/sda/sda2", dm / "slaves/sda2");
         Link("253:0", dm);
         const fs::path loop = root() / "devices/virtual/block/loop0";
-        WriteFile(loop / "dev", "7:0\n");
-        WriteFile(loop / "loop/backing_file", image.string() + "\n");
+        WriteAll(loop / "dev", "7:0\n");
+        WriteAll(loop / "loop/backing_file", image.string() + "\n");
         Link("7:0", loop);
         fs::create_directories(root() / "block");
         fs::create_directory_symlink(loop, root() / "block/loop0");
@@ -40,12 +40,12 @@ private:
     void Disk(const std::string& name, const std::string& number,
               const std::vector<std::pair<std::string, std::string>>& partitions) {
         const fs::path disk = root() / "devices/pci/block" / name;
-        WriteFile(disk / "dev", number + "\n");
+        WriteAll(disk / "dev", number + "\n");
         Link(number, disk);
         int index = 1;
         for (const auto& [part, part_number] : partitions) {
-            WriteFile(disk / part / "dev", part_number + "\n");
-            WriteFile(disk / part / "partition", std::to_string(index++) + "\n");
+            WriteAll(disk / part / "dev", part_number + "\n");
+            WriteAll(disk / part / "partition", std::to_string(index++) + "\n");
             Link(part_number, disk / part);
         }
     }
@@ -76,7 +76,7 @@ TEST(MountTableTest, ParsesFieldsAndUnescapesBlanks) {
 TEST(MountChecksFakeSysfsTest, FindsMountsOfTheTargetItsPartitionsAndItsLoopDevice) {
     TempDir dir;
     const fs::path image = dir / "stick.img";
-    WriteFile(image, "x");
+    WriteAll(image, "x");
     FakeSysfs sysfs(image);
     const BlockDevices devices(sysfs.root().string());
     const std::string image_path = fs::canonical(image).string();
@@ -150,13 +150,13 @@ TEST(MountChecksFakeSysfsTest, CheckTargetRefusesAnImageMountedThroughALoopDevic
     const fs::path image = dir / "stick.img";
     testing::MakeFatImage(image, 2 * 1024 * 1024, {"-F", "12"});
     FakeSysfs sysfs(image);
-    WriteFile(dir / "mountinfo", MountLine("7:0", "/mnt/stick", "/dev/loop0"));
+    WriteAll(dir / "mountinfo", MountLine("7:0", "/mnt/stick", "/dev/loop0"));
     const SystemPaths system{(dir / "mountinfo").string(), sysfs.root().string()};
     const TargetCheck check = CheckTarget(image.string(), system);
     EXPECT_FALSE(check.facts);
     EXPECT_NE(check.refusal.find("已挂载在 /mnt/stick"), std::string::npos) << check.refusal;
 
-    WriteFile(dir / "mountinfo", MountLine("8:1", "/boot", "/dev/sda1"));
+    WriteAll(dir / "mountinfo", MountLine("8:1", "/boot", "/dev/sda1"));
     EXPECT_TRUE(CheckTarget(image.string(), system).facts);
 }
 

@@ -14,19 +14,19 @@ namespace {
 namespace fs = std::filesystem;
 using testing::RunTool;
 using testing::TempDir;
-using testing::WriteFile;
+using testing::WriteAll;
 
 // Enough files in enough folders that directory order is not creation order.
 void MakeTree(const fs::path& root) {
     for (int d = 0; d < 6; ++d) {
         const fs::path folder = root / ("folder-" + std::to_string(d)) / "inner";
         for (int f = 0; f < 25; ++f) {
-            WriteFile(folder / ("file-" + std::to_string(f * 7 % 25) + ".dat"),
-                      std::string(static_cast<std::size_t>(f * 1000 + d), 'x'));
+            WriteAll(folder / ("file-" + std::to_string(f * 7 % 25) + ".dat"),
+                     std::string(static_cast<std::size_t>(f * 1000 + d), 'x'));
         }
-        WriteFile(root / ("folder-" + std::to_string(d)) / "长文件名说明文档.txt", "中文");
+        WriteAll(root / ("folder-" + std::to_string(d)) / "长文件名说明文档.txt", "中文");
     }
-    WriteFile(root / "top.txt", "top");
+    WriteAll(root / "top.txt", "top");
     fs::create_directories(root / "empty");
 }
 

@@ -8,21 +8,13 @@
 #include <vector>
 
 #include "linux/child_process.h"
+#include "tests/support/scratch_files.h"
 
 namespace brinlo::linux_port::testing {
 
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+using testing_support::ReadAll;
+using testing_support::TempDir;
+using testing_support::WriteAll;
 
 // Runs a helper the way the program does; fails the test when it fails.
 ChildOutput RunTool(const Argv& argv);
@@ -33,9 +25,6 @@ void MakeFatImage(const std::filesystem::path& image, std::uint64_t size,
 
 // A sample source tree, as the demo makes it.
 void MakeSampleTree(const std::filesystem::path& dir, const std::string& title = "Test Menu");
-
-std::string ReadFile(const std::filesystem::path& path);
-void WriteFile(const std::filesystem::path& path, const std::string& content);
 
 // A file of the drive, read out with mcopy; empty when it is not there.
 std::string DriveFile(const std::filesystem::path& image, const std::string& drive_path);

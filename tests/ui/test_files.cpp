@@ -2,23 +2,17 @@
 
 #include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+
+#include "tests/support/scratch_files.h"
 
 namespace brinlo::test {
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string content = testing_support::ReadAll(path);
+    return {content.begin(), content.end()};
 }
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string ReadText(const std::string& path) { return testing_support::ReadAll(path); }
 
 std::string ResourcePath(const std::string& name) {
     return std::string(BRINLO_RESOURCES_DIR) + "/" + name;

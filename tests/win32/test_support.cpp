@@ -2,24 +2,10 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace brinlo::testing_support {
 namespace fs = std::filesystem;
-
-TempDir::TempDir() {
-    static int counter = 0;
-    path_ = fs::temp_directory_path() / ("brinlo-test-" + std::to_string(GetCurrentProcessId()) +
-                                         "-" + std::to_string(++counter));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
 
 ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
     SetEnvironmentVariableA(name, value.c_str());
@@ -34,21 +20,6 @@ ScopedCurrentDir::ScopedCurrentDir(const fs::path& dir) : previous_(fs::current_
 ScopedCurrentDir::~ScopedCurrentDir() {
     std::error_code ignored;
     fs::current_path(previous_, ignored);
-}
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + file.string());
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void WriteAll(const fs::path& file, const std::string& content) {
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << content;
-    if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
 std::string CarriedInstaller() {

@@ -1,5 +1,5 @@
-// Shared helpers of the Windows tests: scratch folders, files, the
-// stand-in installer and its record.
+// Helpers of the Windows tests: the environment, the current folder, the
+// stand-in installer and its record, the scratch drive.
 #pragma once
 
 #include <windows.h>
@@ -9,24 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_files.h"
+
 namespace brinlo::testing_support {
 
 // The drive the test runner maps to an empty scratch folder.
 inline constexpr const char* kScratchDrive = "R:";
-
-// A fresh folder under the system's temporary folder, removed at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::string ansi() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Sets an environment variable for the lifetime of the object.
 class ScopedEnv {
@@ -51,9 +39,6 @@ public:
 private:
     std::filesystem::path previous_;
 };
-
-std::string ReadAll(const std::filesystem::path& file);
-void WriteAll(const std::filesystem::path& file, const std::string& content);
 
 // The stand-in installer's bytes as the test program carries them.
 std::string CarriedInstaller();
