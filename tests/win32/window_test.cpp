@@ -245,24 +245,21 @@ protected:
     std::string log_;
 };
 
-TEST_F(LinkTest, CreditLineOpensTheMakersAddress) {
+TEST_F(LinkTest, CreditLineAndBannerOpenTheirAddresses) {
     TForm1& form = Form();
-    PostMessageW(form.Label4->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-    PostMessageW(form.Label4->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-    // The browser is handed the address in its canonical form, with the
-    // root path written out.
-    EXPECT_EQ(OpenedAddress(), std::string(kMakerAddress) + "/");
-    EXPECT_TRUE(IsWindow(form.Handle()));
-    EXPECT_TRUE(Application().ProcessMessages()) << "the program must go on";
-}
-
-TEST_F(LinkTest, BannerOpensTheFirmsAddress) {
-    TForm1& form = Form();
-    PostMessageW(form.Image1->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-    PostMessageW(form.Image1->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-    EXPECT_EQ(OpenedAddress(), std::string(kFirmAddress) + "/");
-    EXPECT_TRUE(IsWindow(form.Handle()));
-    EXPECT_TRUE(Application().ProcessMessages());
+    const std::pair<vcl::TControl*, const char*> links[] = {{form.Label4, kMakerAddress},
+                                                            {form.Image1, kFirmAddress}};
+    for (const auto& [control, address] : links) {
+        SCOPED_TRACE(control->Name());
+        DeleteFileA(log_.c_str());
+        PostMessageW(control->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessageW(control->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        // The browser is handed the address in its canonical form, with the
+        // root path written out.
+        EXPECT_EQ(OpenedAddress(), std::string(address) + "/");
+        EXPECT_TRUE(IsWindow(form.Handle()));
+        EXPECT_TRUE(Application().ProcessMessages()) << "the program must go on";
+    }
 }
 
 }  // namespace
