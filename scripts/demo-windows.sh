@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds the Windows program and runs it under Wine, from a small Brinlo tree,
+# Builds the Windows program and runs it under Wine, from the sample Brinlo tree,
 # with drive F: mapped to a folder that stands for the USB drive.
 #
 # With a display the window is yours to use. Without one, Xvfb is started,
@@ -33,18 +33,13 @@ cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null 
 mkdir -p "$work/usb"
 ln -s "$work/usb" "$WINEPREFIX/dosdevices/f:"
 tree="$work/brinlo"
-mkdir -p "$tree/isolinux" "$tree/server/repo" "$tree/linux/images"
-printf 'SERIAL 0 115200\nUI menu.c32\nMENU TITLE Brinlo\n' > "$tree/isolinux/isolinux.cfg"
-printf 'initrd' > "$tree/isolinux/initrd.gz"
-printf 'menu' > "$tree/isolinux/menu.c32"
-printf 'package' > "$tree/server/repo/base.rpm"
-printf 'kernel' > "$tree/linux/images/vmlinuz"
+"$root/scripts/make-sample-tree.sh" "$tree"
 cp "$program" "$tree/Project1.exe"
 echo "Brinlo tree: $tree; drive F: is $work/usb"
 
 if [ -n "${DISPLAY:-}" ]; then
     cd "$tree" && wine Project1.exe
-    echo "Drive F: now holds:"; (cd "$work/usb" && find . -type f | sort)
+    echo "Drive F: now holds:"; (cd "$work/usb" && find . -type f | LC_ALL=C sort)
     exit 0
 fi
 
