@@ -21,17 +21,11 @@ if ! grep -q '^SYSLINUX_INSTALLER:FILEPATH=..*' build/win32/CMakeCache.txt; then
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/brinlo-demo.XXXXXX")
-export WINEPREFIX="$work/prefix" WINEARCH=win32 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=zh_CN.UTF-8
-echo "Preparing a Wine prefix in $WINEPREFIX ..."
-wineboot --init >/dev/null 2>&1
-wineserver -w
-# Debian's Wine does not look in its own font folder; the caption buttons
-# need Marlett from there.
-cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
-
-mkdir -p "$work/usb"
-ln -s "$work/usb" "$WINEPREFIX/dosdevices/f:"
+export LC_ALL=zh_CN.UTF-8
+. "$root/scripts/wine-prefix.sh"
+echo "Preparing a Wine prefix in $work/prefix ..."
+brinlo_new_wine_prefix "$work/prefix"
+brinlo_map_drive f "$work/usb"
 tree="$work/brinlo"
 "$root/scripts/make-sample-tree.sh" "$tree"
 cp "$program" "$tree/Project1.exe"

@@ -11,16 +11,10 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-export WINEPREFIX="$run_dir/prefix"
-export WINEARCH=win32
-export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+. "$(dirname "$0")/wine-prefix.sh"
+brinlo_new_wine_prefix "$run_dir/prefix"
 export BRINLO_DRIVE_R_DIR="$run_dir/drive-r"
-
-wineboot --init >/dev/null 2>&1
-wineserver -w
-mkdir -p "$BRINLO_DRIVE_R_DIR"
-ln -s "$BRINLO_DRIVE_R_DIR" "$WINEPREFIX/dosdevices/r:"
+brinlo_map_drive r "$BRINLO_DRIVE_R_DIR"
 
 status=0
 wine "$@" || status=$?

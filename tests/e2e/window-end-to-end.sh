@@ -23,15 +23,13 @@ fail() {
     exit 1
 }
 
-export WINEPREFIX="$run_dir/prefix" WINEARCH=win32 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=zh_CN.UTF-8
+. "$(dirname "$0")/../../scripts/wine-prefix.sh"
+export LC_ALL=zh_CN.UTF-8
 export BRINLO_STANDIN_LOG="$run_dir/installer.log"
-wineboot --init >/dev/null 2>&1
-wineserver -w
+brinlo_new_wine_prefix "$run_dir/prefix"
 
 drive="$run_dir/usb"
-mkdir -p "$drive"
-ln -s "$drive" "$WINEPREFIX/dosdevices/f:"
+brinlo_map_drive f "$drive"
 
 # A small Brinlo tree, with the program placed beside its folders.
 tree="$run_dir/brinlo"
