@@ -40,7 +40,6 @@ public:
     int MessageBox(std::string_view text, std::string_view caption, UINT flags);
     // Ends the message loop once the current handler has returned.
     void Terminate();
-    bool Terminated() const { return terminated_; }
 
     ~TApplication();
 

@@ -25,7 +25,6 @@ std::string TControl::Text() const {
     return Narrow(text);
 }
 
-void TControl::SetText(std::string_view text) { SetWindowTextW(handle_, Widen(text).c_str()); }
 
 void TControl::Click() {
     if (OnClick) OnClick();
