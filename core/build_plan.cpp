@@ -1,6 +1,7 @@
 #include "core/build_plan.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "core/text_format.h"
 #include "core/texts.h"
@@ -8,48 +9,50 @@
 namespace brinlo {
 namespace {
 
-std::string Backslashed(std::string path) {
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
+std::vector<Step> NumberedSteps() {
+    std::vector<Step> steps{
+        {0, StepKind::kCopyFile, StepRole::kConfiguration, "isolinux/isolinux.cfg",
+         "/syslinux.cfg"},
+        {0, StepKind::kCopyFile, StepRole::kRamDisk, "isolinux/initrd.gz", "/initrd.gz"},
+        {0, StepKind::kCopyFile, StepRole::kMenuModule, "isolinux/menu.c32", "/"},
+        {0, StepKind::kCopyFolder, StepRole::kBootFolder, "isolinux", "/isolinux/"},
+        {0, StepKind::kCopyFolder, StepRole::kServerFolder, "server", "/els/server/"},
+        {0, StepKind::kCopyFolder, StepRole::kLinuxFolder, "linux", "/els/linux/"},
+        {0, StepKind::kInstallLoader, StepRole::kLoader, "", "/"},
+    };
+    int number = kFirstListedStep;
+    for (Step& step : steps) step.number = number++;
+    return steps;
 }
 
 }  // namespace
 
 const std::vector<Step>& BuildSteps() {
-    static const std::vector<Step> steps{
-        {3, StepKind::kCopyFile, "isolinux/isolinux.cfg", "/syslinux.cfg"},
-        {4, StepKind::kCopyFile, "isolinux/initrd.gz", "/initrd.gz"},
-        {5, StepKind::kCopyFile, "isolinux/menu.c32", "/"},
-        {6, StepKind::kCopyFolder, "isolinux", "/isolinux/"},
-        {7, StepKind::kCopyFolder, "server", "/els/server/"},
-        {8, StepKind::kCopyFolder, "linux", "/els/linux/"},
-        {9, StepKind::kInstallLoader, "", "/"},
-    };
+    static const std::vector<Step> steps = NumberedSteps();
     return steps;
 }
 
-std::string WindowsSource(const Step& step) { return Backslashed(step.source); }
-
-std::string WindowsPath(const DriveDesignation& drive, const std::string& drive_path) {
-    return drive.text() + Backslashed(drive_path);
-}
-
-std::string InstallerPath(const DriveDesignation& drive) {
-    return WindowsPath(drive, "/syslinux.exe");
-}
-
-std::string WindowsCommandLine(const Step& step, const DriveDesignation& drive) {
-    switch (step.kind) {
-        case StepKind::kCopyFile:
-            return "cmd /c copy " + WindowsSource(step) + " " + WindowsPath(drive, step.target) +
-                   " /y";
-        case StepKind::kCopyFolder:
-            return "cmd /c xcopy /s /f /Y " + WindowsSource(step) + " " +
-                   WindowsPath(drive, step.target);
-        case StepKind::kInstallLoader:
-            return "cmd /c " + InstallerPath(drive) + " " + drive.text() + " -f";
+const Step& StepFor(StepRole role) {
+    for (const Step& step : BuildSteps()) {
+        if (step.role == role) return step;
     }
-    return {};
+    throw std::logic_error("no step plays this role");
+}
+
+std::vector<SourcePart> RequiredSourceParts() {
+    std::vector<SourcePart> parts;
+    for (const Step& step : BuildSteps()) {
+        if (step.kind == StepKind::kCopyFile) parts.push_back({step.source, false});
+    }
+    for (const Step& step : BuildSteps()) {
+        if (step.kind != StepKind::kCopyFolder) continue;
+        const std::string inside = step.source + "/";
+        const bool implied = std::any_of(parts.begin(), parts.end(), [&](const SourcePart& part) {
+            return part.path.starts_with(inside);
+        });
+        if (!implied) parts.push_back({step.source, true});
+    }
+    return parts;
 }
 
 std::string DescribeStep(const Step& step, const std::string& source_name,

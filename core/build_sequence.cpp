@@ -5,42 +5,44 @@
 
 namespace brinlo {
 
-std::string StepFailureText(const Step& step, const StepExecutor& executor, int exit_code) {
+std::string StepFailureText(const Step& step, const StepExecutor& executor,
+                            const StepResult& result) {
     const std::string number = std::to_string(step.number);
     const std::string what =
         DescribeStep(step, executor.SourceName(step), executor.TargetName(step));
-    if (exit_code == -1) {
-        return FormatText(texts::kStepNotStarted, {{"step", number}, {"what", what}});
+    std::string text;
+    if (result.exit_code == -1) {
+        text = FormatText(texts::kStepNotStarted, {{"step", number}, {"what", what}});
+    } else {
+        // Windows exit codes are unsigned; show them as the system does.
+        const std::string code = std::to_string(static_cast<unsigned int>(result.exit_code));
+        text = FormatText(texts::kStepFailed, {{"step", number}, {"what", what}, {"code", code}});
     }
-    // Windows exit codes are unsigned; show them as the system does.
-    const std::string code = std::to_string(static_cast<unsigned int>(exit_code));
-    return FormatText(texts::kStepFailed, {{"step", number}, {"what", what}, {"code", code}});
+    if (!result.reason.empty()) text += "\n" + result.reason;
+    return text;
 }
 
-Outcome RunBuildSequence(StepExecutor& executor, Prompter& prompter) {
-    if (const auto refusal = executor.Refusal()) {
-        prompter.ReportError(texts::kErrorCaption, *refusal);
+Outcome RunBuildSequence(StepExecutor& executor, Prompter& prompter,
+                         std::string_view confirmation) {
+    if (const auto checked = executor.Check(); !checked) {
+        prompter.ReportError(texts::kErrorCaption, checked.error());
         return Outcome::kRefused;
     }
-    if (!prompter.Confirm(texts::kConfirmCaption, texts::kConfirmText)) {
-        prompter.RequestTermination();
-        return Outcome::kDeclined;
-    }
-    if (const auto failure = executor.Prepare()) {
-        prompter.ReportError(texts::kErrorCaption, *failure);
+    if (!prompter.Confirm(texts::kConfirmCaption, confirmation)) return Outcome::kDeclined;
+    if (const auto prepared = executor.Prepare(); !prepared) {
+        prompter.ReportError(texts::kErrorCaption, prepared.error());
         return Outcome::kFailed;
     }
     for (const Step& step : BuildSteps()) {
-        const int exit_code = executor.Run(step);
-        if (exit_code != 0) {
+        const StepResult result = executor.Run(step);
+        if (!result.succeeded()) {
             executor.Finish();
-            prompter.ReportError(texts::kErrorCaption, StepFailureText(step, executor, exit_code));
+            prompter.ReportError(texts::kErrorCaption, StepFailureText(step, executor, result));
             return Outcome::kFailed;
         }
     }
     executor.Finish();
     prompter.Inform(texts::kDoneCaption, texts::kDoneText);
-    prompter.RequestTermination();
     return Outcome::kSucceeded;
 }
 

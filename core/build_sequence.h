@@ -1,9 +1,10 @@
 // Runs the steps of the plan in order, between a confirmation and a report.
 // The sequence only decides; what a step does and how the user is asked
-// belong to the platform, behind the two interfaces below.
+// belong to the platform, behind the two interfaces below. What happens
+// after the outcome (ending the program, an exit code) is the front end's.
 #pragma once
 
-#include <optional>
+#include <expected>
 #include <string>
 #include <string_view>
 
@@ -11,27 +12,33 @@
 
 namespace brinlo {
 
-// The user's side: modal questions and reports, and the end of the program.
+// The user's side: modal questions and reports.
 class Prompter {
 public:
     virtual ~Prompter() = default;
     virtual bool Confirm(std::string_view caption, std::string_view text) = 0;
     virtual void Inform(std::string_view caption, std::string_view text) = 0;
     virtual void ReportError(std::string_view caption, std::string_view text) = 0;
-    virtual void RequestTermination() = 0;
+};
+
+// How a step ended: its exit code (0 on success, -1 when it could not
+// start) and, where one is known, the reason in the user's words.
+struct StepResult {
+    int exit_code = 0;
+    std::string reason;
+    bool succeeded() const { return exit_code == 0; }
 };
 
 // The platform's side: one target drive and the means to run steps on it.
 class StepExecutor {
 public:
     virtual ~StepExecutor() = default;
-    // A reason, in Chinese, why the target must not be touched; checked
+    // Why, in Chinese, the target or the tree must not be used; checked
     // before the user is asked, so a refusal writes nothing.
-    virtual std::optional<std::string> Refusal() = 0;
+    virtual std::expected<void, std::string> Check() = 0;
     // Work before the first step (on Windows, writing the installer out).
-    virtual std::optional<std::string> Prepare() = 0;
-    // The step's exit code: 0 on success, -1 when it could not start.
-    virtual int Run(const Step& step) = 0;
+    virtual std::expected<void, std::string> Prepare() = 0;
+    virtual StepResult Run(const Step& step) = 0;
     // Always called once Prepare has succeeded, also after a failed step.
     virtual void Finish() = 0;
     // The step's source and destination as the user knows them, e.g.
@@ -47,12 +54,12 @@ enum class Outcome {
     kSucceeded,  // every step succeeded
 };
 
-// Termination is requested after a decline and after success, as the
-// program has nothing more to do then. After a refusal or a failure the
-// window stays, so the user can mend the cause and try again.
-Outcome RunBuildSequence(StepExecutor& executor, Prompter& prompter);
+// `confirmation` is the front end's own question: it tells what the user
+// will see happen on that platform.
+Outcome RunBuildSequence(StepExecutor& executor, Prompter& prompter, std::string_view confirmation);
 
-// The failure message for a step that ended with `exit_code`.
-std::string StepFailureText(const Step& step, const StepExecutor& executor, int exit_code);
+// The failure message for a step that ended with `result`.
+std::string StepFailureText(const Step& step, const StepExecutor& executor,
+                            const StepResult& result);
 
 }  // namespace brinlo

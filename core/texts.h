@@ -1,6 +1,7 @@
-// Every text the user can read, in one place, as UTF-8. The message-box
-// texts of the confirmation and the completion are the product's own and
-// must not be reworded.
+// The texts both front ends show, in one place, as UTF-8. The completion
+// message is the product's own and must not be reworded. Each platform
+// keeps its own texts beside its code (win32/win32_texts.h,
+// linux/linux_texts.h), the confirmation question among them.
 #pragma once
 
 #include <string_view>
@@ -8,22 +9,12 @@
 namespace brinlo::texts {
 
 inline constexpr std::string_view kConfirmCaption = "请确认";
-inline constexpr std::string_view kConfirmText =
-    "请保证要创作的盘为fat32格式,确定要创建吗?\r\n"
-    "创建时将会出现cmd窗体，请不要关闭";
 
 inline constexpr std::string_view kDoneCaption = "系统提示";
 inline constexpr std::string_view kDoneText = "制作成功，请将引导模式改为usb-hdd引导";
 
 inline constexpr std::string_view kErrorCaption = "制作失败";
 
-inline constexpr std::string_view kBadDrive = "盘符无效：请只输入一个盘符字母加冒号，例如 F:";
-inline constexpr std::string_view kDriveMissing = "找不到盘符 {drive}，请插好U盘后重试。";
-inline constexpr std::string_view kSystemDrive =
-    "{drive} 是 Windows 所在的系统盘，不能制作成启动U盘。";
-inline constexpr std::string_view kNoInstaller = "本程序没有内置 SYSLINUX 安装程序，无法制作。";
-inline constexpr std::string_view kInstallerNotWritten =
-    "无法把 SYSLINUX 安装程序写入 {path}，请检查U盘是否插好、是否写保护。";
 inline constexpr std::string_view kStepNotStarted = "第 {step} 步（{what}）无法启动，制作已停止。";
 inline constexpr std::string_view kStepFailed =
     "第 {step} 步（{what}）失败，退出码 {code}，制作已停止。";

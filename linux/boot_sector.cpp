@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "linux/unique_fd.h"
+
 namespace brinlo::linux_port {
 namespace {
 
@@ -120,27 +122,19 @@ BootSectorProbe ProbeBootSectors(Bytes head) {
     return probe;
 }
 
-std::optional<BootSectorProbe> ProbeFile(const std::string& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return std::nullopt;
-    }
+std::expected<BootSectorProbe, std::string> ProbeFile(const std::string& path) {
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return std::unexpected(std::string(std::strerror(errno)));
     std::vector<std::uint8_t> head(kProbeBytes);
     std::size_t got = 0;
     while (got < head.size()) {
         const ssize_t n =
-            ::pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
+            ::pread(fd.get(), head.data() + got, head.size() - got, static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = std::strerror(errno);
-            ::close(fd);
-            return std::nullopt;
-        }
+        if (n < 0) return std::unexpected(std::string(std::strerror(errno)));
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
-    ::close(fd);
     head.resize(got);
     return ProbeBootSectors(head);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,9 +42,9 @@ inline constexpr std::size_t kProbeBytes = 64 * 1024;
 
 BootSectorProbe ProbeBootSectors(std::span<const std::uint8_t> head);
 
-// Reads the head of `path` and probes it. Empty with `error` set when the
+// Reads the head of `path` and probes it; the system's reason when the
 // file cannot be read.
-std::optional<BootSectorProbe> ProbeFile(const std::string& path, std::string& error);
+std::expected<BootSectorProbe, std::string> ProbeFile(const std::string& path);
 
 std::string FatTypeName(FatType type);
 

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "linux/unique_fd.h"
+
 namespace brinlo::linux_port {
 namespace {
 
@@ -124,44 +126,41 @@ int RunChild(const Argv& argv, const Environment& env) {
 ChildOutput RunChildCaptured(const Argv& argv, const Environment& env) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return {-1, {}};
-    const auto pid = Spawn(argv, env, fds[1]);
-    ::close(fds[1]);
+    const UniqueFd read_end(fds[0]);
+    UniqueFd write_end(fds[1]);
+    const auto pid = Spawn(argv, env, write_end.get());
+    write_end.reset();  // the child holds its own copy; EOF comes when it ends
     ChildOutput out{-1, {}};
     if (pid) {
-        Drain(fds[0], [&](std::string_view chunk) { out.text.append(chunk); });
+        Drain(read_end.get(), [&](std::string_view chunk) { out.text.append(chunk); });
         out.exit_code = Wait(*pid);
     }
-    ::close(fds[0]);
     return out;
 }
 
 int RunChildByLine(const Argv& argv, const Environment& env,
                    const std::function<void(std::string_view)>& on_line) {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0) return -1;
+    const UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!master) return -1;
     std::array<char, 128> name{};
-    if (::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
-        ::ptsname_r(master, name.data(), name.size()) != 0) {
-        ::close(master);
+    if (::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0 ||
+        ::ptsname_r(master.get(), name.data(), name.size()) != 0) {
         return -1;
     }
-    const int slave = ::open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave < 0) {
-        ::close(master);
-        return -1;
-    }
+    UniqueFd slave(::open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!slave) return -1;
     // Raw mode: lines arrive as the child wrote them, without CR added.
     termios mode{};
-    if (::tcgetattr(slave, &mode) == 0) {
+    if (::tcgetattr(slave.get(), &mode) == 0) {
         ::cfmakeraw(&mode);
-        ::tcsetattr(slave, TCSANOW, &mode);
+        ::tcsetattr(slave.get(), TCSANOW, &mode);
     }
-    const auto pid = Spawn(argv, env, slave);
-    ::close(slave);
+    const auto pid = Spawn(argv, env, slave.get());
+    slave.reset();  // EIO on the master once the child's side is closed
     int exit_code = -1;
     if (pid) {
         std::string pending;
-        Drain(master, [&](std::string_view chunk) {
+        Drain(master.get(), [&](std::string_view chunk) {
             pending.append(chunk);
             size_t newline = 0;
             while ((newline = pending.find('\n')) != std::string::npos) {
@@ -174,7 +173,6 @@ int RunChildByLine(const Argv& argv, const Environment& env,
         if (!pending.empty()) on_line(pending);
         exit_code = Wait(*pid);
     }
-    ::close(master);
     return exit_code;
 }
 

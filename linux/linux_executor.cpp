@@ -13,6 +13,7 @@
 #include "linux/copy_tracker.h"
 #include "linux/linux_texts.h"
 #include "linux/mtools_commands.h"
+#include "linux/unique_fd.h"
 
 namespace brinlo::linux_port {
 namespace fs = std::filesystem;
@@ -23,10 +24,12 @@ namespace {
 constexpr std::uint64_t kLoaderFileBytes = 64 * 1024;
 // Below this mkfs.fat cannot make FAT32 with 512-byte sectors.
 constexpr std::uint64_t kSmallestImage = 33 * 1024 * 1024;
-constexpr std::string_view kMenuModule = "menu.c32";
 
-bool IsMenuStep(const Step& step) {
-    return step.kind == StepKind::kCopyFile && fs::path(step.source).filename() == kMenuModule;
+bool IsMenuStep(const Step& step) { return step.role == StepRole::kMenuModule; }
+
+std::unexpected<std::string> Refuse(std::string_view pattern,
+                                    std::initializer_list<TextField> fields) {
+    return std::unexpected(FormatText(pattern, fields));
 }
 
 std::string TextOr(const std::string& text, int exit_code) {
@@ -52,76 +55,76 @@ LinuxExecutor::LinuxExecutor(ExecutorSettings settings, ProgressReport& progress
     if (!ec) settings_.source = absolute.lexically_normal();
 }
 
-std::optional<std::string> LinuxExecutor::Refusal() {
-    if (auto missing = CheckTools()) return missing;
+std::expected<void, std::string> LinuxExecutor::Check() {
+    if (auto tools = CheckTools(); !tools) return tools;
     if (settings_.create_image_bytes) {
-        if (auto exists = CheckNewImage(settings_.target)) return exists;
         if (*settings_.create_image_bytes < kSmallestImage) {
-            return FormatText(texts::kBadImageSize,
-                              {{"size", FormatBytes(*settings_.create_image_bytes)},
-                               {"minimum", FormatBytes(kSmallestImage)}});
+            return Refuse(texts::kBadImageSize,
+                          {{"size", FormatBytes(*settings_.create_image_bytes)},
+                           {"minimum", FormatBytes(kSmallestImage)}});
         }
+        if (auto fresh = CheckNewImage(settings_.target); !fresh) return fresh;
     } else {
-        TargetCheck check = CheckTarget(settings_.target, settings_.system);
-        if (!check.facts) return check.refusal;
-        facts_ = std::move(check.facts);
+        auto facts = CheckTarget(settings_.target, settings_.system);
+        if (!facts) return std::unexpected(std::move(facts.error()));
+        facts_ = std::move(*facts);
     }
-    if (auto mbr = CheckMbr()) return mbr;
-    if (auto source = CheckSource()) return source;
+    if (auto mbr = CheckMbr(); !mbr) return mbr;
+    if (auto source = CheckSource(); !source) return source;
     return CheckSpace();
 }
 
-std::optional<std::string> LinuxExecutor::CheckTools() const {
+std::expected<void, std::string> LinuxExecutor::CheckTools() const {
     std::vector<std::string> tools{"mcopy", "mmd", "mdir", "syslinux"};
     if (settings_.create_image_bytes) tools.emplace_back("mkfs.fat");
     for (const std::string& tool : tools) {
         if (FindProgram(tool, env_).empty())
-            return FormatText(texts::kToolMissing, {{"program", tool}});
+            return Refuse(texts::kToolMissing, {{"program", tool}});
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> LinuxExecutor::CheckMbr() const {
-    if (!settings_.mbr) return std::nullopt;
+std::expected<void, std::string> LinuxExecutor::CheckMbr() const {
+    if (!settings_.mbr) return {};
     if (!facts_ || facts_->kind != TargetKind::kPartition || !facts_->disk) {
-        return FormatText(texts::kMbrNotPartition, {{"target", settings_.target}});
+        return Refuse(texts::kMbrNotPartition, {{"target", settings_.target}});
     }
     if (!fs::is_regular_file(settings_.mbr_code)) {
-        return FormatText(texts::kMbrMissing, {{"path", settings_.mbr_code}});
+        return Refuse(texts::kMbrMissing, {{"path", settings_.mbr_code}});
     }
     const std::string disk = DiskPath();
-    std::string error;
-    const auto probe = ProbeFile(disk, error);
+    const auto probe = ProbeFile(disk);
     if (!probe || probe->gpt || probe->partitions.empty()) {
-        return FormatText(texts::kMbrNoDosTable, {{"disk", disk}});
+        return Refuse(texts::kMbrNoDosTable, {{"disk", disk}});
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> LinuxExecutor::CheckSource() {
+std::expected<void, std::string> LinuxExecutor::CheckSource() {
     const std::string source = settings_.source.string();
     std::string missing;
     for (const std::string& part : MissingSourceParts(settings_.source)) {
         missing += (missing.empty() ? "" : "、") + part;
     }
-    if (!missing.empty())
-        return FormatText(texts::kSourceMissing, {{"source", source}, {"missing", missing}});
+    if (!missing.empty()) {
+        return Refuse(texts::kSourceMissing, {{"source", source}, {"missing", missing}});
+    }
     try {
         for (const Step& step : BuildSteps()) {
             if (step.kind == StepKind::kCopyFolder)
                 folders_[step.source] = ScanFolder(settings_.source / step.source);
         }
     } catch (const fs::filesystem_error& e) {
-        return FormatText(texts::kSourceUnreadable, {{"source", source}, {"reason", e.what()}});
+        return Refuse(texts::kSourceUnreadable, {{"source", source}, {"reason", e.what()}});
     }
-    old_menu_ = !IsElfModule(settings_.source / "isolinux" / kMenuModule);
+    old_menu_ = !IsElfModule(settings_.source / StepFor(StepRole::kMenuModule).source);
     if (old_menu_) {
         for (const fs::path& module : ReplacementMenuModules(settings_.modules_dir)) {
             if (!fs::is_regular_file(module))
-                return FormatText(texts::kModulesMissing, {{"path", module.string()}});
+                return Refuse(texts::kModulesMissing, {{"path", module.string()}});
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 std::uint64_t LinuxExecutor::SpaceNeeded(std::uint32_t cluster) const {
@@ -149,73 +152,72 @@ std::uint64_t LinuxExecutor::SpaceNeeded(std::uint32_t cluster) const {
     return bytes;
 }
 
-std::optional<std::string> LinuxExecutor::CheckSpace() {
+std::expected<void, std::string> LinuxExecutor::CheckSpace() {
     if (!facts_) {
         // A new image is measured once made; one far too small for the
         // tree is refused before anything exists.
         const std::uint64_t needed = SpaceNeeded(512);
         const std::uint64_t size = settings_.create_image_bytes.value_or(0);
-        if (needed <= size - size / 32) return std::nullopt;
-        return FormatText(texts::kNoSpace, {{"target", settings_.target},
-                                            {"needed", FormatBytes(needed)},
-                                            {"free", FormatBytes(size - size / 32)}});
+        if (needed <= size - size / 32) return {};
+        return Refuse(texts::kNoSpace, {{"target", settings_.target},
+                                        {"needed", FormatBytes(needed)},
+                                        {"free", FormatBytes(size - size / 32)}});
     }
     const ChildOutput listing = RunChildCaptured(MdirArgs(settings_.target, "/"), env_);
     const auto free = listing.exit_code == 0 ? ParseFreeBytes(listing.text) : std::nullopt;
     if (!free) {
-        return FormatText(
-            texts::kFreeUnknown,
-            {{"target", settings_.target}, {"reason", TextOr(listing.text, listing.exit_code)}});
+        return Refuse(texts::kFreeUnknown, {{"target", settings_.target},
+                                            {"reason", TextOr(listing.text, listing.exit_code)}});
     }
     free_bytes_ = *free;
     const std::uint64_t needed = SpaceNeeded(facts_->fat.bytes_per_cluster);
     if (needed > free_bytes_) {
-        return FormatText(texts::kNoSpace, {{"target", settings_.target},
-                                            {"needed", FormatBytes(needed)},
-                                            {"free", FormatBytes(free_bytes_)}});
+        return Refuse(texts::kNoSpace, {{"target", settings_.target},
+                                        {"needed", FormatBytes(needed)},
+                                        {"free", FormatBytes(free_bytes_)}});
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> LinuxExecutor::Prepare() {
-    if (!settings_.create_image_bytes) return std::nullopt;
-    if (auto failure = CreateImage()) return failure;
-    std::string error;
-    const auto probe = ProbeFile(settings_.target, error);
-    if (probe && probe->fat) {
-        facts_ = TargetFacts{settings_.target, TargetKind::kImage, *probe->fat, {}, {}, {}};
-        if (auto space = CheckSpace()) {
-            ::unlink(settings_.target.c_str());
-            return space;
+std::expected<void, std::string> LinuxExecutor::Prepare() {
+    if (!settings_.create_image_bytes) return {};
+    if (auto created = CreateImage(); !created) return created;
+    auto usable = [&]() -> std::expected<void, std::string> {
+        const auto probe = ProbeFile(settings_.target);
+        if (!probe || !probe->fat) {
+            return Refuse(texts::kImageNotCreated,
+                          {{"target", settings_.target},
+                           {"reason", probe ? std::string(texts::kFoundUnknown) : probe.error()}});
         }
-        return std::nullopt;
-    }
-    ::unlink(settings_.target.c_str());
-    return FormatText(texts::kImageNotCreated, {{"target", settings_.target}, {"reason", error}});
+        facts_ = TargetFacts{settings_.target, TargetKind::kImage, *probe->fat, {}, {}, {}};
+        return CheckSpace();
+    }();
+    // The image is this run's own: one that cannot be used goes again.
+    if (!usable) ::unlink(settings_.target.c_str());
+    return usable;
 }
 
-std::optional<std::string> LinuxExecutor::CreateImage() {
+// Makes the new image; on failure nothing of it is left.
+std::expected<void, std::string> LinuxExecutor::CreateImage() {
     const auto fail = [&](const std::string& reason) {
-        return FormatText(texts::kImageNotCreated,
-                          {{"target", settings_.target}, {"reason", reason}});
+        return Refuse(texts::kImageNotCreated, {{"target", settings_.target}, {"reason", reason}});
     };
     // O_EXCL: a file that appeared since the check is not ours to replace.
-    const int fd = ::open(settings_.target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(std::strerror(errno));
-    const bool sized = ::ftruncate(fd, static_cast<off_t>(*settings_.create_image_bytes)) == 0;
-    const std::string size_error = sized ? "" : std::strerror(errno);
-    ::close(fd);
-    if (!sized) {
+    UniqueFd fd(::open(settings_.target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!fd) return fail(std::strerror(errno));
+    if (::ftruncate(fd.get(), static_cast<off_t>(*settings_.create_image_bytes)) != 0) {
+        const std::string reason = std::strerror(errno);
         ::unlink(settings_.target.c_str());
-        return fail(size_error);
+        return fail(reason);
     }
+    fd.reset();
     const ChildOutput made =
         RunChildCaptured({"mkfs.fat", "-F", "32", "-n", "BRINLO", settings_.target}, env_);
     if (made.exit_code != 0) {
         ::unlink(settings_.target.c_str());
         return fail(TextOr(made.text, made.exit_code));
     }
-    return std::nullopt;
+    return {};
 }
 
 std::vector<TreeEntry> LinuxExecutor::FilesOfStep(const Step& step) const {
@@ -230,7 +232,7 @@ std::vector<TreeEntry> LinuxExecutor::FilesOfStep(const Step& step) const {
     return files;
 }
 
-int LinuxExecutor::Run(const Step& step) {
+StepResult LinuxExecutor::Run(const Step& step) {
     const std::string what = DescribeStep(step, SourceName(step), TargetName(step));
     int code = -1;
     switch (step.kind) {
@@ -255,7 +257,7 @@ int LinuxExecutor::Run(const Step& step) {
             break;
     }
     if (code == 0) progress_.StepDone();
-    return code;
+    return {code, {}};
 }
 
 int LinuxExecutor::CopyFiles(const Step& step, const std::vector<TreeEntry>& files) {
@@ -308,8 +310,9 @@ int LinuxExecutor::InstallLoader() {
     NoteLines(progress_, installed.text);
     if (installed.exit_code != 0 || !settings_.mbr) return installed.exit_code;
     const std::string disk = DiskPath();
-    if (const auto failure = WriteBootRecord(disk, *facts_->partition_number, settings_.mbr_code)) {
-        progress_.Note(FormatText(texts::kMbrNotWritten, {{"reason", *failure}}));
+    if (const auto written = WriteBootRecord(disk, *facts_->partition_number, settings_.mbr_code);
+        !written) {
+        progress_.Note(FormatText(texts::kMbrNotWritten, {{"reason", written.error()}}));
         return 1;
     }
     return 0;

@@ -34,22 +34,22 @@ class LinuxExecutor final : public StepExecutor {
 public:
     LinuxExecutor(ExecutorSettings settings, ProgressReport& progress);
 
-    std::optional<std::string> Refusal() override;
-    std::optional<std::string> Prepare() override;
-    int Run(const Step& step) override;
+    std::expected<void, std::string> Check() override;
+    std::expected<void, std::string> Prepare() override;
+    StepResult Run(const Step& step) override;
     void Finish() override;
     std::string TargetName(const Step& step) const override;
 
-    // What will be written where, for the confirmation; after Refusal().
+    // What will be written where, for the confirmation; after Check().
     std::string Summary() const;
 
 private:
-    std::optional<std::string> CheckTools() const;
-    std::optional<std::string> CheckMbr() const;
-    std::optional<std::string> CheckSource();
-    std::optional<std::string> CheckSpace();
+    std::expected<void, std::string> CheckTools() const;
+    std::expected<void, std::string> CheckMbr() const;
+    std::expected<void, std::string> CheckSource();
+    std::expected<void, std::string> CheckSpace();
     std::uint64_t SpaceNeeded(std::uint32_t cluster) const;
-    std::optional<std::string> CreateImage();
+    std::expected<void, std::string> CreateImage();
     std::vector<TreeEntry> FilesOfStep(const Step& step) const;
     // The disk that holds the partition target.
     std::string DiskPath() const;

@@ -50,6 +50,11 @@ inline constexpr std::string_view kBadImageSize =
     "镜像大小 {size} 太小：FAT32 镜像至少要 {minimum}。";
 inline constexpr std::string_view kImageNotCreated = "无法创建镜像文件 {target}：{reason}";
 inline constexpr std::string_view kMbrNotWritten = "无法写入 MBR：{reason}";
+inline constexpr std::string_view kMbrNotBootCode = "{path}：不是 MBR 引导代码";
+inline constexpr std::string_view kMbrNotPrimary = "{path}：只有主分区（1 到 4）可以设为活动分区";
+inline constexpr std::string_view kMbrUnreadable = "{path}：无法读取第一个扇区";
+inline constexpr std::string_view kMbrNoTable = "{path}：没有 MBR 分区表";
+inline constexpr std::string_view kMbrSystemError = "{path}：{reason}";
 
 inline constexpr std::string_view kOldMenuReplaced =
     "来源中的 menu.c32 属于旧版 SYSLINUX（不是 ELF 文件），根目录改用安装程序自带的 menu.c32、"
@@ -65,6 +70,12 @@ inline constexpr std::string_view kSummaryMbr =
 inline constexpr std::string_view kKindImage = "镜像文件";
 inline constexpr std::string_view kKindPartition = "分区";
 inline constexpr std::string_view kKindDisk = "整块磁盘";
+// The question before writing; unlike on Windows no console windows
+// appear, the copies show their progress here.
+inline constexpr std::string_view kConfirmText =
+    "将把 Brinlo 的启动文件和安装内容写入上面的目标，并安装 SYSLINUX "
+    "引导；目标上同名的文件会被覆盖。\n"
+    "制作过程中请不要拔出U盘，也不要中断本程序。确定要创建吗?";
 inline constexpr std::string_view kAskYes = "请输入 yes 确认（其他任何输入都会取消）：";
 inline constexpr std::string_view kDeclined = "已取消，没有写入任何内容。";
 

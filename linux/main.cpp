@@ -16,20 +16,32 @@
 
 namespace {
 
-constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+
+// The one place that turns how a run ended into the exit code.
+int ExitCodeFor(brinlo::Outcome outcome) {
+    switch (outcome) {
+        case brinlo::Outcome::kSucceeded:
+            return 0;
+        case brinlo::Outcome::kRefused:
+        case brinlo::Outcome::kDeclined:
+        case brinlo::Outcome::kFailed:
+            return 1;
+    }
+    return 1;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace brinlo::linux_port;
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    const ParsedOptions parsed = ParseOptions(args);
-    if (!parsed.options) {
-        std::cerr << brinlo::FormatText(texts::kUsageError, {{"problem", parsed.error}}) << '\n';
+    const auto parsed = ParseOptions(args);
+    if (!parsed) {
+        std::cerr << brinlo::FormatText(texts::kUsageError, {{"problem", parsed.error()}}) << '\n';
         return kExitUsage;
     }
-    const Options& options = *parsed.options;
+    const Options& options = *parsed;
     if (options.help) {
         std::cout << texts::kHelp;
         return 0;
@@ -44,6 +56,5 @@ int main(int argc, char** argv) {
     LinuxExecutor executor(std::move(settings), progress);
     TerminalPrompter prompter(std::cin, std::cout, std::cerr, options.yes,
                               [&executor] { return executor.Summary(); });
-    const auto outcome = brinlo::RunBuildSequence(executor, prompter);
-    return outcome == brinlo::Outcome::kSucceeded ? 0 : kExitFailed;
+    return ExitCodeFor(brinlo::RunBuildSequence(executor, prompter, texts::kConfirmText));
 }

@@ -2,7 +2,7 @@
 // partition that holds the loader marked active, the others not.
 #pragma once
 
-#include <optional>
+#include <expected>
 #include <string>
 
 namespace brinlo::linux_port {
@@ -10,8 +10,8 @@ namespace brinlo::linux_port {
 inline constexpr const char* kSyslinuxMbr = "/usr/lib/syslinux/mbr/mbr.bin";
 
 // `disk` is the whole disk (or a disk image), `partition` counts from 1.
-// The partition table itself is left as it is. An error text on failure.
-std::optional<std::string> WriteBootRecord(const std::string& disk, int partition,
-                                           const std::string& mbr_code = kSyslinuxMbr);
+// The partition table itself is left as it is. The reason on failure.
+std::expected<void, std::string> WriteBootRecord(const std::string& disk, int partition,
+                                                 const std::string& mbr_code = kSyslinuxMbr);
 
 }  // namespace brinlo::linux_port

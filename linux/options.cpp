@@ -7,11 +7,11 @@
 namespace brinlo::linux_port {
 namespace {
 
-ParsedOptions Error(std::string text) { return {std::nullopt, std::move(text)}; }
+std::unexpected<std::string> Error(std::string text) { return std::unexpected(std::move(text)); }
 
 }  // namespace
 
-ParsedOptions ParseOptions(const std::vector<std::string_view>& args) {
+std::expected<Options, std::string> ParseOptions(const std::vector<std::string_view>& args) {
     Options options;
     std::vector<std::string_view> targets;
     bool only_targets = false;
@@ -59,12 +59,12 @@ ParsedOptions ParseOptions(const std::vector<std::string_view>& args) {
             return Error(FormatText(texts::kUnknownOption, {{"option", arg}}));
         }
     }
-    if (options.help) return {options, {}};
+    if (options.help) return options;
     if (targets.empty()) return Error(std::string(texts::kNoTarget));
     if (targets.size() > 1)
         return Error(FormatText(texts::kTooManyTargets, {{"extra", targets[1]}}));
     options.target = std::string(targets[0]);
-    return {options, {}};
+    return options;
 }
 
 }  // namespace brinlo::linux_port

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,13 +19,9 @@ struct Options {
     bool help = false;
 };
 
-struct ParsedOptions {
-    std::optional<Options> options;
-    std::string error;  // Chinese, for the user, when options is empty
-};
-
 // `args` without the program name. "--name value" and "--name=value" both
-// work; "--" ends the options, so a TARGET may start with '-'.
-ParsedOptions ParseOptions(const std::vector<std::string_view>& args);
+// work; "--" ends the options, so a TARGET may start with '-'. The error is
+// Chinese, for the user.
+std::expected<Options, std::string> ParseOptions(const std::vector<std::string_view>& args);
 
 }  // namespace brinlo::linux_port

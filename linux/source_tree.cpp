@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "core/build_plan.h"
+
 namespace brinlo::linux_port {
 namespace fs = std::filesystem;
 namespace {
@@ -44,11 +46,11 @@ std::string ParentOf(const std::string& relative) {
 
 std::vector<std::string> MissingSourceParts(const fs::path& source) {
     std::vector<std::string> missing;
-    for (const char* file : {"isolinux/isolinux.cfg", "isolinux/initrd.gz", "isolinux/menu.c32"}) {
-        if (!fs::is_regular_file(source / file)) missing.emplace_back(file);
-    }
-    for (const char* folder : {"server", "linux"}) {
-        if (!fs::is_directory(source / folder)) missing.emplace_back(folder);
+    for (const SourcePart& part : RequiredSourceParts()) {
+        const fs::path path = source / part.path;
+        if (part.folder ? !fs::is_directory(path) : !fs::is_regular_file(path)) {
+            missing.push_back(part.path);
+        }
     }
     return missing;
 }

@@ -24,8 +24,9 @@ std::string Canonical(const std::string& path) {
     return ec ? path : resolved.string();
 }
 
-TargetCheck Refuse(std::string_view pattern, std::initializer_list<TextField> fields) {
-    return {std::nullopt, FormatText(pattern, fields)};
+std::unexpected<std::string> Refuse(std::string_view pattern,
+                                    std::initializer_list<TextField> fields) {
+    return std::unexpected(FormatText(pattern, fields));
 }
 
 std::string Joined(const std::vector<std::string>& items) {
@@ -99,7 +100,8 @@ std::optional<DeviceNumber> RootDiskOf(DeviceNumber device, const std::vector<Mo
     return std::nullopt;
 }
 
-TargetCheck CheckTarget(const std::string& target, const SystemPaths& system) {
+std::expected<TargetFacts, std::string> CheckTarget(const std::string& target,
+                                                    const SystemPaths& system) {
     struct stat st {};
     if (::stat(target.c_str(), &st) != 0)
         return Refuse(texts::kTargetMissing, {{"target", target}});
@@ -126,9 +128,10 @@ TargetCheck CheckTarget(const std::string& target, const SystemPaths& system) {
         return Refuse(texts::kTargetMounted, {{"target", target}, {"mount_point", *mount_point}});
     }
 
-    std::string error;
-    const auto probe = ProbeFile(target, error);
-    if (!probe) return Refuse(texts::kTargetUnreadable, {{"target", target}, {"reason", error}});
+    const auto probe = ProbeFile(target);
+    if (!probe) {
+        return Refuse(texts::kTargetUnreadable, {{"target", target}, {"reason", probe.error()}});
+    }
     if (!probe->fat) {
         if (!probe->partitions.empty() || probe->gpt) {
             return Refuse(texts::kTargetPartitioned,
@@ -140,14 +143,14 @@ TargetCheck CheckTarget(const std::string& target, const SystemPaths& system) {
     if (::access(target.c_str(), W_OK) != 0)
         return Refuse(texts::kTargetNotWritable, {{"target", target}});
     facts.fat = *probe->fat;
-    return {facts, {}};
+    return facts;
 }
 
-std::optional<std::string> CheckNewImage(const std::string& target) {
+std::expected<void, std::string> CheckNewImage(const std::string& target) {
     struct stat st {};
     if (::lstat(target.c_str(), &st) == 0)
-        return FormatText(texts::kTargetExists, {{"target", target}});
-    return std::nullopt;
+        return Refuse(texts::kTargetExists, {{"target", target}});
+    return {};
 }
 
 }  // namespace brinlo::linux_port

@@ -2,6 +2,7 @@
 // refusal leaves the target as it was.
 #pragma once
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,16 +25,13 @@ struct TargetFacts {
     std::optional<int> partition_number;
 };
 
-struct TargetCheck {
-    std::optional<TargetFacts> facts;
-    std::string refusal;  // set when facts is empty
-};
-
-// The checks on an existing TARGET, in the order a user would mend them.
-TargetCheck CheckTarget(const std::string& target, const SystemPaths& system);
+// The checks on an existing TARGET, in the order a user would mend them;
+// the refusal the user reads when one fails.
+std::expected<TargetFacts, std::string> CheckTarget(const std::string& target,
+                                                    const SystemPaths& system);
 
 // A TARGET that --create-image is to make: it must not exist yet.
-std::optional<std::string> CheckNewImage(const std::string& target);
+std::expected<void, std::string> CheckNewImage(const std::string& target);
 
 // Who the target is, as mounts can name it.
 struct TargetIdentity {

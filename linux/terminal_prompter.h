@@ -21,7 +21,6 @@ public:
     bool Confirm(std::string_view caption, std::string_view text) override;
     void Inform(std::string_view caption, std::string_view text) override;
     void ReportError(std::string_view caption, std::string_view text) override;
-    void RequestTermination() override {}
 
 private:
     std::istream& in_;

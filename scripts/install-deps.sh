@@ -13,15 +13,24 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
     NEED_UPDATE=1
 fi
 
-# The Windows build cross-compiles libjpeg-turbo from Debian's source package.
-if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && \
-   ! grep -qs '^deb-src' /etc/apt/sources.list; then
-    for f in /etc/apt/sources.list.d/debian.sources; do
+# The Windows build cross-compiles libjpeg-turbo from Debian's source
+# package. Source entries are derived from the system's own binary ones, so
+# they point wherever this machine already gets its packages.
+has_source_entries() {
+    grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/
+}
+if ! has_source_entries; then
+    for f in /etc/apt/sources.list.d/*.sources; do
         [ -f "$f" ] && $SUDO sed -i 's/^Types: deb$/Types: deb deb-src/' "$f"
     done
-    if ! grep -rqs 'deb-src' /etc/apt/sources.list.d/ /etc/apt/sources.list; then
-        echo "deb-src http://deb.debian.org/debian bookworm main" | \
+    if ! has_source_entries; then
+        cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | \
+            sed -n 's/^deb \(.*\)$/deb-src \1/p' | \
             $SUDO tee /etc/apt/sources.list.d/brinlo-src.list >/dev/null
+    fi
+    if ! has_source_entries; then
+        echo "install-deps: no apt source to derive deb-src entries from" >&2
+        exit 1
     fi
     NEED_UPDATE=1
 fi

@@ -5,7 +5,7 @@
 
 #include "ui/Unit1.h"
 #include "ui/vcl/application.h"
-#include "ui/vcl/wide.h"
+#include "win32/utf8.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     using brinlo::vcl::Application;
@@ -15,7 +15,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         Application().CreateForm(Form1);
     } catch (const std::exception& error) {
         // A broken window description is a fault of the build; say what it is.
-        MessageBoxW(nullptr, brinlo::vcl::Widen(error.what()).c_str(), L"Project1",
+        MessageBoxW(nullptr, brinlo::win32::Widen(error.what()).c_str(), L"Project1",
                     MB_OK | MB_ICONERROR);
         return 1;
     }

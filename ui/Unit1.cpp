@@ -2,11 +2,11 @@
 
 #include <shellapi.h>
 
-#include "core/win32/prepare_drive.h"
 #include "ui/links.h"
 #include "ui/message_box_prompter.h"
 #include "ui/vcl/application.h"
-#include "ui/vcl/wide.h"
+#include "win32/prepare_drive.h"
+#include "win32/utf8.h"
 
 namespace brinlo {
 namespace {
@@ -19,7 +19,7 @@ bool Bind(Control*& field, vcl::TControl& control) {
 }
 
 void OpenAddress(HWND owner, std::string_view address) {
-    ShellExecuteW(owner, L"open", vcl::Widen(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    ShellExecuteW(owner, L"open", win32::Widen(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 }  // namespace
@@ -51,7 +51,13 @@ std::function<void()> TForm1::FindHandler(std::string_view name) {
 
 void TForm1::Button1Click() {
     MessageBoxPrompter prompter{vcl::Application()};
-    win32::PrepareDrive(Edit1->Text(), prompter);
+    const Outcome outcome = win32::PrepareDrive(Edit1->Text(), prompter);
+    // After success or a "No" the program has done its work; after a
+    // refusal or a failure the window stays, so the user can mend the
+    // cause and try again.
+    if (outcome == Outcome::kSucceeded || outcome == Outcome::kDeclined) {
+        vcl::Application().Terminate();
+    }
 }
 
 void TForm1::Image1Click() { OpenAddress(Handle(), kFirmAddress); }

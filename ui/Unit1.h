@@ -1,5 +1,7 @@
 // The main window: the drive field, the start button, the banner and the
-// credit line.
+// credit line. The names here (TForm1, Button1Click, Label4) are those of
+// the window description in resources/Unit1.dfm, which binds controls and
+// handlers by name; the rest of the code follows its own naming.
 #pragma once
 
 #include <functional>

@@ -14,6 +14,4 @@ void MessageBoxPrompter::ReportError(std::string_view caption, std::string_view 
     application_.MessageBox(text, caption, MB_OK | MB_ICONERROR);
 }
 
-void MessageBoxPrompter::RequestTermination() { application_.Terminate(); }
-
 }  // namespace brinlo

@@ -13,7 +13,6 @@ public:
     bool Confirm(std::string_view caption, std::string_view text) override;
     void Inform(std::string_view caption, std::string_view text) override;
     void ReportError(std::string_view caption, std::string_view text) override;
-    void RequestTermination() override;
 
 private:
     vcl::TApplication& application_;

@@ -8,9 +8,9 @@
 namespace brinlo::linux_port {
 namespace {
 
-using testing::MakeFatImage;
-using testing::RunTool;
-using testing::TempDir;
+using test::MakeFatImage;
+using test::RunTool;
+using test::TempDir;
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
@@ -30,9 +30,8 @@ TEST_P(FatProbeTest, FindsTypeClusterAndSize) {
     const FatCase& c = GetParam();
     TempDir dir;
     MakeFatImage(dir / "fat.img", c.size, c.mkfs);
-    std::string error;
-    const auto probe = ProbeFile((dir / "fat.img").string(), error);
-    ASSERT_TRUE(probe) << error;
+    const auto probe = ProbeFile((dir / "fat.img").string());
+    ASSERT_TRUE(probe) << probe.error();
     ASSERT_TRUE(probe->fat);
     EXPECT_EQ(probe->fat->type, c.type);
     EXPECT_EQ(probe->fat->bytes_per_cluster, c.cluster);
@@ -58,9 +57,8 @@ TEST(BootSectorProbeTest, PartitionTablesAreNamedNotTakenForFat) {
              "printf 'start=2048, size=40960, type=c, bootable\\nsize=20480, type=83\\n' | "
              "sfdisk -q " +
                  image});
-    std::string error;
-    auto probe = ProbeFile(image, error);
-    ASSERT_TRUE(probe) << error;
+    auto probe = ProbeFile(image);
+    ASSERT_TRUE(probe) << probe.error();
     EXPECT_FALSE(probe->fat);
     ASSERT_EQ(probe->partitions.size(), 2u);
     EXPECT_EQ(probe->partitions[0].number, 1);
@@ -71,8 +69,8 @@ TEST(BootSectorProbeTest, PartitionTablesAreNamedNotTakenForFat) {
     EXPECT_FALSE(probe->gpt);
 
     RunTool({"sh", "-c", "printf 'label: gpt\\nsize=20480\\n' | sfdisk -q " + image});
-    probe = ProbeFile(image, error);
-    ASSERT_TRUE(probe) << error;
+    probe = ProbeFile(image);
+    ASSERT_TRUE(probe) << probe.error();
     EXPECT_FALSE(probe->fat);
     EXPECT_TRUE(probe->gpt);
 }

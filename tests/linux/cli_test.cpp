@@ -17,12 +17,12 @@ namespace brinlo::linux_port {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::DriveFile;
-using testing::MakeFatImage;
-using testing::ReadAll;
-using testing::RunTool;
-using testing::TempDir;
-using testing::WriteAll;
+using test::DriveFile;
+using test::MakeFatImage;
+using test::ReadAll;
+using test::RunTool;
+using test::TempDir;
+using test::WriteAll;
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
@@ -78,7 +78,7 @@ struct Workspace {
     TempDir dir;
     fs::path tree = dir / "tree";
     fs::path image = dir / "stick.img";
-    Workspace() { testing::MakeSampleTree(tree); }
+    Workspace() { test::MakeSampleTree(tree); }
     std::vector<std::string> Args(const fs::path& target,
                                   std::vector<std::string> more = {}) const {
         std::vector<std::string> args{"--source", tree.string(), "--yes"};

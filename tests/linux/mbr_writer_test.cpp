@@ -8,9 +8,9 @@
 namespace brinlo::linux_port {
 namespace {
 
-using testing::ReadAll;
-using testing::RunTool;
-using testing::TempDir;
+using test::ReadAll;
+using test::RunTool;
+using test::TempDir;
 
 TEST(MbrWriterTest, WritesBootCodeAndMakesOnlyTheGivenPartitionActive) {
     TempDir dir;
@@ -20,7 +20,8 @@ TEST(MbrWriterTest, WritesBootCodeAndMakesOnlyTheGivenPartitionActive) {
              "printf 'size=8M, type=83, bootable\\nsize=4M, type=c\\n' | sfdisk -q " + image});
     const std::string before = ReadAll(image);
 
-    ASSERT_EQ(WriteBootRecord(image, 2), std::nullopt);
+    const auto written = WriteBootRecord(image, 2);
+    ASSERT_TRUE(written) << written.error();
     const std::string after = ReadAll(image);
     const std::string code = ReadAll(kSyslinuxMbr);
     EXPECT_EQ(after.substr(0, code.size()), code);
@@ -38,10 +39,10 @@ TEST(MbrWriterTest, RefusesDisksWithoutATableAndPartitionsOutOfRange) {
     TempDir dir;
     const std::string blank = (dir / "blank.img").string();
     RunTool({"truncate", "-s", "1M", blank});
-    EXPECT_NE(WriteBootRecord(blank, 1), std::nullopt);
+    EXPECT_FALSE(WriteBootRecord(blank, 1));
     EXPECT_EQ(ReadAll(blank), std::string(1024 * 1024, '\0'));
-    EXPECT_NE(WriteBootRecord(blank, 5), std::nullopt);
-    EXPECT_NE(WriteBootRecord((dir / "missing.img").string(), 1), std::nullopt);
+    EXPECT_FALSE(WriteBootRecord(blank, 5));
+    EXPECT_FALSE(WriteBootRecord((dir / "missing.img").string(), 1));
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ namespace brinlo::linux_port {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
-using testing::WriteAll;
+using test::TempDir;
+using test::WriteAll;
 
 // A fake sysfs: sda (8:0) with sda1 (8:1) and sda2 (8:2); sdb (8:16) with
 // sdb1 (8:17); dm-0 (253:0) built on sda2; loop0 (7:0) backed by `image`.
@@ -148,16 +148,16 @@ TEST(MountChecksFakeSysfsTest, FindsTheDiskThatHoldsTheRootThroughPartitionsAndD
 TEST(MountChecksFakeSysfsTest, CheckTargetRefusesAnImageMountedThroughALoopDevice) {
     TempDir dir;
     const fs::path image = dir / "stick.img";
-    testing::MakeFatImage(image, 2 * 1024 * 1024, {"-F", "12"});
+    test::MakeFatImage(image, 2 * 1024 * 1024, {"-F", "12"});
     FakeSysfs sysfs(image);
     WriteAll(dir / "mountinfo", MountLine("7:0", "/mnt/stick", "/dev/loop0"));
     const SystemPaths system{(dir / "mountinfo").string(), sysfs.root().string()};
-    const TargetCheck check = CheckTarget(image.string(), system);
-    EXPECT_FALSE(check.facts);
-    EXPECT_NE(check.refusal.find("已挂载在 /mnt/stick"), std::string::npos) << check.refusal;
+    const auto check = CheckTarget(image.string(), system);
+    ASSERT_FALSE(check);
+    EXPECT_NE(check.error().find("已挂载在 /mnt/stick"), std::string::npos) << check.error();
 
     WriteAll(dir / "mountinfo", MountLine("8:1", "/boot", "/dev/sda1"));
-    EXPECT_TRUE(CheckTarget(image.string(), system).facts);
+    EXPECT_TRUE(CheckTarget(image.string(), system));
 }
 
 }  // namespace

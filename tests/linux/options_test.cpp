@@ -42,22 +42,22 @@ TEST(OptionsTest, AcceptsEveryOptionInBothForms) {
          false},
     };
     for (const Case& c : cases) {
-        const ParsedOptions parsed = ParseOptions(c.args);
-        ASSERT_TRUE(parsed.options) << parsed.error;
-        EXPECT_EQ(parsed.options->source, c.source);
-        EXPECT_EQ(parsed.options->target, c.target);
-        EXPECT_EQ(parsed.options->create_image_bytes, c.image);
-        EXPECT_EQ(parsed.options->mbr, c.mbr);
-        EXPECT_EQ(parsed.options->yes, c.yes);
-        EXPECT_FALSE(parsed.options->help);
+        const auto parsed = ParseOptions(c.args);
+        ASSERT_TRUE(parsed) << parsed.error();
+        EXPECT_EQ(parsed->source, c.source);
+        EXPECT_EQ(parsed->target, c.target);
+        EXPECT_EQ(parsed->create_image_bytes, c.image);
+        EXPECT_EQ(parsed->mbr, c.mbr);
+        EXPECT_EQ(parsed->yes, c.yes);
+        EXPECT_FALSE(parsed->help);
     }
 }
 
 TEST(OptionsTest, HelpNeedsNoTarget) {
     for (const auto& args : {std::vector<std::string_view>{"--help"}, {"-h", "x.img"}}) {
-        const ParsedOptions parsed = ParseOptions(args);
-        ASSERT_TRUE(parsed.options);
-        EXPECT_TRUE(parsed.options->help);
+        const auto parsed = ParseOptions(args);
+        ASSERT_TRUE(parsed);
+        EXPECT_TRUE(parsed->help);
     }
 }
 
@@ -75,9 +75,9 @@ TEST(OptionsTest, MistakesAreNamed) {
         {{"--create-image", "lots", "a.img"}, "无法识别的大小：lots"},
     };
     for (const Case& c : cases) {
-        const ParsedOptions parsed = ParseOptions(c.args);
-        EXPECT_FALSE(parsed.options) << c.fragment;
-        EXPECT_NE(parsed.error.find(c.fragment), std::string::npos) << parsed.error;
+        const auto parsed = ParseOptions(c.args);
+        ASSERT_FALSE(parsed) << c.fragment;
+        EXPECT_NE(parsed.error().find(c.fragment), std::string::npos) << parsed.error();
     }
 }
 

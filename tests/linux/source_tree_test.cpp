@@ -12,9 +12,9 @@ namespace brinlo::linux_port {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::RunTool;
-using testing::TempDir;
-using testing::WriteAll;
+using test::RunTool;
+using test::TempDir;
+using test::WriteAll;
 
 // Enough files in enough folders that directory order is not creation order.
 void MakeTree(const fs::path& root) {
@@ -35,7 +35,7 @@ TEST(SourceTreeTest, MissingPartsAreListedInTheirOrder) {
     EXPECT_EQ(MissingSourceParts(dir.path()),
               (std::vector<std::string>{"isolinux/isolinux.cfg", "isolinux/initrd.gz",
                                         "isolinux/menu.c32", "server", "linux"}));
-    testing::MakeSampleTree(dir.path());
+    test::MakeSampleTree(dir.path());
     EXPECT_TRUE(MissingSourceParts(dir.path()).empty());
     fs::remove(dir / "isolinux/initrd.gz");
     fs::remove_all(dir / "linux");
@@ -48,7 +48,7 @@ TEST(SourceTreeTest, McopyNamesEntriesInScanOrderSoTheTrackerCountsEveryByte) {
     MakeTree(dir / "tree");
     const FolderScan scan = ScanFolder(dir / "tree");
     EXPECT_EQ(scan.files, 6u * 26u + 1u);
-    testing::MakeFatImage(dir / "fat.img", 64 * 1024 * 1024, {"-F", "32"});
+    test::MakeFatImage(dir / "fat.img", 64 * 1024 * 1024, {"-F", "32"});
 
     std::vector<std::string> sources;
     for (const std::string& name : scan.top_level)
@@ -74,7 +74,7 @@ TEST(SourceTreeTest, SpaceNeededCoversWhatMcopyTakesWithoutWastingMuch) {
     const std::pair<std::string, std::string> layouts[] = {{"32", "1"}, {"32", "8"}, {"16", "64"}};
     for (const auto& [fat, cluster_sectors] : layouts) {
         const fs::path image = dir / "fat.img";
-        testing::MakeFatImage(image, 300 * 1024 * 1024, {"-F", fat, "-s", cluster_sectors});
+        test::MakeFatImage(image, 300 * 1024 * 1024, {"-F", fat, "-s", cluster_sectors});
         const std::uint32_t cluster = static_cast<std::uint32_t>(std::stoul(cluster_sectors)) * 512;
         const auto before = ParseFreeBytes(RunTool(MdirArgs(image.string(), "/")).text);
         RunTool({"mmd", "-i", image.string(), "::/copy"});

@@ -9,8 +9,10 @@
 
 #include "linux/child_environment.h"
 
-namespace brinlo::linux_port::testing {
+namespace brinlo::test {
 namespace fs = std::filesystem;
+using linux_port::ChildEnvironment;
+using linux_port::RunChildCaptured;
 
 ChildOutput RunTool(const Argv& argv) {
     ChildOutput out = RunChildCaptured(argv, ChildEnvironment());
@@ -38,4 +40,4 @@ std::string DriveFile(const fs::path& image, const std::string& drive_path) {
     return out.exit_code == 0 ? out.text : std::string{};
 }
 
-}  // namespace brinlo::linux_port::testing
+}  // namespace brinlo::test

@@ -10,11 +10,10 @@
 #include "linux/child_process.h"
 #include "tests/support/scratch_files.h"
 
-namespace brinlo::linux_port::testing {
+namespace brinlo::test {
 
-using testing_support::ReadAll;
-using testing_support::TempDir;
-using testing_support::WriteAll;
+using linux_port::Argv;
+using linux_port::ChildOutput;
 
 // Runs a helper the way the program does; fails the test when it fails.
 ChildOutput RunTool(const Argv& argv);
@@ -29,4 +28,4 @@ void MakeSampleTree(const std::filesystem::path& dir, const std::string& title =
 // A file of the drive, read out with mcopy; empty when it is not there.
 std::string DriveFile(const std::filesystem::path& image, const std::string& drive_path);
 
-}  // namespace brinlo::linux_port::testing
+}  // namespace brinlo::test

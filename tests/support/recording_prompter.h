@@ -8,7 +8,7 @@
 
 #include "core/build_sequence.h"
 
-namespace brinlo::testing_support {
+namespace brinlo::test {
 
 class RecordingPrompter final : public Prompter {
 public:
@@ -30,7 +30,6 @@ public:
     void ReportError(std::string_view caption, std::string_view text) override {
         shown.push_back(Entry("error", caption, text));
     }
-    void RequestTermination() override { shown.push_back("terminate"); }
 
     std::vector<std::string> shown;
 
@@ -38,4 +37,4 @@ private:
     bool answer_;
 };
 
-}  // namespace brinlo::testing_support
+}  // namespace brinlo::test

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace brinlo::testing_support {
+namespace brinlo::test {
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
@@ -42,4 +42,4 @@ void WriteAll(const fs::path& file, const std::string& content) {
     if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
-}  // namespace brinlo::testing_support
+}  // namespace brinlo::test

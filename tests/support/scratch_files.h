@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace brinlo::testing_support {
+namespace brinlo::test {
 
 // A fresh folder under the system's temporary folder, removed at the end.
 class TempDir {
@@ -29,4 +29,4 @@ std::string ReadAll(const std::filesystem::path& file);
 // Replaces the file, making its folders first; throws when it cannot.
 void WriteAll(const std::filesystem::path& file, const std::string& content);
 
-}  // namespace brinlo::testing_support
+}  // namespace brinlo::test

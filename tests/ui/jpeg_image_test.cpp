@@ -17,8 +17,9 @@ TEST(JpegImageTest, BannerMatchesAnIndependentDecode) {
     const test::ReferenceImage reference = test::DecodeWithDjpeg(kBanner);
     if (reference.rgb.empty()) GTEST_SKIP() << "djpeg is not available";
 
-    JpegImage image;
-    ASSERT_TRUE(image.Load(test::ReadBytes(kBanner))) << image.error();
+    const auto decoded = JpegImage::Decode(test::ReadBytes(kBanner));
+    ASSERT_TRUE(decoded) << decoded.error();
+    const JpegImage& image = *decoded;
     ASSERT_EQ(image.width(), 286);
     ASSERT_EQ(image.height(), 66);
     ASSERT_EQ(reference.width, 286);
@@ -40,8 +41,9 @@ TEST(JpegImageTest, BannerMatchesAnIndependentDecode) {
 }
 
 TEST(JpegImageTest, DibBitsAreBottomUpBgrWithPaddedRows) {
-    JpegImage image;
-    ASSERT_TRUE(image.Load(test::ReadBytes(kBanner))) << image.error();
+    const auto decoded = JpegImage::Decode(test::ReadBytes(kBanner));
+    ASSERT_TRUE(decoded) << decoded.error();
+    const JpegImage& image = *decoded;
     ASSERT_EQ(image.DibStride(), 860u);  // 286 * 3 = 858, padded to a multiple of 4
     const std::vector<std::uint8_t> bits = image.DibBits();
     ASSERT_EQ(bits.size(), 860u * 66);
@@ -68,17 +70,15 @@ class BrokenJpegTest : public testing::TestWithParam<BrokenCase> {};
 
 TEST_P(BrokenJpegTest, GivesAnErrorAndNoPicture) {
     const BrokenCase& c = GetParam();
-    JpegImage image;
-    EXPECT_FALSE(image.Load(c.bytes)) << c.what;
-    EXPECT_TRUE(image.empty());
-    EXPECT_EQ(image.width(), 0);
+    const auto image = JpegImage::Decode(c.bytes);
+    ASSERT_FALSE(image) << c.what;
     EXPECT_TRUE(image.error().starts_with("cannot decode the JPEG picture: ")) << image.error();
     EXPECT_GT(image.error().size(), 33u);
 
-    // The same object decodes a sound picture afterwards.
-    ASSERT_TRUE(image.Load(Banner())) << image.error();
-    EXPECT_EQ(image.width(), 286);
-    EXPECT_TRUE(image.error().empty());
+    // A failed decode leaves nothing behind that spoils the next one.
+    const auto banner = JpegImage::Decode(Banner());
+    ASSERT_TRUE(banner) << banner.error();
+    EXPECT_EQ(banner->width(), 286);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,10 +96,10 @@ TEST(JpegImageTest, ScrambledScanDataNeverEndsTheProgram) {
     std::vector<std::uint8_t> bytes = Banner();
     for (std::size_t i = bytes.size() / 3; i < bytes.size() - 2; i += 7)
         bytes[i] = static_cast<std::uint8_t>(bytes[i] ^ 0x5A);
-    JpegImage image;
+    const auto image = JpegImage::Decode(bytes);
     // Either outcome is fine; a picture that loads has the full size.
-    if (image.Load(bytes)) {
-        EXPECT_EQ(image.rgb().size(), 286u * 66 * 3);
+    if (image) {
+        EXPECT_EQ(image->rgb().size(), 286u * 66 * 3);
     } else {
         EXPECT_FALSE(image.error().empty());
     }

@@ -8,11 +8,11 @@
 namespace brinlo::test {
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-    const std::string content = testing_support::ReadAll(path);
+    const std::string content = test::ReadAll(path);
     return {content.begin(), content.end()};
 }
 
-std::string ReadText(const std::string& path) { return testing_support::ReadAll(path); }
+std::string ReadText(const std::string& path) { return test::ReadAll(path); }
 
 std::string ResourcePath(const std::string& name) {
     return std::string(BRINLO_RESOURCES_DIR) + "/" + name;

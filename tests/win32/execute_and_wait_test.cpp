@@ -1,15 +1,15 @@
 // The command runner against real child processes under Wine.
-#include "core/win32/execute_and_wait.h"
+#include "win32/execute_and_wait.h"
 
 #include <gtest/gtest.h>
 
-#include "core/win32/extract_resource_file.h"
 #include "tests/win32/test_support.h"
+#include "win32/extract_resource_file.h"
 
 namespace brinlo::win32 {
 namespace {
 namespace fs = std::filesystem;
-using namespace brinlo::testing_support;
+using namespace brinlo::test;
 
 class ExecuteAndWaitTest : public testing::Test {
 protected:

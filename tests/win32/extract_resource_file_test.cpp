@@ -1,5 +1,5 @@
 // Writing the carried installer out, under Wine.
-#include "core/win32/extract_resource_file.h"
+#include "win32/extract_resource_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 namespace brinlo::win32 {
 namespace {
 namespace fs = std::filesystem;
-using namespace brinlo::testing_support;
+using namespace brinlo::test;
 
 TEST(ExtractResourceFileTest, WritesTheResourceByteForByteWhateverTheCase) {
     TempDir dir;

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace brinlo::testing_support {
+namespace brinlo::test {
 namespace fs = std::filesystem;
 
 ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
@@ -96,4 +96,4 @@ std::string UnusedDrive() {
     throw std::runtime_error("no unused drive letter");
 }
 
-}  // namespace brinlo::testing_support
+}  // namespace brinlo::test

@@ -11,7 +11,7 @@
 
 #include "tests/support/scratch_files.h"
 
-namespace brinlo::testing_support {
+namespace brinlo::test {
 
 // The drive the test runner maps to an empty scratch folder.
 inline constexpr const char* kScratchDrive = "R:";
@@ -57,4 +57,4 @@ void ClearScratchDrive();
 // A drive letter with nothing behind it, e.g. "K:".
 std::string UnusedDrive();
 
-}  // namespace brinlo::testing_support
+}  // namespace brinlo::test

@@ -13,13 +13,13 @@
 #include "ui/Unit1.h"
 #include "ui/links.h"
 #include "ui/vcl/application.h"
-#include "ui/vcl/wide.h"
+#include "win32/utf8.h"
 
 namespace brinlo {
 namespace {
 
 using vcl::Application;
-using vcl::Narrow;
+using win32::Narrow;
 
 std::string WindowText(HWND window) {
     wchar_t text[512] = {};

@@ -1,6 +1,6 @@
 // The whole drive preparation under Wine: real cmd, copy and xcopy, the
 // stand-in installer, and drive R: mapped to a scratch folder.
-#include "core/win32/windows_executor.h"
+#include "win32/windows_executor.h"
 
 #include <gtest/gtest.h>
 
@@ -11,20 +11,23 @@
 #include "core/texts.h"
 #include "tests/support/recording_prompter.h"
 #include "tests/win32/test_support.h"
+#include "win32/prepare_drive.h"
+#include "win32/win32_texts.h"
 
 namespace brinlo::win32 {
 namespace {
 namespace fs = std::filesystem;
-using namespace brinlo::testing_support;
+using namespace brinlo::test;
 
-using testing_support::RecordingPrompter;
+using test::RecordingPrompter;
 
 std::string Shown(std::string_view kind, std::string_view caption, std::string_view text) {
     return RecordingPrompter::Entry(kind, caption, text);
 }
 
-const std::string kConfirm = Shown("confirm", texts::kConfirmCaption, texts::kConfirmText);
-const std::string kDone = Shown("inform", texts::kDoneCaption, texts::kDoneText);
+const std::string kConfirm = Shown("confirm", brinlo::texts::kConfirmCaption, texts::kConfirmText);
+const std::string kDone = Shown("inform", brinlo::texts::kDoneCaption, brinlo::texts::kDoneText);
+const std::string_view kErrorCaption = brinlo::texts::kErrorCaption;
 
 // A small Brinlo source tree with subfolders and a Chinese file name.
 void MakeSourceTree(const fs::path& root) {
@@ -46,10 +49,7 @@ protected:
     void TearDown() override { ClearScratchDrive(); }
 
     Outcome Run(const std::string& typed, bool answer) {
-        const auto drive = DriveDesignation::Parse(typed);
-        if (!drive) throw std::runtime_error("bad designation in test: " + typed);
-        WindowsExecutor executor{*drive};
-        return RunBuildSequence(executor, prompter_ = RecordingPrompter{answer});
+        return PrepareDrive(typed, prompter_ = RecordingPrompter{answer});
     }
     std::vector<std::string> DriveContents() const { return FilesUnder(drive_); }
 
@@ -67,7 +67,7 @@ TEST_F(WindowsExecutorTest, PreparesTheDriveAndRemovesTheInstaller) {
         ClearScratchDrive();
         fs::remove(log_);
         ASSERT_EQ(Run(typed, true), Outcome::kSucceeded) << typed;
-        EXPECT_EQ(prompter_.shown, (std::vector<std::string>{kConfirm, kDone, "terminate"}));
+        EXPECT_EQ(prompter_.shown, (std::vector<std::string>{kConfirm, kDone}));
 
         EXPECT_EQ(
             DriveContents(),
@@ -90,7 +90,7 @@ TEST_F(WindowsExecutorTest, PreparesTheDriveAndRemovesTheInstaller) {
 
 TEST_F(WindowsExecutorTest, DeclineWritesAndStartsNothing) {
     EXPECT_EQ(Run("R:", false), Outcome::kDeclined);
-    EXPECT_EQ(prompter_.shown, (std::vector<std::string>{kConfirm, "terminate"}));
+    EXPECT_EQ(prompter_.shown, (std::vector<std::string>{kConfirm}));
     EXPECT_TRUE(DriveContents().empty());
     EXPECT_FALSE(fs::exists(log_));
 }
@@ -101,7 +101,7 @@ TEST_F(WindowsExecutorTest, MissingConfigStopsWithAnErrorNamingTheStep) {
     ASSERT_EQ(prompter_.shown.size(), 2u);
     EXPECT_EQ(prompter_.shown[0], kConfirm);
     EXPECT_EQ(prompter_.shown[1],
-              Shown("error", texts::kErrorCaption,
+              Shown("error", kErrorCaption,
                     "第 3 步（复制 isolinux\\isolinux.cfg 到 R:\\syslinux.cfg）失败，退出码 1，"
                     "制作已停止。"));
     EXPECT_TRUE(DriveContents().empty()) << "the installer must be removed again";
@@ -113,7 +113,7 @@ TEST_F(WindowsExecutorTest, FailingInstallerIsReportedAndRemoved) {
     EXPECT_EQ(Run("R:", true), Outcome::kFailed);
     ASSERT_EQ(prompter_.shown.size(), 2u);
     EXPECT_EQ(prompter_.shown[1],
-              Shown("error", texts::kErrorCaption,
+              Shown("error", kErrorCaption,
                     "第 9 步（在 R: 上安装 SYSLINUX 引导）失败，退出码 5，制作已停止。"));
     EXPECT_FALSE(fs::exists(drive_ / "syslinux.exe"));
     EXPECT_TRUE(fs::exists(log_));
@@ -135,12 +135,20 @@ TEST_F(WindowsExecutorTest, RefusesUnsafeTargetsBeforeAsking) {
     for (const Case& c : cases) {
         WindowsExecutor executor{*DriveDesignation::Parse(c.typed), "exefile", c.resource_name};
         RecordingPrompter prompter{true};
-        EXPECT_EQ(RunBuildSequence(executor, prompter), Outcome::kRefused) << c.typed;
+        EXPECT_EQ(RunBuildSequence(executor, prompter, texts::kConfirmText), Outcome::kRefused)
+            << c.typed;
         EXPECT_EQ(prompter.shown,
-                  (std::vector<std::string>{Shown("error", texts::kErrorCaption, c.message)}));
+                  (std::vector<std::string>{Shown("error", kErrorCaption, c.message)}));
     }
     EXPECT_TRUE(DriveContents().empty());
     EXPECT_FALSE(fs::exists(log_));
+}
+
+TEST_F(WindowsExecutorTest, RefusesABadDesignationBeforeAnythingElse) {
+    EXPECT_EQ(Run("R:&del", true), Outcome::kRefused);
+    EXPECT_EQ(prompter_.shown,
+              (std::vector<std::string>{Shown("error", kErrorCaption, texts::kBadDrive)}));
+    EXPECT_TRUE(DriveContents().empty());
 }
 
 }  // namespace

@@ -140,7 +140,9 @@ void ApplyFormProperty(const Property& property, FormSpec& form) {
     } else if (name == "PixelsPerInch") {
         form.pixels_per_inch = Integer(property);
     } else if (name == "TextHeight") {
-        form.text_height = Integer(property);
+        // The designer's measure of its font; layout scales by PixelsPerInch
+        // alone, so the value is checked and not kept.
+        Integer(property);
     } else if (name == "BorderStyle") {
         const std::string& style = Name(property);
         if (style != "bsSizeable" && style != "bsSingle") Fail(property, "unknown value " + style);

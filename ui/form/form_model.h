@@ -68,8 +68,7 @@ struct FormSpec {
     bool maximize_box = true;
     Color color = kButtonFaceColor;
     FontSpec font;
-    int pixels_per_inch = 96;
-    int text_height = 13;
+    int pixels_per_inch = 96;           // the density the layout was designed at
     std::vector<ControlSpec> controls;  // in the order of creation
 };
 

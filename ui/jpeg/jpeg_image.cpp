@@ -10,7 +10,7 @@ namespace brinlo {
 namespace {
 
 // libjpeg reports through this; error_exit must not return, so it jumps back
-// into Decode. Only C frames lie between, so no destructor is skipped.
+// into DecodeInto. Only C frames lie between, so no destructor is skipped.
 struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
@@ -31,8 +31,9 @@ void OnMessage(j_common_ptr info, int level) {
 
 // Everything that allocates C++ memory happens before libjpeg can jump, or
 // between libjpeg calls, never inside one.
-bool Decode(jpeg_decompress_struct& info, ErrorManager& errors, std::span<const std::uint8_t> jpeg,
-            std::vector<std::uint8_t>& pixels, int& width, int& height) {
+bool DecodeInto(jpeg_decompress_struct& info, ErrorManager& errors,
+                std::span<const std::uint8_t> jpeg, std::vector<std::uint8_t>& pixels, int& width,
+                int& height) {
     if (setjmp(errors.jump)) return false;
 
     jpeg_create_decompress(&info);
@@ -60,11 +61,7 @@ bool Decode(jpeg_decompress_struct& info, ErrorManager& errors, std::span<const 
 
 }  // namespace
 
-bool JpegImage::Load(std::span<const std::uint8_t> jpeg) {
-    width_ = height_ = 0;
-    pixels_.clear();
-    error_.clear();
-
+std::expected<JpegImage, std::string> JpegImage::Decode(std::span<const std::uint8_t> jpeg) {
     jpeg_decompress_struct info{};
     ErrorManager errors{};
     info.err = jpeg_std_error(&errors.base);
@@ -77,17 +74,11 @@ bool JpegImage::Load(std::span<const std::uint8_t> jpeg) {
         ~Destroy() { jpeg_destroy_decompress(&info); }
     } destroy{info};
 
-    std::vector<std::uint8_t> pixels;
-    int width = 0, height = 0;
-    const bool ok = Decode(info, errors, jpeg, pixels, width, height);
-    if (!ok) {
-        error_ = std::string("cannot decode the JPEG picture: ") + errors.message;
-        return false;
+    JpegImage image;
+    if (!DecodeInto(info, errors, jpeg, image.pixels_, image.width_, image.height_)) {
+        return std::unexpected(std::string("cannot decode the JPEG picture: ") + errors.message);
     }
-    width_ = width;
-    height_ = height;
-    pixels_ = std::move(pixels);
-    return true;
+    return image;
 }
 
 std::span<const std::uint8_t> JpegImage::Row(int y) const {

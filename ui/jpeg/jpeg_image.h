@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,16 +18,13 @@ struct Rgb {
 
 class JpegImage {
 public:
-    // Decodes a whole JPEG file held in memory. On failure the image is left
-    // empty, error() says why, and false is returned. libjpeg's warnings
-    // (such as a premature end of data) count as failures: a picture that
-    // only half decodes is not shown.
-    bool Load(std::span<const std::uint8_t> jpeg);
+    // Decodes a whole JPEG file held in memory, or says why it cannot.
+    // libjpeg's warnings (such as a premature end of data) count as
+    // failures: a picture that only half decodes is not shown.
+    static std::expected<JpegImage, std::string> Decode(std::span<const std::uint8_t> jpeg);
 
-    bool empty() const { return pixels_.empty(); }
     int width() const { return width_; }
     int height() const { return height_; }
-    const std::string& error() const { return error_; }
 
     // Top row first, each row width() * 3 bytes of R, G, B, no padding.
     std::span<const std::uint8_t> rgb() const { return pixels_; }
@@ -43,7 +41,6 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::vector<std::uint8_t> pixels_;
-    std::string error_;
 };
 
 }  // namespace brinlo

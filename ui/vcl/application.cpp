@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "ui/vcl/wide.h"
+#include "win32/utf8.h"
 
 namespace brinlo::vcl {
 
@@ -65,8 +65,8 @@ bool TApplication::ProcessMessages() {
 
 int TApplication::MessageBox(std::string_view text, std::string_view caption, UINT flags) {
     TForm* main = MainForm();
-    return MessageBoxW(main != nullptr ? main->Handle() : nullptr, Widen(text).c_str(),
-                       Widen(caption).c_str(), flags);
+    return MessageBoxW(main != nullptr ? main->Handle() : nullptr, win32::Widen(text).c_str(),
+                       win32::Widen(caption).c_str(), flags);
 }
 
 void TApplication::Terminate() { PostQuitMessage(0); }

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "ui/vcl/form.h"
-#include "ui/vcl/wide.h"
+#include "win32/utf8.h"
 
 namespace brinlo::vcl {
 
@@ -22,9 +22,8 @@ std::string TControl::Text() const {
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     const int copied = GetWindowTextW(handle_, text.data(), length + 1);
     text.resize(static_cast<std::size_t>(copied));
-    return Narrow(text);
+    return win32::Narrow(text);
 }
-
 
 void TControl::Click() {
     if (OnClick) OnClick();
@@ -34,7 +33,7 @@ void TControl::CreateHandle(TForm& parent, int id) {
     parent_ = &parent;
     DWORD style = WS_CHILD | WS_VISIBLE | Style();
     if (IsTabStop()) style |= WS_TABSTOP;
-    handle_ = CreateWindowExW(ExStyle(), WindowClass(), Widen(spec_.text).c_str(), style,
+    handle_ = CreateWindowExW(ExStyle(), WindowClass(), win32::Widen(spec_.text).c_str(), style,
                               spec_.left, spec_.top, spec_.width, spec_.height, parent.Handle(),
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                               GetModuleHandleW(nullptr), this);

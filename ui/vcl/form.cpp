@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "ui/form/form_scaling.h"
 #include "ui/vcl/image.h"
 #include "ui/vcl/resource_stream.h"
 #include "ui/vcl/std_controls.h"
-#include "ui/vcl/wide.h"
 #include "ui/vcl/window_class.h"
+#include "win32/utf8.h"
 
 namespace brinlo::vcl {
 namespace {
@@ -30,6 +31,13 @@ std::unique_ptr<TControl> MakeControl(const form::ControlSpec& spec) {
     throw form::FormError(spec.line, "unknown control class " + spec.class_name);
 }
 
+// What the system reports for the screen; a program the system scales for
+// it is told 96.
+int ScreenDpi() {
+    const win32::WindowDc screen(nullptr);
+    return screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
+}
+
 }  // namespace
 
 TForm::~TForm() {
@@ -45,6 +53,7 @@ void TForm::LoadFromResource(const char* resource_name) {
 void TForm::LoadFromText(std::string_view description) {
     spec_ = form::ReadFormSpec(
         description, [this](std::string_view name) { return FindHandler(name) != nullptr; });
+    form::ScaleToDpi(spec_, ScreenDpi());
     font_ = std::make_unique<TFont>(spec_.font);
     background_.reset(CreateSolidBrush(ColorToRgb(spec_.color)));
 
@@ -63,7 +72,7 @@ void TForm::LoadFromText(std::string_view description) {
 }
 
 void TForm::CreateWindowFromSpec() {
-    const std::wstring class_name = Widen(spec_.class_name);
+    const std::wstring class_name = win32::Widen(spec_.class_name);
     OwnClass(class_name.c_str(), WindowProc, LoadIconW(GetModuleHandleW(nullptr), L"MAINICON"),
              nullptr);
     DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN;
@@ -71,7 +80,7 @@ void TForm::CreateWindowFromSpec() {
     if (spec_.minimize_box) style |= WS_MINIMIZEBOX;
     if (spec_.maximize_box) style |= WS_MAXIMIZEBOX;
     style |= spec_.sizeable ? WS_THICKFRAME : WS_BORDER;
-    handle_ = CreateWindowExW(0, class_name.c_str(), Widen(spec_.caption).c_str(), style,
+    handle_ = CreateWindowExW(0, class_name.c_str(), win32::Widen(spec_.caption).c_str(), style,
                               spec_.left, spec_.top, spec_.width, spec_.height, nullptr, nullptr,
                               GetModuleHandleW(nullptr), this);
     if (handle_ == nullptr) throw std::runtime_error("cannot create the window " + spec_.name);

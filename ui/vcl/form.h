@@ -13,8 +13,8 @@
 
 #include "ui/form/form_model.h"
 #include "ui/vcl/control.h"
-#include "ui/vcl/gdi_object.h"
 #include "ui/vcl/graphics.h"
+#include "win32/scoped_handles.h"
 
 namespace brinlo::vcl {
 
@@ -57,7 +57,7 @@ private:
 
     form::FormSpec spec_;
     std::unique_ptr<TFont> font_;
-    GdiObject<HBRUSH> background_;
+    win32::GdiObject<HBRUSH> background_;
     HWND handle_ = nullptr;
     HWND focused_ = nullptr;  // given back when the window is activated again
     bool main_form_ = false;

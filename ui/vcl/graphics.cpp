@@ -1,6 +1,6 @@
 #include "ui/vcl/graphics.h"
 
-#include "ui/vcl/wide.h"
+#include "win32/utf8.h"
 
 namespace brinlo::vcl {
 
@@ -12,7 +12,7 @@ COLORREF ColorToRgb(form::Color color) {
 }
 
 TFont::TFont(const form::FontSpec& spec) : spec_(spec) {
-    const std::wstring face = Widen(spec.name);
+    const std::wstring face = win32::Widen(spec.name);
     font_.reset(CreateFontW(spec.height, 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL, spec.italic,
                             spec.underline, spec.strike_out, static_cast<DWORD>(spec.charset),
                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,

@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "ui/form/form_model.h"
-#include "ui/vcl/gdi_object.h"
+#include "win32/scoped_handles.h"
 
 namespace brinlo::vcl {
 
@@ -19,7 +19,7 @@ public:
 
 private:
     form::FontSpec spec_;
-    GdiObject<HFONT> font_;
+    win32::GdiObject<HFONT> font_;
 };
 
 }  // namespace brinlo::vcl

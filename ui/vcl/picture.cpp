@@ -9,10 +9,10 @@
 namespace brinlo::vcl {
 
 TJPEGImage::TJPEGImage(const std::vector<std::uint8_t>& jpeg) {
-    JpegImage decoded;
-    if (!decoded.Load(jpeg)) throw std::runtime_error("bad picture: " + decoded.error());
-    width_ = decoded.width();
-    height_ = decoded.height();
+    const auto decoded = JpegImage::Decode(jpeg);
+    if (!decoded) throw std::runtime_error("bad picture: " + decoded.error());
+    width_ = decoded->width();
+    height_ = decoded->height();
 
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -24,17 +24,15 @@ TJPEGImage::TJPEGImage(const std::vector<std::uint8_t>& jpeg) {
     void* bits = nullptr;
     bitmap_.reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!bitmap_ || bits == nullptr) throw std::runtime_error("cannot make the picture's bitmap");
-    const std::vector<std::uint8_t> dib = decoded.DibBits();
+    const std::vector<std::uint8_t> dib = decoded->DibBits();
     std::memcpy(bits, dib.data(), dib.size());
 }
 
 void TJPEGImage::Draw(HDC dc, int x, int y) const {
-    HDC memory = CreateCompatibleDC(dc);
-    if (memory == nullptr) return;
-    HGDIOBJ previous = SelectObject(memory, bitmap_.get());
-    BitBlt(dc, x, y, width_, height_, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, previous);
-    DeleteDC(memory);
+    const win32::MemoryDc memory(dc);
+    if (!memory) return;
+    const win32::ScopedSelection selected(memory.get(), bitmap_.get());
+    BitBlt(dc, x, y, width_, height_, memory.get(), 0, 0, SRCCOPY);
 }
 
 }  // namespace brinlo::vcl

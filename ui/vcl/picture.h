@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui/vcl/gdi_object.h"
+#include "win32/scoped_handles.h"
 
 namespace brinlo::vcl {
 
@@ -27,7 +27,7 @@ public:
 private:
     int width_ = 0;
     int height_ = 0;
-    GdiObject<HBITMAP> bitmap_;
+    win32::GdiObject<HBITMAP> bitmap_;
 };
 
 }  // namespace brinlo::vcl

@@ -1,19 +1,15 @@
 #include "ui/vcl/resource_stream.h"
 
-#include <windows.h>
-
 #include <stdexcept>
-#include <string>
+
+#include "win32/module_resource.h"
 
 namespace brinlo::vcl {
 
 TResourceStream::TResourceStream(const char* name, const char* type) {
-    HRSRC info = FindResourceA(nullptr, name, type);
-    HGLOBAL loaded = info != nullptr ? LoadResource(nullptr, info) : nullptr;
-    const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
-    if (data == nullptr) throw std::runtime_error(std::string("resource not found: ") + name);
-    data_ = static_cast<const char*>(data);
-    size_ = SizeofResource(nullptr, info);
+    const auto resource = win32::ModuleResource(type, name);
+    if (!resource) throw std::runtime_error(resource.error());
+    view_ = *resource;
 }
 
 }  // namespace brinlo::vcl

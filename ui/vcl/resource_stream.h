@@ -11,11 +11,10 @@ public:
     // `type` may be a name or a MAKEINTRESOURCE number. Throws
     // std::runtime_error when the module has no such resource.
     TResourceStream(const char* name, const char* type);
-    std::string_view View() const { return {data_, size_}; }
+    std::string_view View() const { return view_; }
 
 private:
-    const char* data_ = nullptr;
-    std::size_t size_ = 0;
+    std::string_view view_;
 };
 
 }  // namespace brinlo::vcl

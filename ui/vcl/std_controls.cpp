@@ -2,6 +2,8 @@
 
 #include "ui/vcl/form.h"
 #include "ui/vcl/window_class.h"
+#include "win32/scoped_handles.h"
+#include "win32/utf8.h"
 
 namespace brinlo::vcl {
 
@@ -20,6 +22,19 @@ const wchar_t* TLabel::WindowClass() const { return Superclass(L"TLabel", L"STAT
 DWORD TLabel::Style() const {
     // Text is never wrapped nor read for '&' shortcuts; SS_NOTIFY reports clicks.
     return SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY;
+}
+
+void TLabel::HandleCreated() {
+    if (!Spec().auto_size) return;
+    const win32::WindowDc dc(Handle());
+    if (!dc) return;
+    const win32::ScopedSelection font(dc.get(), Font().Handle());
+    const std::wstring text = win32::Widen(Spec().text);
+    SIZE size{};
+    if (GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size)) {
+        SetWindowPos(Handle(), nullptr, 0, 0, size.cx, size.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 const wchar_t* TEdit::WindowClass() const { return Superclass(L"TEdit", L"EDIT"); }

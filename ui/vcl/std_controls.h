@@ -15,6 +15,8 @@ public:
 protected:
     const wchar_t* WindowClass() const override;
     DWORD Style() const override;
+    // An auto-sized label takes the size of its text.
+    void HandleCreated() override;
 };
 
 // A single-line edit field; without 3-D look it has a flat, plain border.

@@ -17,51 +17,55 @@ class RecordingExecutor final : public StepExecutor {
 public:
     std::optional<std::string> refusal;
     std::optional<std::string> prepare_failure;
-    std::map<int, int> exit_codes;  // step number -> exit code; 0 otherwise
+    std::map<int, StepResult> results;  // step number -> result; success otherwise
     std::vector<std::string> log;
 
-    std::optional<std::string> Refusal() override { return refusal; }
-    std::optional<std::string> Prepare() override {
-        log.push_back("prepare");
-        return prepare_failure;
+    std::expected<void, std::string> Check() override {
+        if (refusal) return std::unexpected(*refusal);
+        return {};
     }
-    int Run(const Step& step) override {
+    std::expected<void, std::string> Prepare() override {
+        log.push_back("prepare");
+        if (prepare_failure) return std::unexpected(*prepare_failure);
+        return {};
+    }
+    StepResult Run(const Step& step) override {
         log.push_back("run " + std::to_string(step.number));
-        const auto it = exit_codes.find(step.number);
-        return it == exit_codes.end() ? 0 : it->second;
+        const auto it = results.find(step.number);
+        return it == results.end() ? StepResult{} : it->second;
     }
     void Finish() override { log.push_back("finish"); }
     std::string TargetName(const Step& step) const override { return "R:" + step.target; }
 };
 
-using testing_support::RecordingPrompter;
+using test::RecordingPrompter;
 
-const std::string kConfirm =
-    RecordingPrompter::Entry("confirm", texts::kConfirmCaption, texts::kConfirmText);
+constexpr std::string_view kQuestion = "Go ahead?";
+const std::string kConfirm = RecordingPrompter::Entry("confirm", texts::kConfirmCaption, kQuestion);
 const std::string kDone = RecordingPrompter::Entry("inform", texts::kDoneCaption, texts::kDoneText);
 
-TEST(BuildSequenceTest, SuccessRunsEveryStepThenReportsAndEnds) {
+TEST(BuildSequenceTest, SuccessRunsEveryStepThenReports) {
     RecordingExecutor executor;
     RecordingPrompter prompter{true};
-    EXPECT_EQ(RunBuildSequence(executor, prompter), Outcome::kSucceeded);
+    EXPECT_EQ(RunBuildSequence(executor, prompter, kQuestion), Outcome::kSucceeded);
     EXPECT_EQ(executor.log, (std::vector<std::string>{"prepare", "run 3", "run 4", "run 5", "run 6",
                                                       "run 7", "run 8", "run 9", "finish"}));
-    EXPECT_EQ(prompter.shown, (std::vector<std::string>{kConfirm, kDone, "terminate"}));
+    EXPECT_EQ(prompter.shown, (std::vector<std::string>{kConfirm, kDone}));
 }
 
-TEST(BuildSequenceTest, DeclineTouchesNothingAndEnds) {
+TEST(BuildSequenceTest, DeclineTouchesNothing) {
     RecordingExecutor executor;
     RecordingPrompter prompter{false};
-    EXPECT_EQ(RunBuildSequence(executor, prompter), Outcome::kDeclined);
+    EXPECT_EQ(RunBuildSequence(executor, prompter, kQuestion), Outcome::kDeclined);
     EXPECT_TRUE(executor.log.empty());
-    EXPECT_EQ(prompter.shown, (std::vector<std::string>{kConfirm, "terminate"}));
+    EXPECT_EQ(prompter.shown, (std::vector<std::string>{kConfirm}));
 }
 
-TEST(BuildSequenceTest, RefusalAsksNothingAndKeepsTheProgram) {
+TEST(BuildSequenceTest, RefusalAsksNothing) {
     RecordingExecutor executor;
     executor.refusal = "no drive";
     RecordingPrompter prompter{true};
-    EXPECT_EQ(RunBuildSequence(executor, prompter), Outcome::kRefused);
+    EXPECT_EQ(RunBuildSequence(executor, prompter, kQuestion), Outcome::kRefused);
     EXPECT_TRUE(executor.log.empty());
     EXPECT_EQ(prompter.shown, (std::vector<std::string>{RecordingPrompter::Entry(
                                   "error", texts::kErrorCaption, "no drive")}));
@@ -71,7 +75,7 @@ TEST(BuildSequenceTest, UnwrittenInstallerStopsBeforeTheFirstStep) {
     RecordingExecutor executor;
     executor.prepare_failure = "cannot write";
     RecordingPrompter prompter{true};
-    EXPECT_EQ(RunBuildSequence(executor, prompter), Outcome::kFailed);
+    EXPECT_EQ(RunBuildSequence(executor, prompter, kQuestion), Outcome::kFailed);
     EXPECT_EQ(executor.log, (std::vector<std::string>{"prepare"}));
     EXPECT_EQ(
         prompter.shown,
@@ -79,9 +83,11 @@ TEST(BuildSequenceTest, UnwrittenInstallerStopsBeforeTheFirstStep) {
             kConfirm, RecordingPrompter::Entry("error", texts::kErrorCaption, "cannot write")}));
 }
 
+StepResult Exited(int code, const char* reason = "") { return StepResult{code, reason}; }
+
 struct FailureCase {
     int step;
-    int exit_code;
+    StepResult result;
     std::string message;
 };
 
@@ -90,9 +96,9 @@ class StepFailureTest : public testing::TestWithParam<FailureCase> {};
 TEST_P(StepFailureTest, StopsAtTheStepCleansUpAndNamesIt) {
     const FailureCase& c = GetParam();
     RecordingExecutor executor;
-    executor.exit_codes[c.step] = c.exit_code;
+    executor.results[c.step] = c.result;
     RecordingPrompter prompter{true};
-    EXPECT_EQ(RunBuildSequence(executor, prompter), Outcome::kFailed);
+    EXPECT_EQ(RunBuildSequence(executor, prompter, kQuestion), Outcome::kFailed);
 
     std::vector<std::string> expected_runs{"prepare"};
     for (int n = 3; n <= c.step; ++n) expected_runs.push_back("run " + std::to_string(n));
@@ -106,14 +112,18 @@ TEST_P(StepFailureTest, StopsAtTheStepCleansUpAndNamesIt) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, StepFailureTest,
     testing::Values(
-        FailureCase{3, 1,
+        FailureCase{3, Exited(1),
                     "第 3 步（复制 isolinux/isolinux.cfg 到 R:/syslinux.cfg）失败，退出码 1，"
                     "制作已停止。"},
-        FailureCase{7, 4,
+        FailureCase{7, Exited(4),
                     "第 7 步（复制文件夹 server 到 R:/els/server/）失败，退出码 4，制作已停止。"},
-        FailureCase{9, -1, "第 9 步（在 R:/ 上安装 SYSLINUX 引导）无法启动，制作已停止。"},
+        FailureCase{9, Exited(-1), "第 9 步（在 R:/ 上安装 SYSLINUX 引导）无法启动，制作已停止。"},
+        // A reason the platform knows follows on a line of its own.
+        FailureCase{8, Exited(5, "磁盘写入错误"),
+                    "第 8 步（复制文件夹 linux 到 R:/els/linux/）失败，退出码 5，制作已停止。\n"
+                    "磁盘写入错误"},
         // A Windows status code is shown as the unsigned number it is.
-        FailureCase{5, static_cast<int>(0xC0000005u),
+        FailureCase{5, Exited(static_cast<int>(0xC0000005u)),
                     "第 5 步（复制 isolinux/menu.c32 到 R:/）失败，退出码 3221225477，"
                     "制作已停止。"}));
 

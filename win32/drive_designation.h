@@ -2,19 +2,19 @@
 // into command lines: a letter and a colon.
 #pragma once
 
-#include <optional>
+#include <expected>
 #include <string>
 #include <string_view>
 
-namespace brinlo {
+namespace brinlo::win32 {
 
 class DriveDesignation {
 public:
     // Accepts "F:" or "F:\" (either case). Anything else, including blanks,
-    // paths, shell metacharacters and non-ASCII text, is refused.
-    static std::optional<DriveDesignation> Parse(std::string_view text);
+    // paths, shell metacharacters and non-ASCII text, is refused with the
+    // message the user sees.
+    static std::expected<DriveDesignation, std::string> Parse(std::string_view text);
 
-    char letter() const { return letter_; }
     // "F:" with the letter as typed; the installer gets exactly this.
     std::string text() const { return std::string{letter_, ':'}; }
     // "F:\", the form Windows wants for a root directory.
@@ -27,4 +27,4 @@ private:
     char letter_;
 };
 
-}  // namespace brinlo
+}  // namespace brinlo::win32

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/build_sequence.h"
-#include "core/drive_designation.h"
+#include "win32/drive_designation.h"
 
 namespace brinlo::win32 {
 
@@ -20,9 +20,9 @@ public:
                              std::string resource_type = kInstallerResourceType,
                              std::string resource_name = kInstallerResourceName);
 
-    std::optional<std::string> Refusal() override;
-    std::optional<std::string> Prepare() override;
-    int Run(const Step& step) override;
+    std::expected<void, std::string> Check() override;
+    std::expected<void, std::string> Prepare() override;
+    StepResult Run(const Step& step) override;
     void Finish() override;
     std::string SourceName(const Step& step) const override;
     std::string TargetName(const Step& step) const override;

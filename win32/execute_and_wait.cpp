@@ -1,17 +1,20 @@
-#include "core/win32/execute_and_wait.h"
+#include "win32/execute_and_wait.h"
 
 #include <windows.h>
 
 #include <cstring>
 
-#include "core/win32/unique_handle.h"
+#include "win32/scoped_handles.h"
 
 namespace brinlo::win32 {
 
 int ExecuteAndWait(std::string_view command_line, bool visible) {
     // CreateProcessA may write into the command line, so it gets a copy.
     char buffer[kMaxCommandLine + 1];
-    if (command_line.size() > kMaxCommandLine) return -1;
+    if (command_line.size() > kMaxCommandLine) {
+        ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return -1;
+    }
     std::memcpy(buffer, command_line.data(), command_line.size());
     buffer[command_line.size()] = '\0';
 

@@ -1,6 +1,7 @@
 // Starts a command line in a console window of its own and waits for it.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace brinlo::win32 {
@@ -9,8 +10,9 @@ namespace brinlo::win32 {
 inline constexpr std::size_t kMaxCommandLine = 512;
 
 // Returns the child's exit code, bit for bit, or -1 when the process cannot
-// be started (including a line longer than kMaxCommandLine). Waits without
-// a time-out. The child inherits the environment and current directory.
+// be started (including a line longer than kMaxCommandLine); GetLastError()
+// then says why. Waits without a time-out. The child inherits the
+// environment and current directory.
 int ExecuteAndWait(std::string_view command_line, bool visible);
 
 }  // namespace brinlo::win32

@@ -9,7 +9,8 @@
 namespace brinlo::win32 {
 
 // Refuses a designation that is not a plain drive letter before anything
-// else; otherwise runs the sequence against that drive.
+// else; otherwise runs the sequence against that drive with the Windows
+// program's confirmation.
 Outcome PrepareDrive(std::string_view typed, Prompter& prompter);
 
 }  // namespace brinlo::win32

@@ -1,8 +1,8 @@
-#include "ui/vcl/wide.h"
+#include "win32/utf8.h"
 
 #include <windows.h>
 
-namespace brinlo::vcl {
+namespace brinlo::win32 {
 
 std::wstring Widen(std::string_view utf8) {
     if (utf8.empty()) return {};
@@ -23,4 +23,4 @@ std::string Narrow(std::wstring_view utf16) {
     return out;
 }
 
-}  // namespace brinlo::vcl
+}  // namespace brinlo::win32

@@ -1,11 +1,13 @@
-#include "core/win32/windows_executor.h"
+#include "win32/windows_executor.h"
 
 #include <windows.h>
 
 #include "core/text_format.h"
-#include "core/texts.h"
-#include "core/win32/execute_and_wait.h"
-#include "core/win32/extract_resource_file.h"
+#include "win32/execute_and_wait.h"
+#include "win32/extract_resource_file.h"
+#include "win32/system_error.h"
+#include "win32/win32_texts.h"
+#include "win32/windows_command_line.h"
 
 namespace brinlo::win32 {
 namespace {
@@ -28,27 +30,37 @@ WindowsExecutor::WindowsExecutor(DriveDesignation drive, std::string resource_ty
       resource_type_(std::move(resource_type)),
       resource_name_(std::move(resource_name)) {}
 
-std::optional<std::string> WindowsExecutor::Refusal() {
-    if (!HasResource(resource_type_, resource_name_)) return std::string{texts::kNoInstaller};
+std::expected<void, std::string> WindowsExecutor::Check() {
+    if (!HasResource(resource_type_, resource_name_)) {
+        return std::unexpected(std::string{texts::kNoInstaller});
+    }
     const std::string name = drive_.text();
-    if (!DriveExists(drive_)) return FormatText(texts::kDriveMissing, {{"drive", name}});
-    if (HoldsWindows(drive_)) return FormatText(texts::kSystemDrive, {{"drive", name}});
-    return std::nullopt;
+    if (!DriveExists(drive_)) {
+        return std::unexpected(FormatText(texts::kDriveMissing, {{"drive", name}}));
+    }
+    if (HoldsWindows(drive_)) {
+        return std::unexpected(FormatText(texts::kSystemDrive, {{"drive", name}}));
+    }
+    return {};
 }
 
-std::optional<std::string> WindowsExecutor::Prepare() {
+std::expected<void, std::string> WindowsExecutor::Prepare() {
     const std::string path = InstallerPath(drive_);
     if (!ExtractResourceFile(resource_type_, resource_name_, path)) {
+        const DWORD error = ::GetLastError();
         // A write that broke off halfway must not leave a truncated program.
         ::DeleteFileA(path.c_str());
-        return FormatText(texts::kInstallerNotWritten, {{"path", path}});
+        return std::unexpected(
+            WithSystemReason(FormatText(texts::kInstallerNotWritten, {{"path", path}}), error));
     }
     installer_written_ = true;
-    return std::nullopt;
+    return {};
 }
 
-int WindowsExecutor::Run(const Step& step) {
-    return ExecuteAndWait(WindowsCommandLine(step, drive_), true);
+StepResult WindowsExecutor::Run(const Step& step) {
+    const int exit_code = ExecuteAndWait(WindowsCommandLine(step, drive_), true);
+    if (exit_code == -1) return {exit_code, SystemReasonLine(::GetLastError())};
+    return {exit_code, {}};
 }
 
 void WindowsExecutor::Finish() {

@@ -1,6 +1,8 @@
-#include "core/drive_designation.h"
+#include "win32/drive_designation.h"
 
-namespace brinlo {
+#include "win32/win32_texts.h"
+
+namespace brinlo::win32 {
 namespace {
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -9,9 +11,11 @@ char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' +
 
 }  // namespace
 
-std::optional<DriveDesignation> DriveDesignation::Parse(std::string_view text) {
+std::expected<DriveDesignation, std::string> DriveDesignation::Parse(std::string_view text) {
     if (text.size() == 3 && text[2] == '\\') text.remove_suffix(1);
-    if (text.size() != 2 || !IsAsciiLetter(text[0]) || text[1] != ':') return std::nullopt;
+    if (text.size() != 2 || !IsAsciiLetter(text[0]) || text[1] != ':') {
+        return std::unexpected(std::string(texts::kBadDrive));
+    }
     return DriveDesignation{text[0]};
 }
 
@@ -19,4 +23,4 @@ bool DriveDesignation::SameDriveAs(char other_letter) const {
     return Upper(letter_) == Upper(other_letter);
 }
 
-}  // namespace brinlo
+}  // namespace brinlo::win32

@@ -1,19 +1,20 @@
-#include "core/win32/prepare_drive.h"
+#include "win32/prepare_drive.h"
 
-#include "core/drive_designation.h"
 #include "core/texts.h"
-#include "core/win32/windows_executor.h"
+#include "win32/drive_designation.h"
+#include "win32/win32_texts.h"
+#include "win32/windows_executor.h"
 
 namespace brinlo::win32 {
 
 Outcome PrepareDrive(std::string_view typed, Prompter& prompter) {
     const auto drive = DriveDesignation::Parse(typed);
     if (!drive) {
-        prompter.ReportError(texts::kErrorCaption, texts::kBadDrive);
+        prompter.ReportError(brinlo::texts::kErrorCaption, drive.error());
         return Outcome::kRefused;
     }
     WindowsExecutor executor{*drive};
-    return RunBuildSequence(executor, prompter);
+    return RunBuildSequence(executor, prompter, texts::kConfirmText);
 }
 
 }  // namespace brinlo::win32

@@ -1,4 +1,5 @@
-#include "core/build_plan.h"
+// The Windows paths and command lines, composed on any host.
+#include "win32/windows_command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace brinlo {
+#include "win32/win32_texts.h"
+
+namespace brinlo::win32 {
 namespace {
 
 struct DriveCase {
@@ -22,6 +25,8 @@ TEST_P(DriveDesignationTest, AcceptsOnlyALetterAndAColon) {
     ASSERT_EQ(drive.has_value(), c.drive.has_value()) << "typed: [" << c.typed << "]";
     if (drive) {
         EXPECT_EQ(drive->text(), *c.drive);
+    } else {
+        EXPECT_EQ(drive.error(), texts::kBadDrive);
     }
 }
 
@@ -109,11 +114,5 @@ INSTANTIATE_TEST_SUITE_P(
                   "cmd /c F:\\syslinux.exe F: -f"}}));
 // clang-format on
 
-TEST(BuildStepsTest, NumbersFollowTheInstallerWrite) {
-    int expected = kWriteInstallerStep + 1;
-    for (const Step& step : BuildSteps()) EXPECT_EQ(step.number, expected++);
-    EXPECT_EQ(BuildSteps().back().kind, StepKind::kInstallLoader);
-}
-
 }  // namespace
-}  // namespace brinlo
+}  // namespace brinlo::win32

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace brinlo::vcl {
+namespace brinlo::win32 {
 
 std::wstring Widen(std::string_view utf8);
 std::string Narrow(std::wstring_view utf16);
 
-}  // namespace brinlo::vcl
+}  // namespace brinlo::win32

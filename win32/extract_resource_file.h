@@ -7,7 +7,8 @@ namespace brinlo::win32 {
 
 // Type and name are matched without regard to case. The file is created
 // anew (replacing one that exists) and written in one piece. Any failure
-// gives false; a failure before the file is created leaves nothing behind.
+// gives false, with the system's reason left in GetLastError(); a failure
+// before the file is created leaves nothing behind.
 bool ExtractResourceFile(const std::string& resource_type, const std::string& resource_name,
                          const std::string& file_name);
 
