@@ -11,7 +11,9 @@ std::string StepFailureText(const Step& step, const StepExecutor& executor,
     const std::string what =
         DescribeStep(step, executor.SourceName(step), executor.TargetName(step));
     std::string text;
-    if (result.exit_code == -1) {
+    if (result.exit_code == 0) {
+        text = FormatText(texts::kStepUnverified, {{"step", number}, {"what", what}});
+    } else if (result.exit_code == -1) {
         text = FormatText(texts::kStepNotStarted, {{"step", number}, {"what", what}});
     } else {
         // Windows exit codes are unsigned; show them as the system does.
@@ -27,6 +29,9 @@ Outcome RunBuildSequence(StepExecutor& executor, Prompter& prompter,
     if (const auto checked = executor.Check(); !checked) {
         prompter.ReportError(texts::kErrorCaption, checked.error());
         return Outcome::kRefused;
+    }
+    for (const std::string& warning : executor.Warnings()) {
+        prompter.Warn(texts::kWarningCaption, warning);
     }
     if (!prompter.Confirm(texts::kConfirmCaption, confirmation)) return Outcome::kDeclined;
     if (const auto prepared = executor.Prepare(); !prepared) {

@@ -7,6 +7,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/build_plan.h"
 
@@ -18,15 +19,19 @@ public:
     virtual ~Prompter() = default;
     virtual bool Confirm(std::string_view caption, std::string_view text) = 0;
     virtual void Inform(std::string_view caption, std::string_view text) = 0;
+    // Something the user should know before deciding; the run may go on.
+    virtual void Warn(std::string_view caption, std::string_view text) = 0;
     virtual void ReportError(std::string_view caption, std::string_view text) = 0;
 };
 
 // How a step ended: its exit code (0 on success, -1 when it could not
-// start) and, where one is known, the reason in the user's words.
+// start), whether what it should have written was found on the drive
+// afterwards, and, where one is known, the reason in the user's words.
 struct StepResult {
     int exit_code = 0;
     std::string reason;
-    bool succeeded() const { return exit_code == 0; }
+    bool verified = true;
+    bool succeeded() const { return exit_code == 0 && verified; }
 };
 
 // The platform's side: one target drive and the means to run steps on it.
@@ -36,6 +41,9 @@ public:
     // Why, in Chinese, the target or the tree must not be used; checked
     // before the user is asked, so a refusal writes nothing.
     virtual std::expected<void, std::string> Check() = 0;
+    // What the checks found that does not stop the run, shown before the
+    // question; each entry one message.
+    virtual std::vector<std::string> Warnings() const { return {}; }
     // Work before the first step (on Windows, writing the installer out).
     virtual std::expected<void, std::string> Prepare() = 0;
     virtual StepResult Run(const Step& step) = 0;

@@ -14,10 +14,14 @@ inline constexpr std::string_view kDoneCaption = "系统提示";
 inline constexpr std::string_view kDoneText = "制作成功，请将引导模式改为usb-hdd引导";
 
 inline constexpr std::string_view kErrorCaption = "制作失败";
+inline constexpr std::string_view kWarningCaption = "请注意";
 
 inline constexpr std::string_view kStepNotStarted = "第 {step} 步（{what}）无法启动，制作已停止。";
 inline constexpr std::string_view kStepFailed =
     "第 {step} 步（{what}）失败，退出码 {code}，制作已停止。";
+// The command said it succeeded, but reading the drive back disagreed.
+inline constexpr std::string_view kStepUnverified =
+    "第 {step} 步（{what}）报告成功，但读回U盘后发现结果不完整，制作已停止。";
 
 // What each step does, for the failure message.
 inline constexpr std::string_view kCopyFileWhat = "复制 {source} 到 {target}";

@@ -33,6 +33,10 @@ void TerminalPrompter::Inform(std::string_view caption, std::string_view text) {
     out_ << "【" << caption << "】" << TerminalLines(text) << std::endl;
 }
 
+void TerminalPrompter::Warn(std::string_view caption, std::string_view text) {
+    err_ << "【" << caption << "】" << TerminalLines(text) << std::endl;
+}
+
 void TerminalPrompter::ReportError(std::string_view caption, std::string_view text) {
     err_ << "【" << caption << "】" << TerminalLines(text) << std::endl;
 }

@@ -10,6 +10,10 @@ void MessageBoxPrompter::Inform(std::string_view caption, std::string_view text)
     application_.MessageBox(text, caption, MB_OK);
 }
 
+void MessageBoxPrompter::Warn(std::string_view caption, std::string_view text) {
+    application_.MessageBox(text, caption, MB_OK | MB_ICONWARNING);
+}
+
 void MessageBoxPrompter::ReportError(std::string_view caption, std::string_view text) {
     application_.MessageBox(text, caption, MB_OK | MB_ICONERROR);
 }

@@ -12,6 +12,7 @@ public:
 
     bool Confirm(std::string_view caption, std::string_view text) override;
     void Inform(std::string_view caption, std::string_view text) override;
+    void Warn(std::string_view caption, std::string_view text) override;
     void ReportError(std::string_view caption, std::string_view text) override;
 
 private:

@@ -19,7 +19,9 @@ public:
     std::optional<std::string> prepare_failure;
     std::map<int, StepResult> results;  // step number -> result; success otherwise
     std::vector<std::string> log;
+    std::vector<std::string> warnings;
 
+    std::vector<std::string> Warnings() const override { return warnings; }
     std::expected<void, std::string> Check() override {
         if (refusal) return std::unexpected(*refusal);
         return {};
@@ -69,6 +71,19 @@ TEST(BuildSequenceTest, RefusalAsksNothing) {
     EXPECT_TRUE(executor.log.empty());
     EXPECT_EQ(prompter.shown, (std::vector<std::string>{RecordingPrompter::Entry(
                                   "error", texts::kErrorCaption, "no drive")}));
+}
+
+TEST(BuildSequenceTest, WarningsComeBeforeTheQuestion) {
+    RecordingExecutor executor;
+    executor.warnings = {"entry a has no kernel", "entry b has no initrd"};
+    RecordingPrompter prompter{true};
+    EXPECT_EQ(RunBuildSequence(executor, prompter, kQuestion), Outcome::kSucceeded);
+    ASSERT_GE(prompter.shown.size(), 3u);
+    EXPECT_EQ(prompter.shown[0],
+              RecordingPrompter::Entry("warn", texts::kWarningCaption, "entry a has no kernel"));
+    EXPECT_EQ(prompter.shown[1],
+              RecordingPrompter::Entry("warn", texts::kWarningCaption, "entry b has no initrd"));
+    EXPECT_EQ(prompter.shown[2], kConfirm);
 }
 
 TEST(BuildSequenceTest, UnwrittenInstallerStopsBeforeTheFirstStep) {
@@ -123,6 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "第 8 步（复制文件夹 linux 到 R:/els/linux/）失败，退出码 5，制作已停止。\n"
                     "磁盘写入错误"},
         // A Windows status code is shown as the unsigned number it is.
+        // Exit code 0 but the drive does not hold what the step wrote.
+        FailureCase{
+            6, StepResult{0, "缺少 /isolinux/a.txt", false},
+            "第 6 步（复制文件夹 isolinux 到 R:/isolinux/）报告成功，但读回U盘后发现结果不完整，"
+            "制作已停止。\n缺少 /isolinux/a.txt"},
         FailureCase{5, Exited(static_cast<int>(0xC0000005u)),
                     "第 5 步（复制 isolinux/menu.c32 到 R:/）失败，退出码 3221225477，"
                     "制作已停止。"}));

@@ -27,6 +27,9 @@ public:
     void Inform(std::string_view caption, std::string_view text) override {
         shown.push_back(Entry("inform", caption, text));
     }
+    void Warn(std::string_view caption, std::string_view text) override {
+        shown.push_back(Entry("warn", caption, text));
+    }
     void ReportError(std::string_view caption, std::string_view text) override {
         shown.push_back(Entry("error", caption, text));
     }
