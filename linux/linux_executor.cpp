@@ -68,6 +68,9 @@ std::expected<void, std::string> LinuxExecutor::Check() {
         auto facts = CheckTarget(settings_.target, settings_.system);
         if (!facts) return std::unexpected(std::move(facts.error()));
         facts_ = std::move(*facts);
+        auto lock = TargetLock::Acquire(settings_.target);
+        if (!lock) return std::unexpected(std::move(lock.error()));
+        lock_ = std::move(*lock);
     }
     if (auto mbr = CheckMbr(); !mbr) return mbr;
     if (auto source = CheckSource(); !source) return source;
@@ -183,6 +186,9 @@ std::expected<void, std::string> LinuxExecutor::Prepare() {
     if (!settings_.create_image_bytes) return {};
     if (auto created = CreateImage(); !created) return created;
     auto usable = [&]() -> std::expected<void, std::string> {
+        auto lock = TargetLock::Acquire(settings_.target);
+        if (!lock) return std::unexpected(std::move(lock.error()));
+        lock_ = std::move(*lock);
         const auto probe = ProbeFile(settings_.target);
         if (!probe || !probe->fat) {
             return Refuse(texts::kImageNotCreated,

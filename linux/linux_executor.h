@@ -17,6 +17,7 @@
 #include "linux/source_tree.h"
 #include "linux/system_paths.h"
 #include "linux/target_checks.h"
+#include "linux/target_lock.h"
 
 namespace brinlo::linux_port {
 
@@ -64,6 +65,7 @@ private:
     ProgressReport& progress_;
     Environment env_;
     std::optional<TargetFacts> facts_;
+    std::optional<TargetLock> lock_;  // held from the checks to the end
     std::uint64_t free_bytes_ = 0;
     bool old_menu_ = false;
     std::map<std::string, FolderScan> folders_;  // by the step's source

@@ -12,6 +12,8 @@ inline constexpr std::string_view kTargetExists =
 inline constexpr std::string_view kTargetKind =
     "目标 {target} 既不是镜像文件，也不是块设备（分区）。";
 inline constexpr std::string_view kTargetUnreadable = "无法读取目标 {target}：{reason}";
+inline constexpr std::string_view kTargetBusy =
+    "目标 {target} 正在被另一个 brinlo-usb 写入，请等它结束后再试。";
 inline constexpr std::string_view kTargetNotWritable =
     "没有写入目标 {target} 的权限（写分区一般需要 root 权限）。";
 inline constexpr std::string_view kTargetMounted =

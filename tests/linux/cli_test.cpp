@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "core/texts.h"
+#include "linux/target_lock.h"
 #include "tests/linux/test_support.h"
 
 extern char** environ;
@@ -87,6 +88,24 @@ struct Workspace {
         return args;
     }
 };
+
+TEST(TargetLockTest, ASecondRunOnTheSameTargetIsRefusedWhileTheFirstHoldsIt) {
+    Workspace s;
+    MakeFatImage(s.image, 40 * kMiB, {"-F", "32"});
+    const std::string before = ReadAll(s.image);
+    {
+        // This process stands in for the first run.
+        const auto first = TargetLock::Acquire(s.image.string());
+        ASSERT_TRUE(first) << first.error();
+        EXPECT_FALSE(TargetLock::Acquire(s.image.string())) << "a second lock in one process";
+        const CliResult second = RunCli(s.dir, s.Args(s.image));
+        EXPECT_EQ(second.exit_code, 1);
+        EXPECT_NE(second.err.find("正在被另一个 brinlo-usb 写入"), std::string::npos) << second.err;
+        EXPECT_TRUE(ReadAll(s.image) == before) << "target changed";
+    }
+    const CliResult after = RunCli(s.dir, s.Args(s.image));
+    EXPECT_EQ(after.exit_code, 0) << after.err;
+}
 
 struct RefusalCase {
     const char* name;
