@@ -1,0 +1,474 @@
+#include "linux/fat_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+#include "core/text_format.h"
+#include "linux/fat_entry_names.h"
+#include "linux/linux_texts.h"
+
+namespace brinlo::linux_port {
+namespace {
+
+constexpr std::size_t kEntryBytes = 32;
+// FAT allows a folder no more entries than this.
+constexpr std::uint64_t kMostFolderEntries = 65536;
+// Files are read in pieces of about this size.
+constexpr std::uint64_t kReadPiece = 1024 * 1024;
+// Beyond this no cluster number is free to use in FAT32 (0x0FFFFFF7 marks bad).
+constexpr std::uint32_t kMostFat32Clusters = 0x0FFFFFF5 - 2;
+
+constexpr std::uint8_t kAttrVolume = 0x08;
+constexpr std::uint8_t kAttrFolder = 0x10;
+constexpr std::uint8_t kAttrLongName = 0x0F;
+constexpr std::uint8_t kDeleted = 0xE5;
+
+std::uint32_t Le16(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8));
+}
+
+std::uint32_t Le32(std::span<const std::uint8_t> b, std::size_t at) {
+    return Le16(b, at) | (Le16(b, at + 2) << 16);
+}
+
+bool IsPowerOfTwo(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+std::string WithValue(std::string_view pattern, std::uint64_t value) {
+    return FormatText(pattern, {{"value", std::to_string(value)}});
+}
+
+std::uint32_t EndOfChain(FatType type) {
+    switch (type) {
+        case FatType::kFat12:
+            return 0xFF8;
+        case FatType::kFat16:
+            return 0xFFF8;
+        case FatType::kFat32:
+            return 0x0FFFFFF8;
+    }
+    return 0x0FFFFFF8;
+}
+
+std::string ChildPath(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+std::vector<std::string> SplitPath(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    while (from <= path.size()) {
+        const std::size_t to = std::min(path.find('/', from), path.size());
+        if (to > from) parts.push_back(path.substr(from, to - from));
+        from = to + 1;
+    }
+    return parts;
+}
+
+}  // namespace
+
+FatVolume::FatVolume(UniqueFd fd, std::string path, std::uint64_t offset, const Layout& layout)
+    : fd_(std::move(fd)), path_(std::move(path)), offset_(offset), layout_(layout) {}
+
+std::expected<FatVolume, std::string> FatVolume::Open(const std::string& path,
+                                                      std::uint64_t offset) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
+        return std::unexpected(
+            FormatText(texts::kFatCannotOpen, {{"path", path}, {"reason", std::strerror(errno)}}));
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        return std::unexpected(
+            FormatText(texts::kFatCannotRead, {{"path", path}, {"reason", std::strerror(errno)}}));
+    }
+    if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode)) {
+        return std::unexpected(FormatText(texts::kFatNotImage, {{"path", path}}));
+    }
+    // Block devices report no size in stat; seeking to the end works for both.
+    const off_t end = ::lseek(fd.get(), 0, SEEK_END);
+    if (end < 0) {
+        return std::unexpected(
+            FormatText(texts::kFatCannotRead, {{"path", path}, {"reason", std::strerror(errno)}}));
+    }
+    const auto size = static_cast<std::uint64_t>(end);
+    const std::string offset_text = std::to_string(offset);
+    const auto not_fat = [&](const std::string& reason) {
+        return std::unexpected(FormatText(
+            texts::kFatNotFat, {{"path", path}, {"offset", offset_text}, {"reason", reason}}));
+    };
+    if (offset > size || size - offset < 512) return not_fat(std::string(texts::kFatTooShort));
+
+    FatVolume volume(std::move(fd), path, offset, Layout{});
+    std::array<std::uint8_t, 512> boot{};
+    if (auto read = volume.ReadAt(0, boot); !read) return std::unexpected(read.error());
+    auto layout = ParseLayout(boot);
+    if (!layout) return not_fat(layout.error());
+    if (layout->volume_bytes > size - offset) {
+        return std::unexpected(
+            FormatText(texts::kFatBeyondEnd, {{"path", path},
+                                              {"offset", offset_text},
+                                              {"bytes", std::to_string(layout->volume_bytes)},
+                                              {"size", std::to_string(size)}}));
+    }
+    volume.layout_ = *layout;
+
+    // The whole FAT at once: 8 MiB for a 16 GiB volume of 8 KiB clusters,
+    // and every later step only looks things up in memory.
+    volume.fat_.resize(layout->fat_bytes);
+    if (auto read = volume.ReadAt(layout->fat_start, volume.fat_); !read) {
+        return std::unexpected(read.error());
+    }
+    for (std::uint32_t c = 2; c < layout->clusters + 2; ++c) {
+        if (volume.NextCluster(c) == 0) ++volume.free_clusters_;
+    }
+    return volume;
+}
+
+std::expected<FatVolume::Layout, std::string> FatVolume::ParseLayout(
+    std::span<const std::uint8_t> b) {
+    if ((b[0] != 0xEB && b[0] != 0xE9) || b[510] != 0x55 || b[511] != 0xAA) {
+        return std::unexpected(std::string(texts::kFatNoSignature));
+    }
+    const std::uint32_t sector_bytes = Le16(b, 11);
+    const std::uint32_t sectors_per_cluster = b[13];
+    const std::uint32_t reserved = Le16(b, 14);
+    const std::uint32_t fats = b[16];
+    const std::uint32_t root_entries = Le16(b, 17);
+    const std::uint32_t total16 = Le16(b, 19);
+    const std::uint32_t fat_size16 = Le16(b, 22);
+    const std::uint32_t total32 = Le32(b, 32);
+    const std::uint32_t fat_size32 = Le32(b, 36);
+
+    if (sector_bytes < 512 || sector_bytes > 4096 || !IsPowerOfTwo(sector_bytes)) {
+        return std::unexpected(WithValue(texts::kFatBadSectorSize, sector_bytes));
+    }
+    if (!IsPowerOfTwo(sectors_per_cluster)) {
+        return std::unexpected(WithValue(texts::kFatBadClusterSize, sectors_per_cluster));
+    }
+    if (reserved == 0 || fats == 0) return std::unexpected(std::string(texts::kFatNoReserved));
+
+    const std::uint64_t total = total16 != 0 ? total16 : total32;
+    const std::uint64_t fat_sectors = fat_size16 != 0 ? fat_size16 : fat_size32;
+    const std::uint64_t root_sectors =
+        (std::uint64_t{root_entries} * kEntryBytes + sector_bytes - 1) / sector_bytes;
+    const std::uint64_t data_sector = reserved + fats * fat_sectors + root_sectors;
+    if (fat_sectors == 0 || total <= data_sector) {
+        return std::unexpected(std::string(texts::kFatBadSizes));
+    }
+    const std::uint64_t clusters = (total - data_sector) / sectors_per_cluster;
+    if (clusters == 0) return std::unexpected(std::string(texts::kFatBadSizes));
+
+    Layout layout;
+    // The cluster count decides the type, as Microsoft describes it.
+    if (clusters < 4085) {
+        layout.type = FatType::kFat12;
+    } else if (clusters < 65525) {
+        layout.type = FatType::kFat16;
+    } else if (clusters <= kMostFat32Clusters) {
+        layout.type = FatType::kFat32;
+    } else {
+        return std::unexpected(std::string(texts::kFatBadSizes));
+    }
+    const bool fat32 = layout.type == FatType::kFat32;
+    if (fat32 != (root_entries == 0) || (fat32 && fat_size16 != 0)) {
+        return std::unexpected(WithValue(texts::kFatBadRootEntries, root_entries));
+    }
+
+    std::uint32_t active_fat = 0;
+    if (fat32 && (b[40] & 0x80) != 0) {
+        // Mirroring is off: only the FAT named here is kept up to date.
+        active_fat = b[40] & 0x0FU;
+        if (active_fat >= fats)
+            return std::unexpected(WithValue(texts::kFatBadActiveFat, active_fat));
+    }
+    const std::uint64_t entries = clusters + 2;
+    switch (layout.type) {
+        case FatType::kFat12:
+            layout.fat_bytes = (entries * 3 + 1) / 2;
+            break;
+        case FatType::kFat16:
+            layout.fat_bytes = entries * 2;
+            break;
+        case FatType::kFat32:
+            layout.fat_bytes = entries * 4;
+            break;
+    }
+    if (layout.fat_bytes > fat_sectors * sector_bytes) {
+        return std::unexpected(WithValue(texts::kFatSmallFat, clusters));
+    }
+
+    layout.cluster_bytes = sector_bytes * sectors_per_cluster;
+    layout.volume_bytes = total * sector_bytes;
+    layout.fat_start = (reserved + active_fat * fat_sectors) * sector_bytes;
+    layout.root_start = (reserved + fats * fat_sectors) * sector_bytes;
+    layout.root_entries = root_entries;
+    layout.data_start = data_sector * sector_bytes;
+    layout.clusters = static_cast<std::uint32_t>(clusters);
+    if (fat32) {
+        layout.root_cluster = Le32(b, 44);
+        if (layout.root_cluster < 2 || layout.root_cluster >= layout.clusters + 2) {
+            return std::unexpected(WithValue(texts::kFatBadRootCluster, layout.root_cluster));
+        }
+    }
+    return layout;
+}
+
+std::expected<void, std::string> FatVolume::ReadAt(std::uint64_t at,
+                                                   std::span<std::uint8_t> out) const {
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const std::uint64_t where = offset_ + at + done;
+        const ssize_t n =
+            ::pread(fd_.get(), out.data() + done, out.size() - done, static_cast<off_t>(where));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const std::string reason = n < 0 ? std::string(std::strerror(errno))
+                                             : WithValue(texts::kFatUnexpectedEnd, where);
+            return std::unexpected(
+                FormatText(texts::kFatCannotRead, {{"path", path_}, {"reason", reason}}));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+std::uint32_t FatVolume::NextCluster(std::uint32_t cluster) const {
+    switch (layout_.type) {
+        case FatType::kFat12: {
+            const std::uint32_t pair = Le16(fat_, cluster + cluster / 2);
+            return (cluster & 1) != 0 ? pair >> 4 : pair & 0xFFF;
+        }
+        case FatType::kFat16:
+            return Le16(fat_, std::size_t{cluster} * 2);
+        case FatType::kFat32:
+            return Le32(fat_, std::size_t{cluster} * 4) & 0x0FFFFFFF;
+    }
+    return 0;
+}
+
+std::expected<FatVolume::Chain, std::string> FatVolume::FollowChain(
+    std::uint32_t first, std::uint64_t keep_clusters) const {
+    Chain chain;
+    const std::uint32_t end = EndOfChain(layout_.type);
+    std::uint32_t cluster = first;
+    while (true) {
+        if (cluster < 2 || cluster >= layout_.clusters + 2) {
+            return std::unexpected(WithValue(texts::kFatChainOutside, cluster));
+        }
+        // A chain that ends visits each cluster once, so a longer one loops.
+        if (++chain.length > layout_.clusters) {
+            return std::unexpected(std::string(texts::kFatChainLoop));
+        }
+        if (chain.length <= keep_clusters) {
+            if (!chain.runs.empty() &&
+                chain.runs.back().first + chain.runs.back().count == cluster) {
+                ++chain.runs.back().count;
+            } else {
+                chain.runs.push_back({cluster, 1});
+            }
+        }
+        const std::uint32_t next = NextCluster(cluster);
+        if (next >= end) return chain;
+        if (next == 0) return std::unexpected(WithValue(texts::kFatChainFree, cluster));
+        if (next == end - 1) return std::unexpected(WithValue(texts::kFatChainBad, cluster));
+        cluster = next;
+    }
+}
+
+std::expected<void, std::string> FatVolume::ReadRuns(const std::vector<Run>& runs,
+                                                     std::span<std::uint8_t> out) const {
+    for (const Run& run : runs) {
+        if (out.empty()) break;
+        const std::uint64_t at =
+            layout_.data_start + std::uint64_t{run.first - 2} * layout_.cluster_bytes;
+        const std::size_t bytes = static_cast<std::size_t>(
+            std::min<std::uint64_t>(std::uint64_t{run.count} * layout_.cluster_bytes, out.size()));
+        if (auto read = ReadAt(at, out.first(bytes)); !read) return read;
+        out = out.subspan(bytes);
+    }
+    return {};
+}
+
+FatEntry FatVolume::Root() const {
+    return FatEntry{.name = {},
+                    .path = std::string(1, '/'),
+                    .folder = true,
+                    .size = 0,
+                    .first_cluster = layout_.type == FatType::kFat32 ? layout_.root_cluster : 0};
+}
+
+std::expected<std::vector<FatVolume::Named>, std::string> FatVolume::ReadFolder(
+    const FatEntry& folder) const {
+    const auto broken = [&](std::string_view reason) {
+        return std::unexpected(
+            FormatText(texts::kFatFolderBroken, {{"folder", folder.path}, {"reason", reason}}));
+    };
+    std::vector<std::uint8_t> bytes;
+    if (folder.path == "/" && layout_.type != FatType::kFat32) {
+        bytes.resize(std::size_t{layout_.root_entries} * kEntryBytes);
+        if (auto read = ReadAt(layout_.root_start, bytes); !read) {
+            return std::unexpected(read.error());
+        }
+    } else {
+        if (folder.first_cluster == 0) return broken(texts::kFatFolderNoCluster);
+        const std::uint64_t most_clusters =
+            (kMostFolderEntries * kEntryBytes + layout_.cluster_bytes - 1) / layout_.cluster_bytes;
+        const auto chain = FollowChain(folder.first_cluster, most_clusters);
+        if (!chain) return broken(chain.error());
+        if (chain->length > most_clusters) return broken(texts::kFatFolderTooBig);
+        bytes.resize(static_cast<std::size_t>(chain->length * layout_.cluster_bytes));
+        if (auto read = ReadRuns(chain->runs, bytes); !read) return std::unexpected(read.error());
+    }
+
+    std::vector<Named> entries;
+    LongNameParts long_name;
+    for (std::size_t at = 0; at + kEntryBytes <= bytes.size(); at += kEntryBytes) {
+        const DirEntryBytes raw(bytes.data() + at, kEntryBytes);
+        if (raw[0] == 0x00) break;  // no entries after this one
+        const std::uint8_t attributes = raw[11];
+        if (raw[0] == kDeleted) {
+            long_name.Clear();
+        } else if ((attributes & 0x3F) == kAttrLongName) {
+            long_name.Add(raw);
+        } else if ((attributes & kAttrVolume) != 0 || raw[0] == '.') {
+            long_name.Clear();  // the label, or "." and ".."
+        } else {
+            Named named;
+            named.short_name = ShortNameText(raw);
+            FatEntry& entry = named.entry;
+            entry.name =
+                long_name.Take(ShortNameChecksum(raw.first<11>())).value_or(named.short_name);
+            if (entry.name.empty()) continue;  // a blank name is no name
+            entry.path = ChildPath(folder.path, entry.name);
+            entry.folder = (attributes & kAttrFolder) != 0;
+            entry.size = entry.folder ? 0 : Le32(raw, 28);
+            // FAT12/16 keep other data in the high half (OS/2 extended attributes).
+            const std::uint32_t high = layout_.type == FatType::kFat32 ? Le16(raw, 20) : 0;
+            entry.first_cluster = (high << 16) | Le16(raw, 26);
+            entries.push_back(std::move(named));
+        }
+    }
+    return entries;
+}
+
+std::expected<std::optional<FatEntry>, std::string> FatVolume::Find(const std::string& path) const {
+    FatEntry current = Root();
+    for (const std::string& part : SplitPath(path)) {
+        if (!current.folder) return std::nullopt;
+        auto entries = ReadFolder(current);
+        if (!entries) return std::unexpected(entries.error());
+        const auto found = std::find_if(entries->begin(), entries->end(), [&](const Named& n) {
+            return SameFatName(n.entry.name, part) || SameFatName(n.short_name, part);
+        });
+        if (found == entries->end()) return std::nullopt;
+        current = std::move(found->entry);
+    }
+    return current;
+}
+
+std::expected<std::vector<FatEntry>, std::string> FatVolume::List(
+    const std::string& folder_path) const {
+    const auto folder = Find(folder_path);
+    if (!folder) return std::unexpected(folder.error());
+    if (!*folder) return std::unexpected(FormatText(texts::kFatNotFound, {{"path", folder_path}}));
+    if (!(*folder)->folder) {
+        return std::unexpected(FormatText(texts::kFatNotFolder, {{"path", folder_path}}));
+    }
+    auto entries = ReadFolder(**folder);
+    if (!entries) return std::unexpected(entries.error());
+    std::vector<FatEntry> out;
+    out.reserve(entries->size());
+    for (Named& named : *entries) out.push_back(std::move(named.entry));
+    return out;
+}
+
+std::expected<std::vector<FatEntry>, std::string> FatVolume::Walk() const {
+    // A stack instead of recursion: a broken volume may nest folders deeper
+    // than the call stack would take.
+    struct Level {
+        std::vector<Named> entries;
+        std::size_t next = 0;
+    };
+    const FatEntry root = Root();
+    auto top = ReadFolder(root);
+    if (!top) return std::unexpected(top.error());
+    std::vector<Level> stack;
+    stack.push_back({std::move(*top)});
+    std::unordered_set<std::uint32_t> seen{root.first_cluster};
+    std::vector<FatEntry> out;
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next == level.entries.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const FatEntry entry = std::move(level.entries[level.next++].entry);
+        out.push_back(entry);
+        if (!entry.folder) continue;
+        // Each folder has one entry pointing at it; a second one is a cycle.
+        if (!seen.insert(entry.first_cluster).second) {
+            return std::unexpected(
+                FormatText(texts::kFatFolderBroken,
+                           {{"folder", entry.path}, {"reason", texts::kFatFolderCycle}}));
+        }
+        auto inner = ReadFolder(entry);
+        if (!inner) return std::unexpected(inner.error());
+        stack.push_back({std::move(*inner)});
+    }
+    return out;
+}
+
+std::expected<void, std::string> FatVolume::ReadFile(
+    const FatEntry& file, const std::function<void(std::span<const std::uint8_t>)>& sink) const {
+    if (file.folder) return std::unexpected(FormatText(texts::kFatNotFile, {{"path", file.path}}));
+    if (file.size == 0) return {};
+    const auto broken = [&](const std::string& reason) {
+        return std::unexpected(
+            FormatText(texts::kFatFileBroken, {{"file", file.path}, {"reason", reason}}));
+    };
+    const std::uint64_t needed = (file.size + layout_.cluster_bytes - 1) / layout_.cluster_bytes;
+    const auto chain = FollowChain(file.first_cluster, needed);
+    if (!chain) return broken(chain.error());
+    if (chain->length < needed) {
+        return broken(WithValue(texts::kFatChainShort, chain->length * layout_.cluster_bytes));
+    }
+
+    const std::uint64_t piece_clusters =
+        std::max<std::uint64_t>(1, kReadPiece / layout_.cluster_bytes);
+    std::vector<std::uint8_t> buffer(
+        static_cast<std::size_t>(std::min(needed, piece_clusters) * layout_.cluster_bytes));
+    std::uint64_t left = file.size;
+    for (const Run& run : chain->runs) {
+        std::uint32_t cluster = run.first;
+        std::uint64_t count = run.count;
+        while (count > 0 && left > 0) {
+            const std::uint64_t take = std::min(count, piece_clusters);
+            const std::uint64_t bytes = std::min(take * layout_.cluster_bytes, left);
+            const auto piece = std::span(buffer).first(static_cast<std::size_t>(bytes));
+            if (auto read = ReadRuns({{cluster, static_cast<std::uint32_t>(take)}}, piece); !read) {
+                return read;
+            }
+            sink(piece);
+            left -= bytes;
+            cluster += static_cast<std::uint32_t>(take);
+            count -= take;
+        }
+    }
+    return {};
+}
+
+std::expected<std::array<std::uint8_t, 512>, std::string> FatVolume::BootSector() const {
+    std::array<std::uint8_t, 512> sector{};
+    if (auto read = ReadAt(0, sector); !read) return std::unexpected(read.error());
+    return sector;
+}
+
+}  // namespace brinlo::linux_port

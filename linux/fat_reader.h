@@ -1,0 +1,104 @@
+// Reads a FAT12, FAT16 or FAT32 volume straight from an image file or a
+// block device, without the kernel: to check what was written, and to learn
+// the real free space from the FAT itself (FSInfo counts are often stale).
+// The data is untrusted; broken chains and loops are errors, never hangs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "linux/boot_sector.h"
+#include "linux/unique_fd.h"
+
+namespace brinlo::linux_port {
+
+struct FatEntry {
+    std::string name;  // the long name, else the 8.3 name
+    std::string path;  // "/els/server/a.txt"; the root is "/"
+    bool folder = false;
+    std::uint64_t size = 0;
+    std::uint32_t first_cluster = 0;
+};
+
+class FatVolume {
+public:
+    // `offset` is where the volume starts inside `path`, as for a partition
+    // of a whole-disk image. Reads the FAT once, here.
+    static std::expected<FatVolume, std::string> Open(const std::string& path,
+                                                      std::uint64_t offset = 0);
+
+    // One folder's entries in directory order, without "." and "..".
+    std::expected<std::vector<FatEntry>, std::string> List(const std::string& folder_path) const;
+    // The whole tree, depth first, each folder before its contents.
+    std::expected<std::vector<FatEntry>, std::string> Walk() const;
+    // Names match without regard to ASCII case, by long or 8.3 name.
+    std::expected<std::optional<FatEntry>, std::string> Find(const std::string& path) const;
+    // Hands the file's bytes to `sink` in pieces, in order. The chain is
+    // checked whole before the first piece.
+    std::expected<void, std::string> ReadFile(
+        const FatEntry& file, const std::function<void(std::span<const std::uint8_t>)>& sink) const;
+
+    std::uint32_t cluster_bytes() const { return layout_.cluster_bytes; }
+    FatType type() const { return layout_.type; }
+    // Counted from the FAT as it was when opened.
+    std::uint64_t FreeBytes() const {
+        return std::uint64_t{free_clusters_} * layout_.cluster_bytes;
+    }
+    std::expected<std::array<std::uint8_t, 512>, std::string> BootSector() const;
+
+private:
+    // Where things are, in bytes from the start of the volume.
+    struct Layout {
+        FatType type = FatType::kFat32;
+        std::uint32_t cluster_bytes = 0;
+        std::uint64_t volume_bytes = 0;
+        std::uint64_t fat_start = 0;     // the FAT in use
+        std::uint64_t fat_bytes = 0;     // of it, as much as the clusters need
+        std::uint64_t root_start = 0;    // FAT12/16
+        std::uint32_t root_entries = 0;  // FAT12/16
+        std::uint32_t root_cluster = 0;  // FAT32
+        std::uint64_t data_start = 0;
+        std::uint32_t clusters = 0;  // numbered 2 to clusters + 1
+    };
+    // Consecutive clusters of a chain.
+    struct Run {
+        std::uint32_t first;
+        std::uint32_t count;
+    };
+    struct Chain {
+        std::vector<Run> runs;     // only as many clusters as were asked for
+        std::uint64_t length = 0;  // clusters in the whole chain
+    };
+    struct Named {
+        FatEntry entry;
+        std::string short_name;
+    };
+
+    FatVolume(UniqueFd fd, std::string path, std::uint64_t offset, const Layout& layout);
+
+    static std::expected<Layout, std::string> ParseLayout(std::span<const std::uint8_t> boot);
+
+    std::expected<void, std::string> ReadAt(std::uint64_t at, std::span<std::uint8_t> out) const;
+    std::uint32_t NextCluster(std::uint32_t cluster) const;
+    std::expected<Chain, std::string> FollowChain(std::uint32_t first,
+                                                  std::uint64_t keep_clusters) const;
+    std::expected<void, std::string> ReadRuns(const std::vector<Run>& runs,
+                                              std::span<std::uint8_t> out) const;
+    std::expected<std::vector<Named>, std::string> ReadFolder(const FatEntry& folder) const;
+    FatEntry Root() const;
+
+    UniqueFd fd_;
+    std::string path_;
+    std::uint64_t offset_ = 0;
+    Layout layout_;
+    std::vector<std::uint8_t> fat_;
+    std::uint32_t free_clusters_ = 0;
+};
+
+}  // namespace brinlo::linux_port
