@@ -23,4 +23,9 @@ bool DriveDesignation::SameDriveAs(char other_letter) const {
     return Upper(letter_) == Upper(other_letter);
 }
 
+bool DriveDesignation::Holds(std::string_view path) const {
+    if (path.starts_with("\\\\?\\") || path.starts_with("\\\\.\\")) path.remove_prefix(4);
+    return path.size() >= 2 && path[1] == ':' && SameDriveAs(path[0]);
+}
+
 }  // namespace brinlo::win32

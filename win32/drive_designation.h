@@ -21,6 +21,8 @@ public:
     std::string root() const { return std::string{letter_, ':', '\\'}; }
     // The same drive, whatever the case of its letter.
     bool SameDriveAs(char other_letter) const;
+    // Whether an absolute path ("F:\dir\x.exe", "\\?\F:\x") lies on this drive.
+    bool Holds(std::string_view path) const;
 
 private:
     explicit DriveDesignation(char letter) : letter_(letter) {}

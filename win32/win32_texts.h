@@ -18,6 +18,11 @@ inline constexpr std::string_view kSystemDrive =
 inline constexpr std::string_view kNoInstaller = "本程序没有内置 SYSLINUX 安装程序，无法制作。";
 inline constexpr std::string_view kInstallerNotWritten =
     "无法把 SYSLINUX 安装程序写入 {path}，请检查U盘是否插好、是否写保护。";
+inline constexpr std::string_view kDriveBusy =
+    "盘符 {drive} 正在由另一个制作程序写入，请等它结束后再试。";
+inline constexpr std::string_view kRunningFromTarget =
+    "本程序正从 {drive} 上运行。请把程序和 isolinux、server、linux 文件夹放到别的盘上，再制作 "
+    "{drive}。";
 // The system's own words, after a message that says what failed.
 inline constexpr std::string_view kSystemReason = "系统说明：{reason}";
 

@@ -6,6 +6,7 @@
 #include "win32/execute_and_wait.h"
 #include "win32/extract_resource_file.h"
 #include "win32/system_error.h"
+#include "win32/utf8.h"
 #include "win32/win32_texts.h"
 #include "win32/windows_command_line.h"
 
@@ -14,6 +15,12 @@ namespace {
 
 bool DriveExists(const DriveDesignation& drive) {
     return ::GetDriveTypeA(drive.root().c_str()) != DRIVE_NO_ROOT_DIR;
+}
+
+bool RunsFrom(const DriveDesignation& drive) {
+    wchar_t module[MAX_PATH + 1] = {};
+    const DWORD length = ::GetModuleFileNameW(nullptr, module, MAX_PATH);
+    return length > 0 && drive.Holds(Narrow(std::wstring_view(module, length)));
 }
 
 bool HoldsWindows(const DriveDesignation& drive) {
@@ -41,6 +48,12 @@ std::expected<void, std::string> WindowsExecutor::Check() {
     if (HoldsWindows(drive_)) {
         return std::unexpected(FormatText(texts::kSystemDrive, {{"drive", name}}));
     }
+    if (RunsFrom(drive_)) {
+        return std::unexpected(FormatText(texts::kRunningFromTarget, {{"drive", name}}));
+    }
+    auto lock = DriveLock::Acquire(drive_);
+    if (!lock) return std::unexpected(std::move(lock.error()));
+    lock_.emplace(std::move(*lock));
     return {};
 }
 

@@ -3,10 +3,12 @@
 // installer again.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/build_sequence.h"
 #include "win32/drive_designation.h"
+#include "win32/drive_lock.h"
 
 namespace brinlo::win32 {
 
@@ -32,6 +34,7 @@ private:
     std::string resource_type_;
     std::string resource_name_;
     bool installer_written_ = false;
+    std::optional<DriveLock> lock_;  // held from the checks to the end
 };
 
 }  // namespace brinlo::win32

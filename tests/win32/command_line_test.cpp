@@ -61,6 +61,17 @@ TEST(DriveDesignationTest, ComparesLettersWithoutCase) {
     EXPECT_EQ(drive->root(), "c:\\");
 }
 
+TEST(DriveDesignationTest, KnowsWhichPathsLieOnIt) {
+    const auto drive = DriveDesignation::Parse("f:");
+    ASSERT_TRUE(drive);
+    for (const char* path : {"F:\\Project1.exe", "f:\\tools\\Project1.exe", "\\\\?\\F:\\x.exe"}) {
+        EXPECT_TRUE(drive->Holds(path)) << path;
+    }
+    for (const char* path : {"C:\\F\\Project1.exe", "\\\\server\\f\\x.exe", "F", ""}) {
+        EXPECT_FALSE(drive->Holds(path)) << path;
+    }
+}
+
 struct PlanCase {
     std::string typed;
     std::string installer;

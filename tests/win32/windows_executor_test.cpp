@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "core/text_format.h"
 #include "core/texts.h"
 #include "tests/support/recording_prompter.h"
 #include "tests/win32/test_support.h"
+#include "win32/drive_lock.h"
 #include "win32/prepare_drive.h"
 #include "win32/win32_texts.h"
 
@@ -142,6 +145,26 @@ TEST_F(WindowsExecutorTest, RefusesUnsafeTargetsBeforeAsking) {
     }
     EXPECT_TRUE(DriveContents().empty());
     EXPECT_FALSE(fs::exists(log_));
+}
+
+TEST_F(WindowsExecutorTest, ASecondRunOnTheSameDriveIsRefusedWhileTheFirstHoldsIt) {
+    // Another thread stands in for the first run: the lock is per holder.
+    std::promise<bool> held;
+    std::promise<void> release;
+    std::thread first([&] {
+        const auto lock = DriveLock::Acquire(*DriveDesignation::Parse("r:"));
+        held.set_value(lock.has_value());
+        release.get_future().wait();
+    });
+    ASSERT_TRUE(held.get_future().get());
+    EXPECT_EQ(Run("R:", true), Outcome::kRefused);
+    EXPECT_EQ(prompter_.shown,
+              (std::vector<std::string>{Shown("error", kErrorCaption,
+                                              FormatText(texts::kDriveBusy, {{"drive", "R:"}}))}));
+    EXPECT_TRUE(DriveContents().empty());
+    release.set_value();
+    first.join();
+    EXPECT_EQ(Run("R:", true), Outcome::kSucceeded);
 }
 
 TEST_F(WindowsExecutorTest, RefusesABadDesignationBeforeAnythingElse) {
