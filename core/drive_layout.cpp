@@ -279,18 +279,26 @@ private:
     void Visit(const fs::directory_entry& entry, const Folder& parent) {
         const std::string name = ToUtf8(entry.path().filename().native());
         const std::string shown = parent.shown + "/" + name;
+        // Where the listing gives the type, as on Linux, a folder costs no
+        // stat and a file the one that gives its size; a link costs one more.
         std::error_code error;
-        // The listing usually knows the type already; a link costs a stat.
-        fs::file_status status = entry.symlink_status(error);
-        const bool link = !error && fs::is_symlink(status);
-        if (link) status = fs::status(entry.path(), error);
-        if (error || status.type() == fs::file_type::not_found) {
-            Fault(!error || IsGone(error) ? TreeFaultKind::kNotFileOrFolder
-                                          : TreeFaultKind::kUnreadable,
+        const bool link = entry.is_symlink(error);
+        fs::file_type type = fs::file_type::none;
+        if (!error) {
+            if (link) {
+                type = fs::status(entry.path(), error).type();
+            } else if (entry.is_directory(error)) {
+                type = fs::file_type::directory;
+            } else if (!error) {
+                type = fs::file_type::unknown;  // the size query tells a file
+            }
+        }
+        if (error) {
+            Fault(IsGone(error) ? TreeFaultKind::kNotFileOrFolder : TreeFaultKind::kUnreadable,
                   shown);
             return;
         }
-        if (fs::is_directory(status)) {
+        if (type == fs::file_type::directory) {
             const int links = parent.links + (link ? 1 : 0);
             if (link && (links > kMaxFolderLinks || LeadsBack(entry.path()))) {
                 Fault(TreeFaultKind::kNotFileOrFolder, shown);
@@ -299,10 +307,14 @@ private:
             const bool too_long =
                 AddFolder(parent.drive, name, entry.path(), shown, parent.too_long);
             Walk({entry.path(), shown, parent.drive + "/" + name, links, too_long});
-        } else if (fs::is_regular_file(status)) {
+        } else if (type == fs::file_type::regular || type == fs::file_type::unknown) {
+            // Fails as "not supported" for a pipe, a device or a socket.
             const std::uintmax_t size = entry.file_size(error);
             if (error) {
-                Fault(TreeFaultKind::kUnreadable, shown);
+                Fault(error == std::errc::not_supported || IsGone(error)
+                          ? TreeFaultKind::kNotFileOrFolder
+                          : TreeFaultKind::kUnreadable,
+                      shown);
                 return;
             }
             AddFile(parent.drive, name, entry.path(), shown, size, parent.too_long);

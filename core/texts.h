@@ -58,9 +58,9 @@ inline constexpr std::string_view kSomeItems = "{items} 等共 {count} 个";
 // Why FAT cannot hold a name.
 inline constexpr std::string_view kNameEmpty = "名称为空";
 inline constexpr std::string_view kNameNotUtf8 = "名称不是有效的 UTF-8 编码";
-inline constexpr std::string_view kNameForbiddenCharacter =
-    "含有 \" * / : < > ? \\ | 或控制字符";
-inline constexpr std::string_view kNameReservedDevice = "是 Windows 保留的设备名，如 CON、NUL、COM1";
+inline constexpr std::string_view kNameForbiddenCharacter = "含有 \" * / : < > ? \\ | 或控制字符";
+inline constexpr std::string_view kNameReservedDevice =
+    "是 Windows 保留的设备名，如 CON、NUL、COM1";
 inline constexpr std::string_view kNameTrailingDotOrBlank = "以点或空格结尾";
 inline constexpr std::string_view kNameTooLong = "名称超过 255 个字符";
 
