@@ -28,4 +28,38 @@ inline constexpr std::string_view kCopyFileWhat = "复制 {source} 到 {target}"
 inline constexpr std::string_view kCopyFolderWhat = "复制文件夹 {source} 到 {target}";
 inline constexpr std::string_view kInstallWhat = "在 {drive} 上安装 SYSLINUX 引导";
 
+// What stands in the way of copying the source folder to a FAT drive,
+// one line per kind of fault.
+inline constexpr std::string_view kFaultsIntro = "制作前检查发现以下问题，请处理后重试：";
+inline constexpr std::string_view kFaultMissingPart = "缺少文件夹或文件：{list}";
+inline constexpr std::string_view kFaultBadName = "FAT 不能保存的文件名：{list}";
+inline constexpr std::string_view kFaultClash =
+    "在 FAT 上会重名（FAT 不分大小写，也不计名称末尾的点和空格）：{list}";
+inline constexpr std::string_view kFaultTooLarge = "文件超过 4 GiB（FAT32 单个文件上限）：{list}";
+inline constexpr std::string_view kFaultPathTooLong =
+    "路径太长，请缩短文件夹或文件名，或把源文件夹放到更短的路径下：{list}";
+inline constexpr std::string_view kFaultNotFileOrFolder =
+    "不是普通文件或文件夹（如管道、设备、套接字、失效或循环的链接）：{list}";
+inline constexpr std::string_view kFaultUnreadable = "无法读取，请检查权限：{list}";
+
+inline constexpr std::string_view kPathItem = "“{path}”";
+inline constexpr std::string_view kBadNameItem = "“{path}”（{reason}）";
+inline constexpr std::string_view kClashItem = "“{path}”与“{other}”";
+inline constexpr std::string_view kClashOnDriveItem = "“{path}”（U盘上已有同名的文件或文件夹）";
+inline constexpr std::string_view kItemSeparator = "、";
+inline constexpr std::string_view kAllItems = "{items}（共 {count} 个）";
+inline constexpr std::string_view kSomeItems = "{items} 等共 {count} 个";
+
+// Why FAT cannot hold a name.
+inline constexpr std::string_view kNameEmpty = "名称为空";
+inline constexpr std::string_view kNameNotUtf8 = "名称不是有效的 UTF-8 编码";
+inline constexpr std::string_view kNameForbiddenCharacter = "含有 \" * / : < > ? \\ | 或控制字符";
+inline constexpr std::string_view kNameReservedDevice =
+    "是 Windows 保留的设备名，如 CON、NUL、COM1";
+inline constexpr std::string_view kNameTrailingDotOrBlank = "以点或空格结尾";
+inline constexpr std::string_view kNameTooLong = "名称超过 255 个字符";
+
+// The check after copying.
+inline constexpr std::string_view kMissingOnDrive = "复制后检查U盘，以下项目缺少或不完整：{list}";
+
 }  // namespace brinlo::texts

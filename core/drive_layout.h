@@ -1,0 +1,70 @@
+// What the steps write, as the drive will hold it: every folder and file
+// with its path on the drive, walked once from the source tree, and every
+// reason the tree cannot be copied to a FAT drive as it stands.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/build_plan.h"
+#include "core/fat_names.h"
+
+namespace brinlo {
+
+struct DriveEntry {
+    std::string drive_path;  // "/els/server/a/b.txt": '/'-separated UTF-8
+    // Empty for the files the tools add and for folders that only hold
+    // others, such as /els.
+    std::filesystem::path source;
+    bool folder = false;
+    std::uint64_t size = 0;
+};
+
+enum class TreeFaultKind {
+    kMissingPart,
+    kBadName,
+    kClash,
+    kTooLarge,
+    kPathTooLong,
+    kNotFileOrFolder,
+    kUnreadable,
+};
+
+struct TreeFault {
+    TreeFaultKind kind;
+    // Relative to the source tree and '/'-separated, e.g. "server/a:b.txt";
+    // a drive path ("/ldlinux.sys") where the item has no source.
+    std::string path;
+    std::string other;  // for a clash, the name `path` collides with
+    NameFault name_fault = NameFault::kNone;
+};
+
+struct LayoutRules {
+    // Drive path and size of each file the tools add, e.g. {"/ldlinux.sys", 65536}.
+    std::vector<std::pair<std::string, std::uint64_t>> added_files;
+    bool require_utf8 = true;
+    // 0: no limit. On Windows 259, counted on drive_prefix plus the
+    // backslashed drive path and on the source's absolute path.
+    std::size_t max_path_units = 0;
+    std::string drive_prefix;  // "F:"
+};
+
+struct DriveLayout {
+    // Each folder before its contents, folders made on the way (such as
+    // /els) included, the root not. Within a copied folder, directory order.
+    std::vector<DriveEntry> entries;
+    // What the steps copy from the source tree; the tools' files not counted.
+    std::uint64_t files = 0;
+    std::uint64_t bytes = 0;
+    std::vector<TreeFault> faults;
+};
+
+// Source parts the steps name but the tree lacks are faults and are not
+// walked. Symbolic links to files and folders are followed.
+DriveLayout PlanDriveLayout(const std::filesystem::path& source_root,
+                            const std::vector<Step>& steps, const LayoutRules& rules);
+
+}  // namespace brinlo
