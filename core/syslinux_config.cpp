@@ -79,15 +79,15 @@ void AppendPieces(std::string_view value, char separator, std::vector<std::strin
 // Every initrd=a,b option on a command line, the names in order.
 void AppendInitrdOptions(std::string_view command_line, std::vector<std::string>& out) {
     constexpr std::string_view kOption = "initrd=";
+    std::string rest(command_line);
     while (true) {
-        auto [word, rest] = SplitWord(command_line);
+        auto [word, after] = SplitWord(rest);
         if (word.empty()) return;
-        if (word.size() >= kOption.size() &&
-            std::equal(kOption.begin(), kOption.end(), word.begin(),
-                       [](char a, char b) { return a == Lower(b); })) {
+        // Lower case only: that is what the kernel loader looks for.
+        if (word.starts_with(kOption)) {
             AppendPieces(std::string_view(word).substr(kOption.size()), ',', out);
         }
-        command_line = rest;
+        rest = std::move(after);
     }
 }
 

@@ -29,6 +29,8 @@ struct BootEntry {
     // From INITRD and from initrd=a,b options on the APPEND (or, when the
     // label has none, the global APPEND) and KERNEL lines, as written.
     std::vector<std::string> initrds;
+
+    bool operator==(const BootEntry&) const = default;
 };
 
 struct BootConfig {
