@@ -88,6 +88,12 @@ INSTANTIATE_TEST_SUITE_P(
             .ui_module = "menu.c32", .ui_source = "UI",
             .entries = {{"a", "KERNEL", "k", {"i"}}}},
         ConfigCase{
+            // Saved by an editor that marks UTF-8: the loader does not
+            // know the first directive then.
+            .name = "ByteOrderMarkHidesTheFirstLine",
+            .files = {{"/syslinux.cfg", "\xef\xbb\xbfUI menu.c32\nLABEL a\n"}},
+            .entries = {{"a", "", "a", {}}}},
+        ConfigCase{
             .name = "Comments",
             .files = {{"/syslinux.cfg",
                        "# UI vesamenu.c32\n#INCLUDE other.cfg\n  # LABEL hidden\nUI menu.c32\n"
