@@ -62,4 +62,28 @@ inline constexpr std::string_view kNameTooLong = "名称超过 255 个字符";
 // The check after copying.
 inline constexpr std::string_view kMissingOnDrive = "复制后检查U盘，以下项目缺少或不完整：{list}";
 
+// The check of the boot chain before writing: the menu module the
+// configuration starts and the files its entries boot.
+inline constexpr std::string_view kMenuIsElf =
+    "{file} 是新版 SYSLINUX（5.x/6.x）的 ELF 模块，本程序携带的 SYSLINUX 3.82 无法运行它，"
+    "U盘启动后只会停在 boot: 提示符，不会出现菜单。请换用 SYSLINUX 3.x 配套的菜单模块后再制作。";
+inline constexpr std::string_view kMenuIsEmpty =
+    "{file} 是空文件（0 字节），启动时无法显示菜单。请检查源文件是否完整后再制作。";
+inline constexpr std::string_view kMenuIsUnknown =
+    "{file} 不是 SYSLINUX 能运行的菜单模块（既不是 COM32 模块，也不是 ELF 模块），"
+    "启动时无法显示菜单。请检查该文件是否损坏。";
+inline constexpr std::string_view kMenuMissing =
+    "配置文件要用的菜单模块 {file} 不会出现在U盘上，启动时将无法显示菜单。";
+inline constexpr std::string_view kLibrariesMissing =
+    "菜单模块 {file} 需要的库 {libraries} 不会出现在U盘上，启动时将无法显示菜单。";
+inline constexpr std::string_view kBootFilesMissing =
+    "以下菜单项要用的文件不会出现在U盘上，选择这些菜单项将无法启动：";
+inline constexpr std::string_view kBootFileLine = "{label}：{file}";
+inline constexpr std::string_view kBootFilesMore = "……共 {count} 处缺失。";
+inline constexpr std::string_view kMenuReplaced =
+    "U盘上的菜单模块 {file} 已换成安装程序自带的版本，并在它旁边放入了所需的库：{libraries}。";
+inline constexpr std::string_view kMenuReplacedAlone =
+    "U盘上的菜单模块 {file} 已换成安装程序自带的版本。";
+inline constexpr std::string_view kListSeparator = "、";
+
 }  // namespace brinlo::texts

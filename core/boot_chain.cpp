@@ -1,0 +1,190 @@
+#include "core/boot_chain.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <span>
+
+#include "core/drive_path.h"
+#include "core/text_format.h"
+#include "core/texts.h"
+
+namespace brinlo {
+namespace {
+
+constexpr std::size_t kListedBootFiles = 5;
+
+struct Found {
+    std::string drive_path;
+    std::string bytes;
+};
+
+std::optional<Found> FindFirst(const std::vector<std::string>& candidates,
+                               const DriveReader& read) {
+    for (const std::string& candidate : candidates) {
+        if (auto bytes = read(candidate)) return Found{candidate, std::move(*bytes)};
+    }
+    return std::nullopt;
+}
+
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The loader drops any folder from a DT_NEEDED name and searches for the
+// rest like any module.
+std::string BaseName(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// Loads what an ELF menu needs the way the module loader does: each
+// library's own DT_NEEDED in turn, each library once.
+void CheckLibraries(const std::vector<std::string>& direct, const BootConfig& config,
+                    const DriveReader& read, BootChainReport& report) {
+    std::deque<std::string> queue(direct.begin(), direct.end());
+    while (!queue.empty()) {
+        const std::string name = BaseName(queue.front());
+        queue.pop_front();
+        // ldlinux.c32 is the loader itself, always loaded, and written by
+        // the installer after this check.
+        if (name.empty() || name == "ldlinux.c32") continue;
+        if (std::find(report.needed_libraries.begin(), report.needed_libraries.end(), name) !=
+            report.needed_libraries.end()) {
+            continue;
+        }
+        report.needed_libraries.push_back(name);
+        const std::optional<Found> library = FindFirst(ModuleCandidates(name, config), read);
+        if (!library) {
+            report.missing_libraries.push_back(name);
+            continue;
+        }
+        if (ClassifyModule(Bytes(library->bytes)) != ModuleFormat::kElf) continue;
+        const auto more = ElfNeededLibraries(Bytes(library->bytes));
+        if (more) {
+            queue.insert(queue.end(), more->begin(), more->end());
+        } else if (report.library_error.empty()) {
+            report.library_error = library->drive_path + ": " + more.error();
+        }
+    }
+}
+
+// How the loader runs an entry's file: as a module searched along PATH,
+// as a Linux kernel that gets its initrds, or as some other image.
+enum class Runs { kNothing, kModule, kLinux, kImage };
+
+Runs HowEntryRuns(const BootEntry& entry) {
+    if (entry.kind == "LOCALBOOT" || entry.file.empty()) return Runs::kNothing;
+    if (entry.kind == "COM32") return Runs::kModule;
+    if (entry.kind == "LINUX") return Runs::kLinux;
+    if (!entry.kind.empty() && entry.kind != "KERNEL") return Runs::kImage;
+    // KERNEL, or a label alone: the file's extension decides.
+    if (HasExtension(entry.file, ".c32")) return Runs::kModule;
+    for (const char* other : {".bss", ".bs", ".bin", ".0", ".img", ".com", ".cbt"}) {
+        if (HasExtension(entry.file, other)) return Runs::kImage;
+    }
+    return Runs::kLinux;
+}
+
+void CheckEntries(const BootConfig& config, const DriveReader& read, BootChainReport& report) {
+    const auto check = [&](const BootEntry& entry, const std::string& file, bool module) {
+        const auto candidates =
+            module ? ModuleCandidates(file, config) : FileCandidates(file, config);
+        if (!FindFirst(candidates, read)) report.missing_boot_files.emplace_back(entry.label, file);
+    };
+    for (const BootEntry& entry : config.entries) {
+        const Runs runs = HowEntryRuns(entry);
+        if (runs == Runs::kNothing) continue;
+        check(entry, entry.file, runs == Runs::kModule);
+        if (runs != Runs::kLinux) continue;
+        for (const std::string& initrd : entry.initrds) check(entry, initrd, false);
+    }
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& name : names) {
+        if (!out.empty()) out += texts::kListSeparator;
+        out += name;
+    }
+    return out;
+}
+
+}  // namespace
+
+BootChainReport CheckBootChain(const DriveReader& read, const std::string& config_path) {
+    const BootConfig config = ReadBootConfig(config_path, read);
+    BootChainReport report;
+    report.menu_name = config.ui_module;
+    if (!report.menu_name.empty()) {
+        if (const auto menu = FindFirst(ModuleCandidates(report.menu_name, config), read)) {
+            report.menu_drive_path = menu->drive_path;
+            report.menu_format = ClassifyModule(Bytes(menu->bytes));
+            if (report.menu_format == ModuleFormat::kElf) {
+                const auto needed = ElfNeededLibraries(Bytes(menu->bytes));
+                if (needed) {
+                    CheckLibraries(*needed, config, read, report);
+                } else {
+                    report.library_error = menu->drive_path + ": " + needed.error();
+                }
+            }
+        }
+    }
+    CheckEntries(config, read, report);
+    return report;
+}
+
+std::optional<std::string> LegacyLoaderRefusal(const BootChainReport& report) {
+    if (report.menu_drive_path.empty()) return std::nullopt;
+    const TextField file{"file", report.menu_drive_path};
+    switch (report.menu_format) {
+        case ModuleFormat::kElf:
+            return FormatText(texts::kMenuIsElf, {file});
+        case ModuleFormat::kEmpty:
+            return FormatText(texts::kMenuIsEmpty, {file});
+        case ModuleFormat::kUnknown:
+            return FormatText(texts::kMenuIsUnknown, {file});
+        case ModuleFormat::kCom32:
+            break;
+    }
+    return std::nullopt;
+}
+
+std::string DescribeMissingMenu(const BootChainReport& report) {
+    if (report.menu_name.empty() || !report.menu_drive_path.empty()) return {};
+    return FormatText(texts::kMenuMissing, {{"file", report.menu_name}});
+}
+
+std::string DescribeMissingLibraries(const BootChainReport& report) {
+    if (report.missing_libraries.empty()) return {};
+    return FormatText(
+        texts::kLibrariesMissing,
+        {{"file", report.menu_drive_path}, {"libraries", JoinNames(report.missing_libraries)}});
+}
+
+std::string DescribeMissingBootFiles(const BootChainReport& report) {
+    const auto& missing = report.missing_boot_files;
+    if (missing.empty()) return {};
+    std::string out(texts::kBootFilesMissing);
+    const std::size_t listed = std::min(missing.size(), kListedBootFiles);
+    for (std::size_t i = 0; i < listed; ++i) {
+        out += "\n";
+        out += FormatText(texts::kBootFileLine,
+                          {{"label", missing[i].first}, {"file", missing[i].second}});
+    }
+    if (missing.size() > listed) {
+        out += "\n";
+        out += FormatText(texts::kBootFilesMore, {{"count", std::to_string(missing.size())}});
+    }
+    return out;
+}
+
+std::string DescribeReplacedMenu(std::string_view menu_drive_path,
+                                 const std::vector<std::string>& libraries) {
+    if (libraries.empty())
+        return FormatText(texts::kMenuReplacedAlone, {{"file", menu_drive_path}});
+    return FormatText(texts::kMenuReplaced,
+                      {{"file", menu_drive_path}, {"libraries", JoinNames(libraries)}});
+}
+
+}  // namespace brinlo

@@ -1,0 +1,60 @@
+// The check both platforms run before writing the drive: will the loader
+// find the menu module the config starts, can it run it, and are the
+// files the menu entries boot all there.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/syslinux_config.h"
+#include "core/syslinux_module.h"
+
+namespace brinlo {
+
+struct BootChainReport {
+    std::string menu_name;        // as the config names it; empty: it starts no menu
+    std::string menu_drive_path;  // where the loader will find it; empty when nowhere
+    ModuleFormat menu_format = ModuleFormat::kUnknown;
+    // What the loader loads along with an ELF menu: its DT_NEEDED names,
+    // then those of the libraries in turn, each once.
+    std::vector<std::string> needed_libraries;
+    // Needed but not on the loader's search path.
+    std::vector<std::string> missing_libraries;
+    // Why the libraries of an ELF menu could not be read; empty otherwise.
+    std::string library_error;
+    // (label, file) of kernels, initrds, modules and configs that menu
+    // entries boot and that will not be on the drive.
+    std::vector<std::pair<std::string, std::string>> missing_boot_files;
+};
+
+// `read` serves both the configuration files and the modules' bytes.
+BootChainReport CheckBootChain(const DriveReader& read,
+                               const std::string& config_path = "/syslinux.cfg");
+
+// Why the carried SYSLINUX 3.82 cannot show the menu (an ELF module of
+// 5.x/6.x, an empty file, a file of unknown format), or nothing when it
+// can or when the config starts no menu. Booting a kernel directly is
+// fine.
+std::optional<std::string> LegacyLoaderRefusal(const BootChainReport& report);
+
+// A warning that the module the config starts as its menu will not be on
+// the drive; empty when it will be or when there is none.
+std::string DescribeMissingMenu(const BootChainReport& report);
+
+// A warning naming the libraries an ELF menu needs that will not be on the
+// drive; empty when none are missing.
+std::string DescribeMissingLibraries(const BootChainReport& report);
+
+// A warning listing up to five menu entries whose files will not be on the
+// drive, with the total when there are more; empty when nothing is missing.
+std::string DescribeMissingBootFiles(const BootChainReport& report);
+
+// For Linux: the menu module at `menu_drive_path` was replaced by the
+// installer's own, and `libraries` were put beside it.
+std::string DescribeReplacedMenu(std::string_view menu_drive_path,
+                                 const std::vector<std::string>& libraries);
+
+}  // namespace brinlo
