@@ -28,6 +28,9 @@ inline constexpr std::string_view kCopyFileWhat = "复制 {source} 到 {target}"
 inline constexpr std::string_view kCopyFolderWhat = "复制文件夹 {source} 到 {target}";
 inline constexpr std::string_view kInstallWhat = "在 {drive} 上安装 SYSLINUX 引导";
 
+inline constexpr std::string_view kNoSpace =
+    "{target} 空间不足：按 FAT 的簇计算，需要 {needed}，只有 {free} 可用。";
+
 // What stands in the way of copying the source folder to a FAT drive,
 // one line per kind of fault.
 inline constexpr std::string_view kFaultsIntro = "制作前检查发现以下问题，请处理后重试：";

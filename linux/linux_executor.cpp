@@ -8,7 +8,7 @@
 
 #include "core/text_format.h"
 #include "linux/boot_sector.h"
-#include "linux/byte_units.h"
+#include "core/byte_units.h"
 #include "linux/child_environment.h"
 #include "linux/copy_tracker.h"
 #include "linux/linux_texts.h"

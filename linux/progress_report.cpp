@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/text_format.h"
-#include "linux/byte_units.h"
+#include "core/byte_units.h"
 #include "linux/linux_texts.h"
 
 namespace brinlo::linux_port {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "linux/byte_units.h"
+#include "core/byte_units.h"
 #include "linux/mtools_commands.h"
 
 namespace brinlo::linux_port {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace brinlo::linux_port {
+namespace brinlo {
 
 // A whole number with an optional K, M, G or T (powers of 1024; "MiB" and
 // "MB" read the same). Empty for anything else, zero, or an overflow.
@@ -14,4 +14,4 @@ std::optional<std::uint64_t> ParseSize(std::string_view text);
 
 std::string FormatBytes(std::uint64_t bytes);
 
-}  // namespace brinlo::linux_port
+}  // namespace brinlo

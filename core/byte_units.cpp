@@ -1,11 +1,11 @@
-#include "linux/byte_units.h"
+#include "core/byte_units.h"
 
 #include <array>
 #include <cctype>
 #include <cstdio>
 #include <limits>
 
-namespace brinlo::linux_port {
+namespace brinlo {
 
 std::optional<std::uint64_t> ParseSize(std::string_view text) {
     std::uint64_t value = 0;
@@ -57,4 +57,4 @@ std::string FormatBytes(std::uint64_t bytes) {
     return text.data();
 }
 
-}  // namespace brinlo::linux_port
+}  // namespace brinlo

@@ -1,0 +1,86 @@
+// Each step's share of the layout, the drive-to-be as the loader reads it,
+// and the space check, on a small tree in a scratch folder.
+#include "core/tree_check.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <string>
+#include <vector>
+
+#include "core/layout_checks.h"
+#include "tests/support/scratch_files.h"
+
+namespace brinlo {
+namespace {
+namespace fs = std::filesystem;
+using test::TempDir;
+using test::WriteAll;
+
+DriveLayout SampleLayout(const fs::path& root) {
+    WriteAll(root / "isolinux/isolinux.cfg", "UI menu.c32\n");
+    WriteAll(root / "isolinux/initrd.gz", "initrd");
+    WriteAll(root / "isolinux/menu.c32", "menu");
+    WriteAll(root / "isolinux/help/f1.txt", "help");
+    WriteAll(root / "server/pool/a.rpm", "package");
+    WriteAll(root / "linux/vmlinuz", "kernel");
+    return PlanDriveLayout(root, BuildSteps(), LayoutRules{{{"/ldlinux.sys", 65536}}, true, 0, ""});
+}
+
+std::vector<std::string> Paths(const DriveLayout& layout) {
+    std::vector<std::string> paths;
+    for (const DriveEntry& entry : layout.entries) {
+        paths.push_back(entry.drive_path + (entry.folder ? "/" : ""));
+    }
+    return paths;
+}
+
+TEST(StepLayoutTest, EachStepOwnsWhatItWrites) {
+    TempDir dir;
+    const DriveLayout layout = SampleLayout(dir.path());
+    ASSERT_TRUE(layout.faults.empty());
+    const std::vector<std::pair<StepRole, std::vector<std::string>>> cases{
+        {StepRole::kConfiguration, {"/syslinux.cfg"}},
+        {StepRole::kMenuModule, {"/menu.c32"}},
+        {StepRole::kServerFolder,
+         {"/els/", "/els/server/", "/els/server/pool/", "/els/server/pool/a.rpm"}},
+        {StepRole::kLinuxFolder, {"/els/", "/els/linux/", "/els/linux/vmlinuz"}},
+        {StepRole::kLoader, {}},
+    };
+    for (const auto& [role, expected] : cases) {
+        const DriveLayout part = StepLayout(layout, StepFor(role));
+        std::vector<std::string> paths = Paths(part);
+        std::sort(paths.begin(), paths.end());
+        EXPECT_EQ(paths, expected) << StepFor(role).target;
+    }
+    const DriveLayout boot = StepLayout(layout, StepFor(StepRole::kBootFolder));
+    EXPECT_EQ(boot.files, 4u);
+    EXPECT_EQ(boot.bytes, std::string("UI menu.c32\ninitrdmenuhelp").size());
+}
+
+TEST(LayoutReaderTest, ReadsTheDriveToBeWhateverTheCase) {
+    TempDir dir;
+    const DriveReader read = LayoutReader(SampleLayout(dir.path()));
+    EXPECT_EQ(read("/syslinux.cfg"), "UI menu.c32\n");
+    EXPECT_EQ(read("/SYSLINUX.CFG"), "UI menu.c32\n");
+    EXPECT_EQ(read("/Isolinux/Help/F1.TXT"), "help");
+    EXPECT_EQ(read("/isolinux/missing.cfg"), std::nullopt);
+    EXPECT_EQ(read("/ldlinux.sys"), std::nullopt) << "the tools write it, not the steps";
+    EXPECT_EQ(read("/isolinux"), std::nullopt) << "a folder is no file";
+}
+
+TEST(CheckSpaceTest, NamesBothFiguresWhenTheTreeDoesNotFit) {
+    TempDir dir;
+    const DriveLayout layout = SampleLayout(dir.path());
+    const std::uint64_t needed = ClustersNeeded(layout, 4096) * 4096;
+    EXPECT_TRUE(CheckSpace(layout, 4096, needed, "R:"));
+    const auto refused = CheckSpace(layout, 4096, needed - 1, "R:");
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("R: 空间不足"), std::string::npos) << refused.error();
+    EXPECT_NE(refused.error().find(std::to_string(needed / 1024) + ".0 KiB"), std::string::npos)
+        << refused.error();
+}
+
+}  // namespace
+}  // namespace brinlo
