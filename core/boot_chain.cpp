@@ -134,20 +134,20 @@ BootChainReport CheckBootChain(const DriveReader& read, const std::string& confi
     return report;
 }
 
-std::optional<std::string> LegacyLoaderRefusal(const BootChainReport& report) {
-    if (report.menu_drive_path.empty()) return std::nullopt;
+std::expected<void, std::string> CheckLegacyLoaderRuns(const BootChainReport& report) {
+    if (report.menu_drive_path.empty()) return {};
     const TextField file{"file", report.menu_drive_path};
     switch (report.menu_format) {
         case ModuleFormat::kElf:
-            return FormatText(texts::kMenuIsElf, {file});
+            return std::unexpected(FormatText(texts::kMenuIsElf, {file}));
         case ModuleFormat::kEmpty:
-            return FormatText(texts::kMenuIsEmpty, {file});
+            return std::unexpected(FormatText(texts::kMenuIsEmpty, {file}));
         case ModuleFormat::kUnknown:
-            return FormatText(texts::kMenuIsUnknown, {file});
+            return std::unexpected(FormatText(texts::kMenuIsUnknown, {file}));
         case ModuleFormat::kCom32:
             break;
     }
-    return std::nullopt;
+    return {};
 }
 
 std::string DescribeMissingMenu(const BootChainReport& report) {
@@ -177,14 +177,6 @@ std::string DescribeMissingBootFiles(const BootChainReport& report) {
         out += FormatText(texts::kBootFilesMore, {{"count", std::to_string(missing.size())}});
     }
     return out;
-}
-
-std::string DescribeReplacedMenu(std::string_view menu_drive_path,
-                                 const std::vector<std::string>& libraries) {
-    if (libraries.empty())
-        return FormatText(texts::kMenuReplacedAlone, {{"file", menu_drive_path}});
-    return FormatText(texts::kMenuReplaced,
-                      {{"file", menu_drive_path}, {"libraries", JoinNames(libraries)}});
 }
 
 }  // namespace brinlo

@@ -3,6 +3,7 @@
 // files the menu entries boot all there.
 #pragma once
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,11 +35,10 @@ struct BootChainReport {
 BootChainReport CheckBootChain(const DriveReader& read,
                                const std::string& config_path = "/syslinux.cfg");
 
-// Why the carried SYSLINUX 3.82 cannot show the menu (an ELF module of
-// 5.x/6.x, an empty file, a file of unknown format), or nothing when it
-// can or when the config starts no menu. Booting a kernel directly is
-// fine.
-std::optional<std::string> LegacyLoaderRefusal(const BootChainReport& report);
+// Whether a SYSLINUX 3.x loader can show the menu; if not, why (an ELF
+// module of 5.x/6.x, an empty file, a file of unknown format). A config
+// that starts no menu and boots a kernel directly is fine.
+std::expected<void, std::string> CheckLegacyLoaderRuns(const BootChainReport& report);
 
 // A warning that the module the config starts as its menu will not be on
 // the drive; empty when it will be or when there is none.
@@ -51,10 +51,5 @@ std::string DescribeMissingLibraries(const BootChainReport& report);
 // A warning listing up to five menu entries whose files will not be on the
 // drive, with the total when there are more; empty when nothing is missing.
 std::string DescribeMissingBootFiles(const BootChainReport& report);
-
-// For Linux: the menu module at `menu_drive_path` was replaced by the
-// installer's own, and `libraries` were put beside it.
-std::string DescribeReplacedMenu(std::string_view menu_drive_path,
-                                 const std::vector<std::string>& libraries);
 
 }  // namespace brinlo

@@ -145,11 +145,11 @@ std::uint64_t ClustersNeeded(const DriveLayout& layout, std::uint32_t cluster_by
 
 std::vector<TreeFault> KindConflicts(
     const DriveLayout& layout,
-    const std::function<TargetKind(const std::string& drive_path)>& on_target) {
+    const std::function<EntryKind(const std::string& drive_path)>& on_target) {
     std::vector<TreeFault> conflicts;
     for (const DriveEntry& entry : layout.entries) {
-        const TargetKind there = on_target(entry.drive_path);
-        if (there == (entry.folder ? TargetKind::kFile : TargetKind::kFolder)) {
+        const EntryKind there = on_target(entry.drive_path);
+        if (there == (entry.folder ? EntryKind::kFile : EntryKind::kFolder)) {
             conflicts.push_back({TreeFaultKind::kClash, entry.drive_path, {}, NameFault::kNone});
         }
     }
@@ -170,13 +170,17 @@ std::vector<std::string> MissingOrShort(
     return missing;
 }
 
-std::string DescribeMissing(const std::vector<std::string>& paths) {
-    if (paths.empty()) return {};
+std::string NamedPaths(const std::vector<std::string>& paths) {
     std::vector<std::string> items;
     for (std::size_t i = 0; i < paths.size() && i < kNamedPerGroup; ++i) {
         items.push_back(FormatText(texts::kPathItem, {{"path", Printable(paths[i])}}));
     }
-    return FormatText(texts::kMissingOnDrive, {{"list", ListOf(items, paths.size())}});
+    return ListOf(items, paths.size());
+}
+
+std::string DescribeMissing(const std::vector<std::string>& paths) {
+    if (paths.empty()) return {};
+    return FormatText(texts::kMissingOnDrive, {{"list", NamedPaths(paths)}});
 }
 
 }  // namespace brinlo

@@ -22,14 +22,14 @@ std::string DescribeFaults(const std::vector<TreeFault>& faults);
 // included; the root's directory as a folder without those two.
 std::uint64_t ClustersNeeded(const DriveLayout& layout, std::uint32_t cluster_bytes);
 
-enum class TargetKind { kNone, kFile, kFolder };
+enum class EntryKind { kNone, kFile, kFolder };
 
 // Entries whose drive path the target already holds as the other kind: a
 // file where a folder goes, or a folder where a file goes. Reported as
 // clashes on the drive path, with no `other`.
 std::vector<TreeFault> KindConflicts(
     const DriveLayout& layout,
-    const std::function<TargetKind(const std::string& drive_path)>& on_target);
+    const std::function<EntryKind(const std::string& drive_path)>& on_target);
 
 struct FoundEntry {
     bool folder;
@@ -45,5 +45,9 @@ std::vector<std::string> MissingOrShort(
 
 // A Chinese message naming up to five of the paths and how many there are.
 std::string DescribeMissing(const std::vector<std::string>& paths);
+
+// Up to five of the paths, quoted, and how many there are in all, for a
+// message of the caller's own.
+std::string NamedPaths(const std::vector<std::string>& paths);
 
 }  // namespace brinlo

@@ -83,10 +83,6 @@ inline constexpr std::string_view kBootFilesMissing =
     "以下菜单项要用的文件不会出现在U盘上，选择这些菜单项将无法启动：";
 inline constexpr std::string_view kBootFileLine = "{label}：{file}";
 inline constexpr std::string_view kBootFilesMore = "……共 {count} 处缺失。";
-inline constexpr std::string_view kMenuReplaced =
-    "U盘上的菜单模块 {file} 已换成安装程序自带的版本，并在它旁边放入了所需的库：{libraries}。";
-inline constexpr std::string_view kMenuReplacedAlone =
-    "U盘上的菜单模块 {file} 已换成安装程序自带的版本。";
 inline constexpr std::string_view kListSeparator = "、";
 
 }  // namespace brinlo::texts

@@ -15,21 +15,6 @@
 namespace brinlo {
 namespace {
 
-// The same path for every spelling FAT takes for the same file.
-std::string PathKey(std::string_view drive_path) {
-    std::string key;
-    std::size_t start = 0;
-    while (start < drive_path.size()) {
-        const std::size_t end = std::min(drive_path.find('/', start), drive_path.size());
-        if (end > start) {
-            key.push_back('/');
-            key.append(FatCompareKey(drive_path.substr(start, end - start)));
-        }
-        start = end + 1;
-    }
-    return key.empty() ? "/" : key;
-}
-
 std::string Folder(std::string target) {
     while (target.size() > 1 && target.back() == '/') target.pop_back();
     return target;
@@ -42,7 +27,23 @@ std::string FileDestination(const Step& step) {
     return step.target + step.source.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
+std::string PathKey(std::string_view drive_path) { return DrivePathKey(drive_path); }
+
 }  // namespace
+
+std::string DrivePathKey(std::string_view drive_path) {
+    std::string key;
+    std::size_t start = 0;
+    while (start < drive_path.size()) {
+        const std::size_t end = std::min(drive_path.find('/', start), drive_path.size());
+        if (end > start) {
+            key.push_back('/');
+            key.append(FatCompareKey(drive_path.substr(start, end - start)));
+        }
+        start = end + 1;
+    }
+    return key.empty() ? "/" : key;
+}
 
 DriveReader LayoutReader(const DriveLayout& layout) {
     auto sources = std::make_shared<std::unordered_map<std::string, std::filesystem::path>>();
@@ -91,14 +92,13 @@ DriveLayout StepLayout(const DriveLayout& layout, const Step& step) {
     return part;
 }
 
-std::expected<void, std::string> CheckSpace(const DriveLayout& layout,
-                                             std::uint32_t cluster_bytes,
-                                             std::uint64_t free_bytes, std::string_view target) {
+std::expected<void, std::string> CheckSpace(const DriveLayout& layout, std::uint32_t cluster_bytes,
+                                            std::uint64_t free_bytes, std::string_view target) {
     const std::uint64_t needed = ClustersNeeded(layout, cluster_bytes) * cluster_bytes;
     if (needed <= free_bytes) return {};
-    return std::unexpected(FormatText(texts::kNoSpace, {{"target", target},
-                                                        {"needed", FormatBytes(needed)},
-                                                        {"free", FormatBytes(free_bytes)}}));
+    return std::unexpected(FormatText(
+        texts::kNoSpace,
+        {{"target", target}, {"needed", FormatBytes(needed)}, {"free", FormatBytes(free_bytes)}}));
 }
 
 }  // namespace brinlo

@@ -14,6 +14,10 @@
 
 namespace brinlo {
 
+// The one spelling of a drive path for every spelling FAT takes as the same
+// ("/ISOLINUX/Menu.C32" and "/isolinux/menu.c32").
+std::string DrivePathKey(std::string_view drive_path);
+
 // Reads a file of the drive-to-be from the source file the layout copies
 // there; names match as FAT matches them, whatever their case.
 DriveReader LayoutReader(const DriveLayout& layout);
@@ -25,8 +29,7 @@ DriveLayout StepLayout(const DriveLayout& layout, const Step& step);
 
 // Refuses when the layout needs more clusters than the target has free,
 // naming both figures.
-std::expected<void, std::string> CheckSpace(const DriveLayout& layout,
-                                             std::uint32_t cluster_bytes,
-                                             std::uint64_t free_bytes, std::string_view target);
+std::expected<void, std::string> CheckSpace(const DriveLayout& layout, std::uint32_t cluster_bytes,
+                                            std::uint64_t free_bytes, std::string_view target);
 
 }  // namespace brinlo

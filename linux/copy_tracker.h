@@ -6,13 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "linux/source_tree.h"
+#include "core/drive_layout.h"
 
 namespace brinlo::linux_port {
 
 class CopyTracker {
 public:
-    explicit CopyTracker(const std::vector<TreeEntry>& entries) : entries_(entries) {}
+    explicit CopyTracker(const std::vector<DriveEntry>& entries) : entries_(entries) {}
 
     // Counts the entry named; mcopy names them in the listed order, so the
     // search starts after the last match and skips at most a few.
@@ -22,7 +22,7 @@ public:
     std::uint64_t files() const { return files_; }
 
 private:
-    const std::vector<TreeEntry>& entries_;
+    const std::vector<DriveEntry>& entries_;
     std::size_t next_ = 0;
     std::uint64_t bytes_ = 0;
     std::uint64_t files_ = 0;

@@ -3,14 +3,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "core/text_format.h"
-#include "linux/boot_sector.h"
+#include "core/boot_chain.h"
 #include "core/byte_units.h"
+#include "core/layout_checks.h"
+#include "core/text_format.h"
+#include "core/tree_check.h"
+#include "linux/boot_sector.h"
 #include "linux/child_environment.h"
 #include "linux/copy_tracker.h"
+#include "linux/drive_readback.h"
+#include "linux/fat_reader.h"
 #include "linux/linux_texts.h"
 #include "linux/mtools_commands.h"
 #include "linux/unique_fd.h"
@@ -22,8 +28,13 @@ namespace {
 // ldlinux.sys, which the installer carries inside itself; a little more
 // than the 6.x file.
 constexpr std::uint64_t kLoaderFileBytes = 64 * 1024;
+// ldlinux.c32 when the installer's module set cannot be measured.
+constexpr std::uint64_t kLoaderModuleBytes = 256 * 1024;
 // Below this mkfs.fat cannot make FAT32 with 512-byte sectors.
 constexpr std::uint64_t kSmallestImage = 33 * 1024 * 1024;
+// The cluster mkfs.fat gives the smallest FAT32 images; larger ones get
+// larger clusters, so counting in these never undercounts.
+constexpr std::uint32_t kSmallestCluster = 512;
 
 bool IsMenuStep(const Step& step) { return step.role == StepRole::kMenuModule; }
 
@@ -44,6 +55,16 @@ void NoteLines(ProgressReport& progress, std::string_view text) {
         if (end > start) progress.Note(text.substr(start, end - start));
         start = end + 1;
     }
+}
+
+std::string ParentOf(const std::string& drive_path) {
+    const std::size_t slash = drive_path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : drive_path.substr(0, slash);
+}
+
+std::string FolderOf(std::string target) {
+    while (target.size() > 1 && target.back() == '/') target.pop_back();
+    return target;
 }
 
 }  // namespace
@@ -70,11 +91,11 @@ std::expected<void, std::string> LinuxExecutor::Check() {
         facts_ = std::move(*facts);
         auto lock = TargetLock::Acquire(settings_.target);
         if (!lock) return std::unexpected(std::move(lock.error()));
-        lock_ = std::move(*lock);
+        lock_.emplace(std::move(*lock));
     }
     if (auto mbr = CheckMbr(); !mbr) return mbr;
-    if (auto source = CheckSource(); !source) return source;
-    return CheckSpace();
+    if (auto tree = PlanTree(); !tree) return tree;
+    return CheckTargetHolds();
 }
 
 std::expected<void, std::string> LinuxExecutor::CheckTools() const {
@@ -103,83 +124,84 @@ std::expected<void, std::string> LinuxExecutor::CheckMbr() const {
     return {};
 }
 
-std::expected<void, std::string> LinuxExecutor::CheckSource() {
-    const std::string source = settings_.source.string();
-    std::string missing;
-    for (const std::string& part : MissingSourceParts(settings_.source)) {
-        missing += (missing.empty() ? "" : "、") + part;
-    }
-    if (!missing.empty()) {
-        return Refuse(texts::kSourceMissing, {{"source", source}, {"missing", missing}});
-    }
-    try {
-        for (const Step& step : BuildSteps()) {
-            if (step.kind == StepKind::kCopyFolder)
-                folders_[step.source] = ScanFolder(settings_.source / step.source);
+// The tree as the drive will hold it, with the root's menu made to run
+// under this machine's loader; refused when FAT cannot hold it.
+std::expected<void, std::string> LinuxExecutor::PlanTree() {
+    std::error_code ec;
+    const auto ldlinux = fs::file_size(settings_.modules_dir / "ldlinux.c32", ec);
+    const LayoutRules rules{
+        {{"/ldlinux.sys", kLoaderFileBytes}, {"/ldlinux.c32", ec ? kLoaderModuleBytes : ldlinux}},
+        true,
+        0,
+        ""};
+    layout_ = PlanDriveLayout(settings_.source, BuildSteps(), rules);
+    if (!layout_.faults.empty()) {
+        std::string refusal = DescribeFaults(layout_.faults);
+        const bool parts_missing = std::any_of(
+            layout_.faults.begin(), layout_.faults.end(),
+            [](const TreeFault& fault) { return fault.kind == TreeFaultKind::kMissingPart; });
+        if (parts_missing) {
+            refusal.push_back('\n');
+            refusal.append(FormatText(texts::kSourceHint, {{"source", settings_.source.string()}}));
         }
-    } catch (const fs::filesystem_error& e) {
-        return Refuse(texts::kSourceUnreadable, {{"source", source}, {"reason", e.what()}});
+        return std::unexpected(std::move(refusal));
     }
-    old_menu_ = !IsElfModule(settings_.source / StepFor(StepRole::kMenuModule).source);
-    if (old_menu_) {
-        for (const fs::path& module : ReplacementMenuModules(settings_.modules_dir)) {
-            if (!fs::is_regular_file(module))
-                return Refuse(texts::kModulesMissing, {{"path", module.string()}});
+
+    const DriveReader read = LayoutReader(layout_);
+    const BootChainReport boot = CheckBootChain(read);
+    auto modules = PlanMenuModules(boot, read, settings_.modules_dir);
+    if (!modules) return std::unexpected(std::move(modules.error()));
+    menu_ = std::move(*modules);
+    for (const DriveEntry& file : menu_.root_files) {
+        const auto same = std::find_if(
+            layout_.entries.begin(), layout_.entries.end(), [&](const DriveEntry& entry) {
+                return DrivePathKey(entry.drive_path) == DrivePathKey(file.drive_path);
+            });
+        if (same != layout_.entries.end()) {
+            *same = file;
+        } else {
+            layout_.entries.push_back(file);
         }
+    }
+
+    warnings_.clear();
+    if (menu_.root_files.empty()) {
+        for (std::string warning : {DescribeMissingMenu(boot), DescribeMissingLibraries(boot)}) {
+            if (!warning.empty()) warnings_.push_back(std::move(warning));
+        }
+    }
+    if (std::string missing = DescribeMissingBootFiles(boot); !missing.empty()) {
+        warnings_.push_back(std::move(missing));
     }
     return {};
 }
 
-std::uint64_t LinuxExecutor::SpaceNeeded(std::uint32_t cluster) const {
-    std::uint64_t bytes = 0;
-    std::vector<std::string> root_names{"ldlinux.sys", "ldlinux.c32"};
-    for (const Step& step : BuildSteps()) {
-        if (step.kind == StepKind::kCopyFile) {
-            for (const TreeEntry& file : FilesOfStep(step)) {
-                bytes += ClusterRounded(file.size, cluster);
-                root_names.push_back(file.name);
-            }
-        } else if (step.kind == StepKind::kCopyFolder) {
-            bytes += linux_port::SpaceNeeded(folders_.at(step.source), cluster);
-            const auto chain = FolderChain(step.target);
-            root_names.push_back(fs::path(chain.front()).filename().string());
-            // Each folder above the copied one takes at least a cluster.
-            bytes += (chain.size() - 1) * cluster;
-        }
-    }
-    std::error_code ec;
-    const auto ldlinux = fs::file_size(settings_.modules_dir / "ldlinux.c32", ec);
-    bytes += ClusterRounded(kLoaderFileBytes, cluster) +
-             ClusterRounded(ec ? 256 * 1024 : ldlinux, cluster);
-    bytes += FolderBytes(root_names, cluster);
-    return bytes;
-}
-
-std::expected<void, std::string> LinuxExecutor::CheckSpace() {
+// What an existing target already holds must leave room for the tree and
+// not stand where the steps write the other kind of thing. Free space is
+// counted from the FAT itself: the free count a volume keeps is often
+// stale on drives that were used elsewhere.
+std::expected<void, std::string> LinuxExecutor::CheckTargetHolds() {
     if (!facts_) {
         // A new image is measured once made; one far too small for the
         // tree is refused before anything exists.
-        const std::uint64_t needed = SpaceNeeded(512);
         const std::uint64_t size = settings_.create_image_bytes.value_or(0);
-        if (needed <= size - size / 32) return {};
-        return Refuse(texts::kNoSpace, {{"target", settings_.target},
-                                        {"needed", FormatBytes(needed)},
-                                        {"free", FormatBytes(size - size / 32)}});
+        return CheckSpace(layout_, kSmallestCluster, size - size / 32, settings_.target);
     }
-    const ChildOutput listing = RunChildCaptured(MdirArgs(settings_.target, "/"), env_);
-    const auto free = listing.exit_code == 0 ? ParseFreeBytes(listing.text) : std::nullopt;
-    if (!free) {
-        return Refuse(texts::kFreeUnknown, {{"target", settings_.target},
-                                            {"reason", TextOr(listing.text, listing.exit_code)}});
+    const auto volume = FatVolume::Open(settings_.target);
+    if (!volume) {
+        return Refuse(texts::kFreeUnknown,
+                      {{"target", settings_.target}, {"reason", volume.error()}});
     }
-    free_bytes_ = *free;
-    const std::uint64_t needed = SpaceNeeded(facts_->fat.bytes_per_cluster);
-    if (needed > free_bytes_) {
-        return Refuse(texts::kNoSpace, {{"target", settings_.target},
-                                        {"needed", FormatBytes(needed)},
-                                        {"free", FormatBytes(free_bytes_)}});
+    free_bytes_ = volume->FreeBytes();
+    const auto contents = DriveContents::Read(settings_.target);
+    if (!contents) {
+        return Refuse(texts::kFreeUnknown,
+                      {{"target", settings_.target}, {"reason", contents.error()}});
     }
-    return {};
+    const auto conflicts =
+        KindConflicts(layout_, [&](const std::string& path) { return contents->KindOf(path); });
+    if (!conflicts.empty()) return std::unexpected(DescribeFaults(conflicts));
+    return CheckSpace(layout_, volume->cluster_bytes(), free_bytes_, settings_.target);
 }
 
 std::expected<void, std::string> LinuxExecutor::Prepare() {
@@ -188,7 +210,7 @@ std::expected<void, std::string> LinuxExecutor::Prepare() {
     auto usable = [&]() -> std::expected<void, std::string> {
         auto lock = TargetLock::Acquire(settings_.target);
         if (!lock) return std::unexpected(std::move(lock.error()));
-        lock_ = std::move(*lock);
+        lock_.emplace(std::move(*lock));
         const auto probe = ProbeFile(settings_.target);
         if (!probe || !probe->fat) {
             return Refuse(texts::kImageNotCreated,
@@ -196,10 +218,13 @@ std::expected<void, std::string> LinuxExecutor::Prepare() {
                            {"reason", probe ? std::string(texts::kFoundUnknown) : probe.error()}});
         }
         facts_ = TargetFacts{settings_.target, TargetKind::kImage, *probe->fat, {}, {}, {}};
-        return CheckSpace();
+        return CheckTargetHolds();
     }();
     // The image is this run's own: one that cannot be used goes again.
-    if (!usable) ::unlink(settings_.target.c_str());
+    if (!usable) {
+        lock_.reset();
+        ::unlink(settings_.target.c_str());
+    }
     return usable;
 }
 
@@ -226,65 +251,75 @@ std::expected<void, std::string> LinuxExecutor::CreateImage() {
     return {};
 }
 
-std::vector<TreeEntry> LinuxExecutor::FilesOfStep(const Step& step) const {
-    std::vector<fs::path> paths{settings_.source / step.source};
-    if (IsMenuStep(step) && old_menu_) paths = ReplacementMenuModules(settings_.modules_dir);
-    std::vector<TreeEntry> files;
-    for (const fs::path& path : paths) {
-        std::error_code ec;
-        const auto size = fs::file_size(path, ec);
-        files.push_back({path.filename().string(), path.string(), ec ? 0 : size, false});
+DriveLayout LinuxExecutor::StepFiles(const Step& step) const {
+    DriveLayout files = StepLayout(layout_, step);
+    if (!IsMenuStep(step)) return files;
+    for (const DriveEntry& module : menu_.root_files) {
+        const bool listed =
+            std::any_of(files.entries.begin(), files.entries.end(), [&](const DriveEntry& entry) {
+                return DrivePathKey(entry.drive_path) == DrivePathKey(module.drive_path);
+            });
+        if (!listed) {
+            files.entries.push_back(module);
+            ++files.files;
+            files.bytes += module.size;
+        }
     }
     return files;
 }
 
 StepResult LinuxExecutor::Run(const Step& step) {
     const std::string what = DescribeStep(step, SourceName(step), TargetName(step));
-    int code = -1;
-    switch (step.kind) {
-        case StepKind::kCopyFile: {
-            const auto files = FilesOfStep(step);
-            std::uint64_t bytes = 0;
-            for (const TreeEntry& file : files) bytes += file.size;
-            progress_.StepStarted(step.number, what, bytes, files.size());
-            if (IsMenuStep(step) && old_menu_) progress_.Note(texts::kOldMenuReplaced);
-            code = CopyFiles(step, files);
-            break;
+    if (step.kind == StepKind::kInstallLoader) {
+        if (settings_.verify) {
+            const StepResult compared = Verify(step);
+            if (!compared.succeeded()) return compared;
         }
-        case StepKind::kCopyFolder: {
-            const FolderScan& scan = folders_.at(step.source);
-            progress_.StepStarted(step.number, what, scan.bytes, scan.files);
-            code = CopyFolder(step);
-            break;
-        }
-        case StepKind::kInstallLoader:
-            progress_.StepStarted(step.number, what, 0, 0);
-            code = InstallLoader();
-            break;
+        progress_.StepStarted(step.number, what, 0, 0);
+        StepResult installed = InstallLoader();
+        if (installed.succeeded()) progress_.StepDone();
+        return installed;
     }
-    if (code == 0) progress_.StepDone();
-    return {code, {}};
+    const DriveLayout part = StepFiles(step);
+    progress_.StepStarted(step.number, what, part.bytes, part.files);
+    if (IsMenuStep(step) && !menu_.note.empty()) progress_.Note(menu_.note);
+    const int code =
+        step.kind == StepKind::kCopyFile ? CopyFiles(step, part) : CopyFolder(step, part);
+    if (code != 0) return {code, {}};
+    // The copy said it succeeded; the target must agree.
+    if (const auto written = CheckWritten(settings_.target, part); !written) {
+        return {0, written.error(), false};
+    }
+    progress_.StepDone();
+    return {};
 }
 
-int LinuxExecutor::CopyFiles(const Step& step, const std::vector<TreeEntry>& files) {
+int LinuxExecutor::CopyFiles(const Step& step, const DriveLayout& files) {
     std::vector<std::string> sources;
-    for (const TreeEntry& file : files) sources.push_back(file.relative);
-    return RunMcopy(McopyArgs(settings_.target, sources, step.target, false), files);
+    for (const DriveEntry& file : files.entries) sources.push_back(file.source.string());
+    return RunMcopy(McopyArgs(settings_.target, sources, step.target, false), files.entries);
 }
 
-int LinuxExecutor::CopyFolder(const Step& step) {
+int LinuxExecutor::CopyFolder(const Step& step, const DriveLayout& part) {
     if (const int code = MakeFolders(step.target); code != 0) return code;
-    const FolderScan& scan = folders_.at(step.source);
-    if (scan.top_level.empty()) return 0;
     // One mcopy for the whole folder: a process per file would cost more
     // than the copying itself on trees of many small files.
+    const std::string folder = DrivePathKey(FolderOf(step.target));
     std::vector<std::string> sources;
-    for (const std::string& name : scan.top_level)
-        sources.push_back((settings_.source / step.source / name).string());
-    return RunMcopy(McopyArgs(settings_.target, sources, step.target, true), scan.entries);
+    std::vector<DriveEntry> inside;
+    for (const DriveEntry& entry : part.entries) {
+        const std::string key = DrivePathKey(entry.drive_path);
+        if (key.size() <= folder.size() || !key.starts_with(folder)) continue;
+        inside.push_back(entry);
+        if (DrivePathKey(ParentOf(entry.drive_path)) == folder) {
+            sources.push_back(entry.source.string());
+        }
+    }
+    if (sources.empty()) return 0;
+    return RunMcopy(McopyArgs(settings_.target, sources, step.target, true), inside);
 }
 
-int LinuxExecutor::RunMcopy(const Argv& argv, const std::vector<TreeEntry>& entries) {
+int LinuxExecutor::RunMcopy(const Argv& argv, const std::vector<DriveEntry>& entries) {
     CopyTracker tracker(entries);
     return RunChildByLine(argv, env_, [&](std::string_view line) {
         const std::string_view name = CopiedName(line);
@@ -310,18 +345,33 @@ int LinuxExecutor::MakeFolders(const std::string& drive_path) {
     return 0;
 }
 
-int LinuxExecutor::InstallLoader() {
+StepResult LinuxExecutor::Verify(const Step& step) {
+    progress_.StepStarted(step.number,
+                          FormatText(texts::kVerifying, {{"target", settings_.target}}),
+                          layout_.bytes, layout_.files);
+    const auto compared = CompareContents(
+        settings_.target, layout_,
+        [&](std::uint64_t bytes, std::uint64_t files) { progress_.Advance(bytes, files); });
+    if (!compared) return {0, compared.error(), false};
+    progress_.StepDone();
+    return {};
+}
+
+StepResult LinuxExecutor::InstallLoader() {
     const ChildOutput installed =
         RunChildCaptured({"syslinux", "--install", settings_.target}, env_);
     NoteLines(progress_, installed.text);
-    if (installed.exit_code != 0 || !settings_.mbr) return installed.exit_code;
+    if (installed.exit_code != 0) return {installed.exit_code, {}};
+    if (const auto loader = CheckLoaderInstalled(settings_.target); !loader) {
+        return {0, loader.error(), false};
+    }
+    if (!settings_.mbr) return {};
     const std::string disk = DiskPath();
     if (const auto written = WriteBootRecord(disk, *facts_->partition_number, settings_.mbr_code);
         !written) {
-        progress_.Note(FormatText(texts::kMbrNotWritten, {{"reason", written.error()}}));
-        return 1;
+        return {1, FormatText(texts::kMbrNotWritten, {{"reason", written.error()}})};
     }
-    return 0;
+    return {};
 }
 
 std::string LinuxExecutor::DiskPath() const {
@@ -352,16 +402,10 @@ std::string LinuxExecutor::Summary() const {
                                                     {"size", FormatBytes(facts_->fat.size_bytes)},
                                                     {"free", FormatBytes(free_bytes_)}});
     }
-    std::uint64_t files = 0;
-    std::uint64_t bytes = 0;
-    for (const auto& [name, scan] : folders_) {
-        files += scan.files;
-        bytes += scan.bytes;
-    }
     text += '\n';
     text += FormatText(texts::kSummarySource, {{"source", settings_.source.string()},
-                                               {"files", std::to_string(files)},
-                                               {"bytes", FormatBytes(bytes)}});
+                                               {"files", std::to_string(layout_.files)},
+                                               {"bytes", FormatBytes(layout_.bytes)}});
     if (settings_.mbr && facts_ && facts_->disk && facts_->partition_number) {
         text += '\n';
         text += FormatText(

@@ -1,20 +1,20 @@
 // Runs the plan on Linux against a FAT partition or a disk image: mtools
-// for the copies, the system's syslinux installer for the boot step.
+// for the copies, the system's syslinux installer for the boot step, and
+// the in-process FAT reader to check what each step left on the target.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/build_sequence.h"
+#include "core/drive_layout.h"
 #include "linux/child_process.h"
 #include "linux/mbr_writer.h"
 #include "linux/menu_modules.h"
 #include "linux/progress_report.h"
-#include "linux/source_tree.h"
 #include "linux/system_paths.h"
 #include "linux/target_checks.h"
 #include "linux/target_lock.h"
@@ -26,6 +26,7 @@ struct ExecutorSettings {
     std::string target;
     std::optional<std::uint64_t> create_image_bytes;
     bool mbr = false;
+    bool verify = false;  // compare every file's bytes after the copies
     SystemPaths system;
     std::filesystem::path modules_dir = kInstallerModules;
     std::string mbr_code = kSyslinuxMbr;
@@ -36,6 +37,7 @@ public:
     LinuxExecutor(ExecutorSettings settings, ProgressReport& progress);
 
     std::expected<void, std::string> Check() override;
+    std::vector<std::string> Warnings() const override { return warnings_; }
     std::expected<void, std::string> Prepare() override;
     StepResult Run(const Step& step) override;
     void Finish() override;
@@ -47,28 +49,30 @@ public:
 private:
     std::expected<void, std::string> CheckTools() const;
     std::expected<void, std::string> CheckMbr() const;
-    std::expected<void, std::string> CheckSource();
-    std::expected<void, std::string> CheckSpace();
-    std::uint64_t SpaceNeeded(std::uint32_t cluster) const;
+    std::expected<void, std::string> PlanTree();
+    std::expected<void, std::string> CheckTargetHolds();
     std::expected<void, std::string> CreateImage();
-    std::vector<TreeEntry> FilesOfStep(const Step& step) const;
+    // What a step writes; the menu step also the modules the root needs.
+    DriveLayout StepFiles(const Step& step) const;
     // The disk that holds the partition target.
     std::string DiskPath() const;
 
-    int CopyFiles(const Step& step, const std::vector<TreeEntry>& files);
-    int CopyFolder(const Step& step);
-    int InstallLoader();
+    int CopyFiles(const Step& step, const DriveLayout& files);
+    int CopyFolder(const Step& step, const DriveLayout& part);
+    StepResult Verify(const Step& step);
+    StepResult InstallLoader();
     int MakeFolders(const std::string& drive_path);
-    int RunMcopy(const Argv& argv, const std::vector<TreeEntry>& entries);
+    int RunMcopy(const Argv& argv, const std::vector<DriveEntry>& entries);
 
     ExecutorSettings settings_;
     ProgressReport& progress_;
     Environment env_;
     std::optional<TargetFacts> facts_;
     std::optional<TargetLock> lock_;  // held from the checks to the end
+    DriveLayout layout_;              // everything the steps write
+    MenuModules menu_;                // the root's menu modules, when replaced
+    std::vector<std::string> warnings_;
     std::uint64_t free_bytes_ = 0;
-    bool old_menu_ = false;
-    std::map<std::string, FolderScan> folders_;  // by the step's source
 };
 
 }  // namespace brinlo::linux_port

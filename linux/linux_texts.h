@@ -31,12 +31,9 @@ inline constexpr std::string_view kImagePartition =
     "第 {number} 分区（起始扇区 {start}，{size}，类型 0x{type}）";
 inline constexpr std::string_view kImagePartitionHint =
     "（镜像文件的分区可以先用 losetup -fP 映射成 /dev/loopNpM）";
-inline constexpr std::string_view kSourceMissing =
-    "来源文件夹 {source} 中缺少：{missing}。请在包含 isolinux、server 和 linux 的文件夹中运行，"
-    "或用 --source 指定该文件夹。";
-inline constexpr std::string_view kSourceUnreadable = "无法读取来源文件夹 {source}：{reason}";
-inline constexpr std::string_view kNoSpace =
-    "目标 {target} 空间不足：需要约 {needed}，只有 {free} 可用。";
+inline constexpr std::string_view kSourceHint =
+    "请在包含 isolinux、server 和 linux 的文件夹中运行，或用 --source 指定该文件夹（现在是 "
+    "{source}）。";
 inline constexpr std::string_view kFreeUnknown = "无法读出目标 {target} 的可用空间：{reason}";
 inline constexpr std::string_view kMbrNotPartition =
     "--mbr 只用于分区（例如 /dev/sdb1）：{target} 不是分区，它的第一个扇区就是引导扇区。";
@@ -58,9 +55,29 @@ inline constexpr std::string_view kMbrUnreadable = "{path}：无法读取第一�
 inline constexpr std::string_view kMbrNoTable = "{path}：没有 MBR 分区表";
 inline constexpr std::string_view kMbrSystemError = "{path}：{reason}";
 
-inline constexpr std::string_view kOldMenuReplaced =
-    "来源中的 menu.c32 属于旧版 SYSLINUX（不是 ELF 文件），根目录改用安装程序自带的 menu.c32、"
-    "libutil.c32 和 libcom32.c32；\\isolinux\\ 中的副本保持原样。";
+// Reading the target back after writing.
+inline constexpr std::string_view kLoaderFilesMissing =
+    "SYSLINUX 安装程序报告成功，但U盘上缺少引导文件：{list}";
+inline constexpr std::string_view kLoaderNotInBootSector =
+    "SYSLINUX 安装程序报告成功，但 {target} 的引导扇区里没有 SYSLINUX 的引导代码。";
+inline constexpr std::string_view kContentDiffers = "读回U盘后，以下文件的内容与来源不同：{list}";
+inline constexpr std::string_view kVerifying = "读回并逐字节比较写入 {target} 的文件";
+
+// The menu the configuration starts, made to run under the installer's
+// loader; the tree's own copies elsewhere stay as they are.
+inline constexpr std::string_view kMenuReplaced =
+    "配置文件启动的菜单模块 {file} {found}；根目录改用安装程序自带的 "
+    "{modules}，来源中的副本保持原样。";
+inline constexpr std::string_view kMenuWasMissing = "不会出现在U盘上";
+inline constexpr std::string_view kMenuWasEmpty = "是空文件";
+inline constexpr std::string_view kMenuWasCom32 =
+    "属于旧版 SYSLINUX（3.x/4.x 的 COM32 模块），本机的 SYSLINUX 6 无法运行它";
+inline constexpr std::string_view kMenuWasOtherElf =
+    "来自另一套 SYSLINUX，与本机安装程序的库不一定配套";
+inline constexpr std::string_view kMenuWasUnknown = "不是 SYSLINUX 能运行的模块";
+inline constexpr std::string_view kLibrariesPut =
+    "菜单模块 {file} 需要的库不在 SYSLINUX "
+    "的搜索路径上，已从安装程序自带的同一套模块放到根目录：{libraries}。";
 
 inline constexpr std::string_view kSummaryExisting =
     "将写入：{target}（{kind}，{fs}，大小 {size}，可用 {free}）";

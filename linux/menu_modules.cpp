@@ -1,20 +1,125 @@
 #include "linux/menu_modules.h"
 
-#include <array>
 #include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "core/syslinux_module.h"
+#include "core/text_format.h"
+#include "linux/linux_texts.h"
 
 namespace brinlo::linux_port {
+namespace fs = std::filesystem;
+namespace {
 
-bool IsElfModule(const std::filesystem::path& module) {
-    std::ifstream in(module, std::ios::binary);
-    std::array<char, 4> magic{};
-    in.read(magic.data(), magic.size());
-    return in.gcount() == 4 && magic == std::array<char, 4>{'\x7f', 'E', 'L', 'F'};
+std::optional<std::string> ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string{std::istreambuf_iterator<char>(in), {}};
 }
 
-std::vector<std::filesystem::path> ReplacementMenuModules(
-    const std::filesystem::path& modules_dir) {
-    return {modules_dir / "menu.c32", modules_dir / "libutil.c32", modules_dir / "libcom32.c32"};
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The libraries a module loads and those they load in turn, each once, in
+// the order the loader meets them. ldlinux.c32 comes with the installer.
+std::expected<std::vector<std::string>, std::string> LibraryClosure(const fs::path& module,
+                                                                    const fs::path& modules_dir) {
+    std::vector<std::string> found;
+    std::vector<fs::path> pending{module};
+    while (!pending.empty()) {
+        const fs::path next = pending.back();
+        pending.pop_back();
+        const auto bytes = ReadFile(next);
+        if (!bytes) {
+            return std::unexpected(FormatText(texts::kModulesMissing, {{"path", next.string()}}));
+        }
+        const auto needed = ElfNeededLibraries(Bytes(*bytes));
+        if (!needed) {
+            return std::unexpected(FormatText(texts::kModulesMissing, {{"path", next.string()}}));
+        }
+        for (const std::string& library : *needed) {
+            if (library == "ldlinux.c32") continue;
+            if (std::find(found.begin(), found.end(), library) != found.end()) continue;
+            found.push_back(library);
+            pending.push_back(modules_dir / library);
+        }
+    }
+    return found;
+}
+
+std::string_view WhatTheTreeHas(const std::optional<std::string>& bytes) {
+    if (!bytes) return texts::kMenuWasMissing;
+    switch (ClassifyModule(Bytes(*bytes))) {
+        case ModuleFormat::kEmpty:
+            return texts::kMenuWasEmpty;
+        case ModuleFormat::kCom32:
+            return texts::kMenuWasCom32;
+        case ModuleFormat::kElf:
+            return texts::kMenuWasOtherElf;
+        case ModuleFormat::kUnknown:
+            break;
+    }
+    return texts::kMenuWasUnknown;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& name : names) out += (out.empty() ? "" : "、") + name;
+    return out;
+}
+
+}  // namespace
+
+std::expected<MenuModules, std::string> PlanMenuModules(const BootChainReport& report,
+                                                        const DriveReader& read,
+                                                        const fs::path& modules_dir) {
+    if (report.menu_name.empty()) return MenuModules{};
+    const std::string name = fs::path(report.menu_name).filename().string();
+    const fs::path own = modules_dir / name;
+    const auto own_bytes = ReadFile(own);
+    // A module the installer does not carry cannot be swapped; the warnings
+    // before the question say what is missing.
+    if (!own_bytes) return MenuModules{};
+
+    const std::optional<std::string> tree_bytes =
+        report.menu_drive_path.empty() ? std::nullopt : read(report.menu_drive_path);
+    const bool same = tree_bytes && *tree_bytes == *own_bytes;
+    if (same && report.missing_libraries.empty()) return MenuModules{};
+
+    const auto libraries = LibraryClosure(own, modules_dir);
+    if (!libraries) return std::unexpected(libraries.error());
+
+    MenuModules modules;
+    std::vector<std::string> put;
+    if (!same) {
+        modules.root_files.push_back({"/" + name, own, false, own_bytes->size()});
+        put.push_back(name);
+    }
+    // Beside an unchanged menu, only what the loader would not find; beside
+    // the installer's own, its whole set, as the tree's may be another's.
+    for (const std::string& library : *libraries) {
+        const bool missing =
+            std::find(report.missing_libraries.begin(), report.missing_libraries.end(), library) !=
+            report.missing_libraries.end();
+        if (same && !missing) continue;
+        const fs::path path = modules_dir / library;
+        std::error_code ec;
+        const auto size = fs::file_size(path, ec);
+        if (ec)
+            return std::unexpected(FormatText(texts::kModulesMissing, {{"path", path.string()}}));
+        modules.root_files.push_back({"/" + library, path, false, size});
+        put.push_back(library);
+    }
+    const std::string where =
+        report.menu_drive_path.empty() ? report.menu_name : report.menu_drive_path;
+    modules.note =
+        same ? FormatText(texts::kLibrariesPut, {{"file", where}, {"libraries", Joined(put)}})
+             : FormatText(texts::kMenuReplaced, {{"file", where},
+                                                 {"found", WhatTheTreeHas(tree_bytes)},
+                                                 {"modules", Joined(put)}});
+    return modules;
 }
 
 }  // namespace brinlo::linux_port

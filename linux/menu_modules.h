@@ -1,21 +1,37 @@
-// SYSLINUX's loader and its COM32 modules must come from the same
-// generation: 6.x loads ELF modules only, while 3.x and 4.x modules are
-// flat binaries that a 6.x loader cannot run.
+// The loader here is the distribution's SYSLINUX, so the menu the
+// configuration starts must be the installer's own module, with the
+// libraries it loads beside it. A tree made for another SYSLINUX (an ISO's
+// isolinux folder, a 3.x or 4.x module, another 6.x build) gets them put
+// in the root, where the loader looks first.
 #pragma once
 
+#include <expected>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "core/boot_chain.h"
+#include "core/drive_layout.h"
+#include "core/syslinux_config.h"
 
 namespace brinlo::linux_port {
 
 inline constexpr const char* kInstallerModules = "/usr/lib/syslinux/modules/bios";
 
-// True when the module is of the ELF generation the installer's loader runs.
-bool IsElfModule(const std::filesystem::path& module);
+struct MenuModules {
+    // Files for the root, from the installer's module set, the menu first;
+    // empty when the tree's own will run.
+    std::vector<DriveEntry> root_files;
+    // One line for the user that says what was put where and why; empty
+    // when nothing changes.
+    std::string note;
+};
 
-// The installer's own menu with the libraries it loads, to replace a menu
-// of an older generation in the drive's root.
-std::vector<std::filesystem::path> ReplacementMenuModules(const std::filesystem::path& modules_dir);
+// What the root needs for the configuration's menu to run under the
+// installer's loader. `read` reads the drive-to-be. Refused when the
+// installer's own set is incomplete.
+std::expected<MenuModules, std::string> PlanMenuModules(const BootChainReport& report,
+                                                        const DriveReader& read,
+                                                        const std::filesystem::path& modules_dir);
 
 }  // namespace brinlo::linux_port

@@ -1,7 +1,7 @@
 #include "linux/options.h"
 
-#include "core/text_format.h"
 #include "core/byte_units.h"
+#include "core/text_format.h"
 #include "linux/linux_texts.h"
 
 namespace brinlo::linux_port {

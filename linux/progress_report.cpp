@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/text_format.h"
 #include "core/byte_units.h"
+#include "core/text_format.h"
 #include "linux/linux_texts.h"
 
 namespace brinlo::linux_port {

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/text_format.h"
 #include "core/byte_units.h"
+#include "core/text_format.h"
 #include "linux/linux_texts.h"
 
 namespace brinlo::linux_port {

@@ -48,7 +48,7 @@ TEST_P(CheckBootChainTest, FindsWhatTheLoaderWillMiss) {
     EXPECT_EQ(report.missing_libraries, c.missing_libraries);
     EXPECT_EQ(report.missing_boot_files, c.missing_boot_files);
     EXPECT_EQ(report.library_error, "");
-    EXPECT_EQ(LegacyLoaderRefusal(report).has_value(), c.refused);
+    EXPECT_EQ(!CheckLegacyLoaderRuns(report).has_value(), c.refused);
 }
 
 // clang-format off
@@ -169,21 +169,21 @@ BootChainReport MenuReport(ModuleFormat format) {
 }
 
 TEST(BootChainTextsTest, RefusalsSayWhichFileAndWhy) {
-    const auto elf = LegacyLoaderRefusal(MenuReport(ModuleFormat::kElf));
-    ASSERT_TRUE(elf);
-    EXPECT_EQ(*elf,
+    const auto elf = CheckLegacyLoaderRuns(MenuReport(ModuleFormat::kElf));
+    ASSERT_FALSE(elf);
+    EXPECT_EQ(elf.error(),
               "/menu.c32 是新版 SYSLINUX（5.x/6.x）的 ELF 模块，本程序携带的 SYSLINUX 3.82 "
               "无法运行它，U盘启动后只会停在 boot: 提示符，不会出现菜单。请换用 SYSLINUX 3.x "
               "配套的菜单模块后再制作。");
-    const auto empty = LegacyLoaderRefusal(MenuReport(ModuleFormat::kEmpty));
-    ASSERT_TRUE(empty);
-    EXPECT_NE(empty->find("/menu.c32 是空文件"), std::string::npos);
-    const auto unknown = LegacyLoaderRefusal(MenuReport(ModuleFormat::kUnknown));
-    ASSERT_TRUE(unknown);
-    EXPECT_NE(unknown->find("/menu.c32 不是 SYSLINUX 能运行的菜单模块"), std::string::npos);
-    EXPECT_EQ(unknown->find("旧"), std::string::npos);
-    EXPECT_FALSE(LegacyLoaderRefusal(MenuReport(ModuleFormat::kCom32)));
-    EXPECT_FALSE(LegacyLoaderRefusal(BootChainReport{}));
+    const auto empty = CheckLegacyLoaderRuns(MenuReport(ModuleFormat::kEmpty));
+    ASSERT_FALSE(empty);
+    EXPECT_NE(empty.error().find("/menu.c32 是空文件"), std::string::npos);
+    const auto unknown = CheckLegacyLoaderRuns(MenuReport(ModuleFormat::kUnknown));
+    ASSERT_FALSE(unknown);
+    EXPECT_NE(unknown.error().find("/menu.c32 不是 SYSLINUX 能运行的菜单模块"), std::string::npos);
+    EXPECT_EQ(unknown.error().find("旧"), std::string::npos);
+    EXPECT_TRUE(CheckLegacyLoaderRuns(MenuReport(ModuleFormat::kCom32)));
+    EXPECT_TRUE(CheckLegacyLoaderRuns(BootChainReport{}));
 }
 
 TEST(BootChainTextsTest, MissingMenuAndLibraries) {
@@ -213,14 +213,6 @@ TEST(BootChainTextsTest, ListsUpToFiveMissingFilesAndTheCount) {
     EXPECT_EQ(DescribeMissingBootFiles(report),
               "以下菜单项要用的文件不会出现在U盘上，选择这些菜单项将无法启动："
               "\na：/a\nb：/b\nc：/c\nd：/d\ne：/e\n……共 7 处缺失。");
-}
-
-TEST(BootChainTextsTest, ReplacedMenuNote) {
-    EXPECT_EQ(DescribeReplacedMenu("/menu.c32", {"libutil.c32", "libcom32.c32"}),
-              "U盘上的菜单模块 /menu.c32 已换成安装程序自带的版本，并在它旁边放入了所需的库："
-              "libutil.c32、libcom32.c32。");
-    EXPECT_EQ(DescribeReplacedMenu("/menu.c32", {}),
-              "U盘上的菜单模块 /menu.c32 已换成安装程序自带的版本。");
 }
 
 }  // namespace

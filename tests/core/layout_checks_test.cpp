@@ -106,14 +106,14 @@ TEST(KindConflictsTest, ReportsTheOtherKindOnTheTarget) {
     DriveLayout layout;
     layout.entries = {Folder("/els", ""),  Folder("/els/server"),  File("/syslinux.cfg", 10),
                       Folder("/isolinux"), File("/isolinux/x", 1), File("/ldlinux.sys", 5, "")};
-    const std::map<std::string, TargetKind> target{{"/els", TargetKind::kFile},
-                                                   {"/syslinux.cfg", TargetKind::kFolder},
-                                                   {"/isolinux", TargetKind::kFolder},
-                                                   {"/isolinux/x", TargetKind::kFile},
-                                                   {"/ldlinux.sys", TargetKind::kFolder}};
+    const std::map<std::string, EntryKind> target{{"/els", EntryKind::kFile},
+                                                  {"/syslinux.cfg", EntryKind::kFolder},
+                                                  {"/isolinux", EntryKind::kFolder},
+                                                  {"/isolinux/x", EntryKind::kFile},
+                                                  {"/ldlinux.sys", EntryKind::kFolder}};
     const auto conflicts = KindConflicts(layout, [&target](const std::string& path) {
         const auto it = target.find(path);
-        return it == target.end() ? TargetKind::kNone : it->second;
+        return it == target.end() ? EntryKind::kNone : it->second;
     });
     std::vector<std::string> paths;
     for (const TreeFault& fault : conflicts) {

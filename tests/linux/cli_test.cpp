@@ -178,14 +178,14 @@ INSTANTIATE_TEST_SUITE_P(
                         fs::remove_all(s.tree / "server");
                         return s.Args(s.image);
                     },
-                    {"缺少：isolinux/menu.c32、server"}},
+                    {"缺少文件夹或文件：“isolinux/menu.c32”、“server”", "--source"}},
         RefusalCase{"not_enough_space",
                     [](Workspace& s) {
                         MakeFatImage(s.image, 4 * kMiB, {"-F", "12"});
                         WriteAll(s.tree / "linux/big.bin", std::string(4 * kMiB, 'b'));
                         return s.Args(s.image);
                     },
-                    {"空间不足", "需要约 4.", "只有 "}},
+                    {"空间不足", "需要 4.", "只有 4.0 MiB"}},
         RefusalCase{"new_image_exists",
                     [](Workspace& s) {
                         WriteAll(s.image, "keep me");

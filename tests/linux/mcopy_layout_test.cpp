@@ -1,0 +1,108 @@
+// The layout of a folder step against what the real mcopy does with it:
+// the order it names entries in, and the clusters it takes.
+#include <gtest/gtest.h>
+
+#include "core/drive_layout.h"
+#include "core/layout_checks.h"
+#include "core/tree_check.h"
+#include "linux/child_environment.h"
+#include "linux/copy_tracker.h"
+#include "linux/fat_reader.h"
+#include "linux/mtools_commands.h"
+#include "tests/linux/test_support.h"
+
+namespace brinlo::linux_port {
+namespace {
+
+namespace fs = std::filesystem;
+using test::RunTool;
+using test::TempDir;
+using test::WriteAll;
+
+// Enough files in enough folders that directory order is not creation order.
+void MakeTree(const fs::path& root) {
+    for (int d = 0; d < 6; ++d) {
+        const fs::path folder = root / ("folder-" + std::to_string(d)) / "inner";
+        for (int f = 0; f < 25; ++f) {
+            WriteAll(folder / ("file-" + std::to_string(f * 7 % 25) + ".dat"),
+                     std::string(static_cast<std::size_t>(f * 1000 + d), 'x'));
+        }
+        WriteAll(root / ("folder-" + std::to_string(d)) / "长文件名说明文档.txt", "中文");
+    }
+    WriteAll(root / "top.txt", "top");
+    fs::create_directories(root / "empty");
+}
+
+// The tree as one folder step copies it into /copy/.
+DriveLayout CopyLayout(const fs::path& root) {
+    const std::vector<Step> steps{
+        {1, StepKind::kCopyFolder, StepRole::kServerFolder, "tree", "/copy/"}};
+    return PlanDriveLayout(root, steps, {});
+}
+
+// What mcopy -s is given: the folder's own entries, in the layout's order.
+std::vector<std::string> TopLevel(const DriveLayout& layout) {
+    std::vector<std::string> sources;
+    for (const DriveEntry& entry : layout.entries) {
+        if (entry.drive_path.rfind('/') == std::string("/copy").size()) {
+            sources.push_back(entry.source.string());
+        }
+    }
+    return sources;
+}
+
+std::vector<DriveEntry> Inside(const DriveLayout& layout) {
+    std::vector<DriveEntry> inside(layout.entries.begin() + 1, layout.entries.end());
+    return inside;
+}
+
+TEST(McopyLayoutTest, McopyNamesEntriesInLayoutOrderSoTheTrackerCountsEveryByte) {
+    TempDir dir;
+    MakeTree(dir / "tree");
+    const DriveLayout layout = CopyLayout(dir.path());
+    ASSERT_TRUE(layout.faults.empty());
+    EXPECT_EQ(layout.files, 6u * 26u + 1u);
+    test::MakeFatImage(dir / "fat.img", 64 * 1024 * 1024, {"-F", "32"});
+    RunTool({"mmd", "-i", (dir / "fat.img").string(), "::/copy"});
+
+    const std::vector<DriveEntry> inside = Inside(layout);
+    CopyTracker tracker(inside);
+    std::vector<std::string> names;
+    const int code =
+        RunChildByLine(McopyArgs((dir / "fat.img").string(), TopLevel(layout), "/copy/", true),
+                       ChildEnvironment(), [&](std::string_view line) {
+                           names.emplace_back(CopiedName(line));
+                           tracker.Copying(CopiedName(line));
+                       });
+    ASSERT_EQ(code, 0);
+    ASSERT_EQ(names.size(), inside.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ("/" + names[i], inside[i].drive_path.substr(inside[i].drive_path.rfind('/')))
+            << i;
+    }
+    EXPECT_EQ(tracker.files(), layout.files);
+    EXPECT_EQ(tracker.bytes(), layout.bytes);
+}
+
+TEST(McopyLayoutTest, ClustersNeededCoverWhatMcopyTakesWithoutWastingMuch) {
+    TempDir dir;
+    MakeTree(dir / "tree");
+    const DriveLayout layout = CopyLayout(dir.path());
+    const std::pair<std::string, std::string> formats[] = {{"32", "1"}, {"32", "8"}, {"16", "64"}};
+    for (const auto& [fat, cluster_sectors] : formats) {
+        const fs::path image = dir / "fat.img";
+        test::MakeFatImage(image, 300 * 1024 * 1024, {"-F", fat, "-s", cluster_sectors});
+        const std::uint32_t cluster = static_cast<std::uint32_t>(std::stoul(cluster_sectors)) * 512;
+        const auto before = FatVolume::Open(image.string())->FreeBytes();
+        RunTool({"mmd", "-i", image.string(), "::/copy"});
+        RunTool(McopyArgs(image.string(), TopLevel(layout), "/copy/", true));
+        const std::uint64_t used = before - FatVolume::Open(image.string())->FreeBytes();
+        const std::uint64_t estimate = ClustersNeeded(layout, cluster) * cluster;
+        EXPECT_GE(estimate, used) << "cluster " << cluster;
+        // The root's own cluster is counted though the fresh volume has it.
+        EXPECT_LE(estimate, used + used / 4 + cluster) << "cluster " << cluster;
+    }
+}
+
+}  // namespace
+}  // namespace brinlo::linux_port
