@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
     settings.target = options.target;
     settings.create_image_bytes = options.create_image_bytes;
     settings.mbr = options.mbr;
+    settings.verify = options.verify;
     LinuxExecutor executor(std::move(settings), progress);
     TerminalPrompter prompter(std::cin, std::cout, std::cerr, options.yes,
                               [&executor] { return executor.Summary(); });

@@ -51,6 +51,8 @@ std::expected<Options, std::string> ParseOptions(const std::vector<std::string_v
                 return Error(FormatText(texts::kBadSize, {{"size", value}}));
         } else if (arg == "--mbr") {
             options.mbr = true;
+        } else if (arg == "--verify") {
+            options.verify = true;
         } else if (arg == "--yes" || arg == "-y") {
             options.yes = true;
         } else if (arg == "--help" || arg == "-h") {

@@ -15,6 +15,7 @@ struct Options {
     std::string target;
     std::optional<std::uint64_t> create_image_bytes;
     bool mbr = false;
+    bool verify = false;
     bool yes = false;
     bool help = false;
 };

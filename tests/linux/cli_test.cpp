@@ -203,6 +203,61 @@ INSTANTIATE_TEST_SUITE_P(
                         return s.Args(s.image, {"--create-image", "40M"});
                     },
                     {"空间不足"}},
+        RefusalCase{"names_fat_cannot_hold_or_merges",
+                    [](Workspace& s) {
+                        MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
+                        WriteAll(s.tree / "server/a:b.txt", "colon");
+                        WriteAll(s.tree / "server/notes ", "blank");
+                        WriteAll(s.tree / "server/README.TXT", "upper");
+                        WriteAll(s.tree / "server/readme.txt", "lower");
+                        WriteAll(s.tree / "linux/bad\xff.txt", "not UTF-8");
+                        return s.Args(s.image);
+                    },
+                    {"FAT 不能保存的文件名", "server/a:b.txt", "server/notes ", "\\xFF",
+                     "在 FAT 上会重名", "README.TXT"}},
+        RefusalCase{"a_name_and_the_same_with_a_dot",
+                    [](Workspace& s) {
+                        MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
+                        WriteAll(s.tree / "server/alpha", "a");
+                        WriteAll(s.tree / "server/alpha.", "b");
+                        return s.Args(s.image);
+                    },
+                    {"在 FAT 上会重名", "server/alpha"}},
+        RefusalCase{"file_of_4_gib",
+                    [](Workspace& s) {
+                        MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
+                        RunTool({"truncate", "-s", "4G", (s.tree / "linux/huge.iso").string()});
+                        return s.Args(s.image);
+                    },
+                    {"文件超过 4 GiB", "linux/huge.iso"}},
+        RefusalCase{"a_pipe_in_the_tree",
+                    [](Workspace& s) {
+                        MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
+                        RunTool({"mkfifo", (s.tree / "server/pipe").string()});
+                        return s.Args(s.image);
+                    },
+                    {"不是普通文件或文件夹", "server/pipe"}},
+        RefusalCase{"folder_where_a_file_goes",
+                    [](Workspace& s) {
+                        MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
+                        RunTool({"mmd", "-i", s.image.string(), "::/syslinux.cfg"});
+                        return s.Args(s.image);
+                    },
+                    {"“/syslinux.cfg”", "U盘上已有同名的文件或文件夹"}},
+        RefusalCase{"stale_free_count",
+                    [](Workspace& s) {
+                        MakeFatImage(s.image, 64 * kMiB, {"-F", "32", "-s", "1"});
+                        RunTool({"truncate", "-s", "58M", (s.dir / "filler").string()});
+                        RunTool({"mcopy", "-i", s.image.string(), (s.dir / "filler").string(),
+                                 "::/filler"});
+                        WriteAll(s.tree / "linux/big.bin", std::string(6 * kMiB, 'b'));
+                        // The volume's own free count claims far more room than there is.
+                        std::string image = ReadAll(s.image);
+                        image.replace(512 + 488, 4, std::string("\x00\x00\x01\x00", 4));
+                        WriteAll(s.image, image);
+                        return s.Args(s.image);
+                    },
+                    {"空间不足", "按 FAT 的簇计算"}},
         RefusalCase{"mbr_needs_a_partition",
                     [](Workspace& s) {
                         MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
@@ -304,11 +359,41 @@ TEST(CliTest, AFailingStepStopsTheRunNamesTheStepAndFailsTheExitCode) {
     EXPECT_EQ(result.out.find(texts::kDoneText), std::string::npos);
 }
 
+// mcopy itself cannot be made to lose a file on demand; a wrapper around the
+// real one deletes a file it has just copied, as a full drive or a broken
+// copy would leave it.
+TEST(CliTest, AFileLostAfterACopyFailsThatStepAndNamesTheFile) {
+    Workspace s;
+    MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
+    WriteAll(s.dir / "bin/mcopy",
+             "#!/bin/sh\n/usr/bin/mcopy \"$@\" || exit $?\n"
+             "case \"$*\" in *::/els/linux/*) mdel -i '" +
+                 s.image.string() + "' ::/els/linux/images/linux.img ;; esac\n");
+    fs::permissions(s.dir / "bin/mcopy", fs::perms::owner_all);
+    const CliResult result = RunCli(s.dir, s.Args(s.image), "", (s.dir / "bin").string());
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.err.find("第 8 步（复制文件夹 linux 到 " + s.image.string() +
+                              ":/els/linux/）报告成功，但读回U盘后发现结果不完整"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("“/els/linux/images/linux.img”"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("第 9 步"), std::string::npos) << "the installer ran";
+    EXPECT_EQ(result.out.find(texts::kDoneText), std::string::npos);
+}
+
+TEST(CliTest, VerifyReadsEveryFileBackAndComparesIt) {
+    Workspace s;
+    const CliResult result = RunCli(s.dir, s.Args(s.image, {"--create-image", "64M", "--verify"}));
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(result.err.find("读回并逐字节比较"), std::string::npos) << result.err;
+    EXPECT_NE(result.out.find(texts::kDoneText), std::string::npos);
+}
+
 TEST(CliTest, HelpDescribesEveryOptionAndUsageErrorsExitWithTwo) {
     Workspace s;
     const CliResult help = RunCli(s.dir, {"--help"});
     EXPECT_EQ(help.exit_code, 0);
-    for (const char* word : {"--source", "--create-image", "--mbr", "--yes", "--help",
+    for (const char* word : {"--source", "--create-image", "--mbr", "--verify", "--yes", "--help",
                              "syslinux --install", "不需要像 Windows 版那样"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
