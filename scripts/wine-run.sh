@@ -5,8 +5,10 @@
 set -eu
 
 run_dir=$(mktemp -d "${TMPDIR:-/tmp}/brinlo-wine.XXXXXX")
+small_drive=""
 cleanup() {
     WINEPREFIX="$run_dir/prefix" wineserver -k >/dev/null 2>&1 || true
+    if [ -n "$small_drive" ]; then umount "$small_drive" 2>/dev/null || true; fi
     rm -rf "$run_dir"
 }
 trap cleanup EXIT INT TERM
@@ -15,6 +17,25 @@ trap cleanup EXIT INT TERM
 brinlo_new_wine_prefix "$run_dir/prefix"
 export BRINLO_DRIVE_R_DIR="$run_dir/drive-r"
 brinlo_map_drive r "$BRINLO_DRIVE_R_DIR"
+
+# With BRINLO_SMALL_DRIVE_SIZE (e.g. 1m) drive S: is a tmpfs of that size,
+# a drive that fills up for real. Only root may mount one; without it S:
+# is not there and the tests that need it say they were skipped.
+if [ -n "${BRINLO_SMALL_DRIVE_SIZE:-}" ] && [ "$(id -u)" -eq 0 ]; then
+    mkdir -p "$run_dir/drive-s"
+    if mount -t tmpfs -o "size=$BRINLO_SMALL_DRIVE_SIZE" tmpfs "$run_dir/drive-s"; then
+        small_drive="$run_dir/drive-s"
+        ln -s "$small_drive" "$WINEPREFIX/dosdevices/s:"
+    fi
+fi
+
+# A folder of a case-sensitive file system holding two names FAT merges,
+# which no Windows program can make on its own: the host's, reached as Z:.
+clash_dir="$run_dir/case-clash"
+mkdir -p "$clash_dir/server"
+printf 'upper\n' > "$clash_dir/server/README.TXT"
+printf 'lower\n' > "$clash_dir/server/readme.txt"
+export BRINLO_CASE_CLASH_DIR="Z:$(echo "$clash_dir" | tr / '\\')"
 
 status=0
 wine "$@" || status=$?

@@ -23,6 +23,9 @@ inline constexpr std::string_view kDriveBusy =
 inline constexpr std::string_view kRunningFromTarget =
     "本程序正从 {drive} 上运行。请把程序和 isolinux、server、linux 文件夹放到别的盘上，再制作 "
     "{drive}。";
+inline constexpr std::string_view kSourceHint =
+    "请把本程序放在 isolinux、server、linux 三个文件夹所在的文件夹中（现在是 {folder}）。";
+inline constexpr std::string_view kFreeUnknown = "无法读出 {drive} 的可用空间：{reason}";
 // The system's own words, after a message that says what failed.
 inline constexpr std::string_view kSystemReason = "系统说明：{reason}";
 

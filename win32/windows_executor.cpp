@@ -2,7 +2,14 @@
 
 #include <windows.h>
 
+#include <filesystem>
+
+#include "core/boot_chain.h"
+#include "core/layout_checks.h"
 #include "core/text_format.h"
+#include "core/tree_check.h"
+#include "win32/drive_contents.h"
+#include "win32/module_resource.h"
 #include "win32/execute_and_wait.h"
 #include "win32/extract_resource_file.h"
 #include "win32/system_error.h"
@@ -12,6 +19,12 @@
 
 namespace brinlo::win32 {
 namespace {
+
+// Longer paths are more than copy and xcopy can take (MAX_PATH, with its
+// terminating NUL).
+constexpr std::size_t kMaxPathUnits = MAX_PATH - 1;
+// ldlinux.sys of the carried 3.82 installer, with room to spare.
+constexpr std::uint64_t kLoaderFileBytes = 32 * 1024;
 
 bool DriveExists(const DriveDesignation& drive) {
     return ::GetDriveTypeA(drive.root().c_str()) != DRIVE_NO_ROOT_DIR;
@@ -54,7 +67,53 @@ std::expected<void, std::string> WindowsExecutor::Check() {
     auto lock = DriveLock::Acquire(drive_);
     if (!lock) return std::unexpected(std::move(lock.error()));
     lock_.emplace(std::move(*lock));
+    if (auto tree = CheckTree(); !tree) return tree;
+    return CheckDriveHolds();
+}
+
+// The tree beside the program as the drive will hold it, and a menu the
+// carried loader can run; refused when either cannot work.
+std::expected<void, std::string> WindowsExecutor::CheckTree() {
+    std::error_code ec;
+    const std::filesystem::path source = std::filesystem::current_path(ec);
+    const auto installer = ModuleResource(resource_type_.c_str(), resource_name_.c_str());
+    const LayoutRules rules{{{"/syslinux.exe", installer ? installer->size() : 0},
+                             {"/ldlinux.sys", kLoaderFileBytes}},
+                            false,
+                            kMaxPathUnits,
+                            drive_.text()};
+    layout_ = PlanDriveLayout(source, BuildSteps(), rules);
+    if (!layout_.faults.empty()) {
+        std::string refusal = DescribeFaults(layout_.faults);
+        for (const TreeFault& fault : layout_.faults) {
+            if (fault.kind != TreeFaultKind::kMissingPart) continue;
+            refusal.push_back('\n');
+            refusal.append(FormatText(texts::kSourceHint, {{"folder", Narrow(source.wstring())}}));
+            break;
+        }
+        return std::unexpected(std::move(refusal));
+    }
+    const BootChainReport boot = CheckBootChain(LayoutReader(layout_));
+    if (auto runs = CheckLegacyLoaderRuns(boot); !runs) return runs;
+    warnings_.clear();
+    for (std::string warning : {DescribeMissingMenu(boot), DescribeMissingBootFiles(boot)}) {
+        if (!warning.empty()) warnings_.push_back(std::move(warning));
+    }
     return {};
+}
+
+// Nothing on the drive stands where the steps write the other kind of
+// thing, and the drive has room for the whole tree, counted in its clusters.
+std::expected<void, std::string> WindowsExecutor::CheckDriveHolds() const {
+    const auto conflicts = KindConflicts(
+        layout_, [&](const std::string& path) { return KindOnDrive(drive_, path); });
+    if (!conflicts.empty()) return std::unexpected(DescribeFaults(conflicts));
+    const auto space = ReadDriveSpace(drive_);
+    if (!space) {
+        return std::unexpected(
+            FormatText(texts::kFreeUnknown, {{"drive", drive_.text()}, {"reason", space.error()}}));
+    }
+    return CheckSpace(layout_, space->cluster_bytes, space->free_bytes, drive_.text());
 }
 
 std::expected<void, std::string> WindowsExecutor::Prepare() {
@@ -73,7 +132,24 @@ std::expected<void, std::string> WindowsExecutor::Prepare() {
 StepResult WindowsExecutor::Run(const Step& step) {
     const int exit_code = ExecuteAndWait(WindowsCommandLine(step, drive_), true);
     if (exit_code == -1) return {exit_code, SystemReasonLine(::GetLastError())};
-    return {exit_code, {}};
+    return Verify(step, exit_code);
+}
+
+// Some copy failures end with exit code 0 (Wine's xcopy after a full
+// drive, a console closed mid-copy), so the drive is read back whatever
+// the command said, and what is missing is named.
+StepResult WindowsExecutor::Verify(const Step& step, int exit_code) const {
+    std::vector<std::string> missing;
+    if (step.kind == StepKind::kInstallLoader) {
+        const auto loader = FindOnDrive(drive_, "/ldlinux.sys");
+        if (!loader || loader->folder || loader->size == 0) missing.emplace_back("/ldlinux.sys");
+    } else {
+        missing = MissingOrShort(StepLayout(layout_, step), [&](const std::string& path) {
+            return FindOnDrive(drive_, path);
+        });
+    }
+    if (missing.empty()) return {exit_code, {}};
+    return {exit_code, DescribeMissing(missing), false};
 }
 
 void WindowsExecutor::Finish() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/build_sequence.h"
+#include "core/drive_layout.h"
 #include "win32/drive_designation.h"
 #include "win32/drive_lock.h"
 
@@ -23,6 +24,7 @@ public:
                              std::string resource_name = kInstallerResourceName);
 
     std::expected<void, std::string> Check() override;
+    std::vector<std::string> Warnings() const override { return warnings_; }
     std::expected<void, std::string> Prepare() override;
     StepResult Run(const Step& step) override;
     void Finish() override;
@@ -30,11 +32,18 @@ public:
     std::string TargetName(const Step& step) const override;
 
 private:
+    std::expected<void, std::string> CheckTree();
+    std::expected<void, std::string> CheckDriveHolds() const;
+    // What the drive holds of a step's share after its command ended.
+    StepResult Verify(const Step& step, int exit_code) const;
+
     DriveDesignation drive_;
     std::string resource_type_;
     std::string resource_name_;
     bool installer_written_ = false;
     std::optional<DriveLock> lock_;  // held from the checks to the end
+    DriveLayout layout_;             // everything the steps write
+    std::vector<std::string> warnings_;
 };
 
 }  // namespace brinlo::win32

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/core/drive_files.h"
-#include "tests/core/elf_image.h"
+#include "tests/support/elf_image.h"
 
 namespace brinlo {
 namespace {

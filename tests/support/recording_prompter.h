@@ -2,6 +2,7 @@
 // test can compare the whole conversation with the user in one go.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,7 @@ public:
 
     bool Confirm(std::string_view caption, std::string_view text) override {
         shown.push_back(Entry("confirm", caption, text));
+        if (while_asked) while_asked();
         return answer_;
     }
     void Inform(std::string_view caption, std::string_view text) override {
@@ -35,6 +37,8 @@ public:
     }
 
     std::vector<std::string> shown;
+    // Runs while the question is open, as another program might.
+    std::function<void()> while_asked;
 
 private:
     bool answer_;

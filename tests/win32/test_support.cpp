@@ -81,8 +81,9 @@ std::vector<std::string> FilesUnder(const fs::path& root) {
     return files;
 }
 
-void ClearScratchDrive() {
-    const fs::path root = std::string(kScratchDrive) + "\\";
+void ClearScratchDrive() { ClearFolder(std::string(kScratchDrive) + "\\"); }
+
+void ClearFolder(const fs::path& root) {
     std::vector<fs::path> entries;
     ForEachEntry(root, [&](const std::wstring& name, bool) { entries.push_back(root / name); });
     for (const fs::path& entry : entries) fs::remove_all(entry);

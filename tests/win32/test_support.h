@@ -53,6 +53,8 @@ std::vector<std::string> FilesUnder(const std::filesystem::path& root);
 
 // Removes everything on the scratch drive.
 void ClearScratchDrive();
+// Removes everything inside `root`, also a drive root, leaving it there.
+void ClearFolder(const std::filesystem::path& root);
 
 // A drive letter with nothing behind it, e.g. "K:".
 std::string UnusedDrive();

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <future>
 #include <thread>
 #include <vector>
 
 #include "core/text_format.h"
 #include "core/texts.h"
+#include "tests/support/elf_image.h"
 #include "tests/support/recording_prompter.h"
 #include "tests/win32/test_support.h"
 #include "win32/drive_lock.h"
@@ -98,17 +101,99 @@ TEST_F(WindowsExecutorTest, DeclineWritesAndStartsNothing) {
     EXPECT_FALSE(fs::exists(log_));
 }
 
-TEST_F(WindowsExecutorTest, MissingConfigStopsWithAnErrorNamingTheStep) {
-    fs::remove(source_.path() / "isolinux" / "isolinux.cfg");
-    EXPECT_EQ(Run("R:", true), Outcome::kFailed);
+// Trees and drives that cannot work are refused before anything is
+// written, and the refusal says why in the user's terms.
+TEST_F(WindowsExecutorTest, RefusesTreesAndDrivesThatCannotWorkBeforeWriting) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& source, const fs::path& drive)> spoil;
+        std::vector<std::string> fragments;
+    };
+    const Case cases[] = {
+        {"linux folder missing",
+         [](const fs::path& source, const fs::path&) { fs::remove_all(source / "linux"); },
+         {"缺少文件夹或文件：“linux”", "请把本程序放在 isolinux、server、linux"}},
+        {"menu of the current ELF generation",
+         [](const fs::path& source, const fs::path&) {
+             WriteAll(source / "isolinux" / "isolinux.cfg", "UI menu.c32\nMENU TITLE Brinlo\n");
+             WriteAll(source / "isolinux" / "menu.c32", MakeElfModule({"libutil.c32"}).bytes);
+         },
+         {"/menu.c32 是新版 SYSLINUX（5.x/6.x）的 ELF 模块", "SYSLINUX 3.82 无法运行它"}},
+        {"a folder where a file goes",
+         [](const fs::path&, const fs::path& drive) {
+             fs::create_directories(drive / "syslinux.cfg");
+         },
+         {"“/syslinux.cfg”（U盘上已有同名的文件或文件夹）"}},
+        {"a path too long for the copy commands",
+         [](const fs::path& source, const fs::path&) {
+             WriteAll(source / "server" / std::string(120, 'a') / std::string(120, 'b') / "x.txt",
+                      "deep");
+         },
+         {"路径太长"}},
+    };
+    for (const Case& c : cases) {
+        ClearScratchDrive();
+        ClearFolder(source_.path());  // the current folder itself cannot go
+        MakeSourceTree(source_.path());
+        c.spoil(source_.path(), drive_);
+        const std::vector<std::string> before = DriveContents();
+        EXPECT_EQ(Run("R:", true), Outcome::kRefused) << c.name;
+        ASSERT_EQ(prompter_.shown.size(), 1u) << c.name;
+        for (const std::string& fragment : c.fragments) {
+            EXPECT_NE(prompter_.shown[0].find(fragment), std::string::npos)
+                << c.name << ": " << prompter_.shown[0];
+        }
+        EXPECT_EQ(DriveContents(), before) << c.name;
+        EXPECT_FALSE(fs::exists(log_)) << c.name;
+    }
+}
+
+// Windows itself keeps no two names in a folder that differ only in case,
+// but a case-sensitive folder (a network share, a folder with case
+// sensitivity turned on; here the host's, through Wine's Z:) can hold them.
+TEST_F(WindowsExecutorTest, RefusesNamesFatWouldMerge) {
+    const char* clash = std::getenv("BRINLO_CASE_CLASH_DIR");
+    if (clash == nullptr) GTEST_SKIP() << "wine-run.sh makes the case-sensitive folder";
+    const fs::path source = clash;
+    MakeSourceTree(source);
+    const ScopedCurrentDir in_clash{source};
+    EXPECT_EQ(Run("R:", true), Outcome::kRefused);
+    ASSERT_EQ(prompter_.shown.size(), 1u);
+    EXPECT_NE(prompter_.shown[0].find("在 FAT 上会重名"), std::string::npos) << prompter_.shown[0];
+    EXPECT_NE(prompter_.shown[0].find("server/README.TXT"), std::string::npos)
+        << prompter_.shown[0];
+    EXPECT_TRUE(DriveContents().empty());
+}
+
+// Drive S: is a 1 MiB tmpfs (see wine-run.sh). While the question is open
+// another program fills it, so the copies run out of room: Wine's xcopy may
+// still end with 0, and the run must fail all the same.
+TEST_F(WindowsExecutorTest, ADriveThatFillsUpMidCopyFailsNamesTheFileAndLeavesNoInstaller) {
+    const fs::path small = "S:\\";
+    if (GetDriveTypeA("S:\\") == DRIVE_NO_ROOT_DIR) {
+        GTEST_SKIP() << "drive S: is a small tmpfs only when the tests run as root";
+    }
+    ClearFolder(small);
+    WriteAll(source_.path() / "linux" / "images" / "big.img", std::string(300 * 1024, 'L'));
+    WriteAll(source_.path() / "server" / "pool" / "b.rpm", std::string(100 * 1024, 'S'));
+    prompter_ = RecordingPrompter{true};
+    prompter_.while_asked = [&] {
+        ULARGE_INTEGER free{};
+        ASSERT_TRUE(GetDiskFreeSpaceExA("S:\\", &free, nullptr, nullptr));
+        // Room for the installer and the first folders, not for linux\.
+        const std::size_t keep = CarriedInstaller().size() + 180 * 1024;
+        WriteAll(small / "filler.bin",
+                 std::string(static_cast<std::size_t>(free.QuadPart) - keep, 'F'));
+    };
+    EXPECT_EQ(PrepareDrive("S:", prompter_), Outcome::kFailed);
     ASSERT_EQ(prompter_.shown.size(), 2u);
-    EXPECT_EQ(prompter_.shown[0], kConfirm);
-    EXPECT_EQ(prompter_.shown[1],
-              Shown("error", kErrorCaption,
-                    "第 3 步（复制 isolinux\\isolinux.cfg 到 R:\\syslinux.cfg）失败，退出码 1，"
-                    "制作已停止。"));
-    EXPECT_TRUE(DriveContents().empty()) << "the installer must be removed again";
-    EXPECT_FALSE(fs::exists(log_));
+    const std::string& error = prompter_.shown[1];
+    EXPECT_NE(error.find("第 8 步（复制文件夹 linux 到 S:\\els\\linux\\）"), std::string::npos)
+        << error;
+    EXPECT_NE(error.find("“/els/linux/images/big.img”"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(small / "syslinux.exe"));
+    EXPECT_FALSE(fs::exists(log_)) << "the installer ran";
+    ClearFolder(small);
 }
 
 TEST_F(WindowsExecutorTest, FailingInstallerIsReportedAndRemoved) {
