@@ -6,7 +6,8 @@
 namespace brinlo::linux_port::texts {
 
 inline constexpr std::string_view kFatNoRoom =
-    "FAT32 卷空间不足：这些文件和文件夹需要 {needed}，卷上只有 {available}。";
+    "FAT32 卷空间不足：这些文件和文件夹需要 {needed}（{needed_bytes} 字节），卷上只有 "
+    "{available}（{available_bytes} 字节）。";
 inline constexpr std::string_view kFatClusterCount =
     "{size} 的卷按每簇 {cluster} 字节有 {clusters} 个簇，而 FAT32 要求 65525 到 268435445 个簇"
     "（卷至少约 33 MiB）。";

@@ -181,10 +181,12 @@ std::expected<void, std::string> FatLayout::Planner::Allocate() {
     }
     for (const File& file : layout_.files_) needed += DivideUp(file.size, cluster);
     if (needed > layout_.volume_.cluster_count) {
+        const std::uint64_t available = layout_.volume_.cluster_count * cluster;
         return std::unexpected(
-            FormatText(texts::kFatNoRoom,
-                       {{"needed", FormatBytes(needed * cluster)},
-                        {"available", FormatBytes(layout_.volume_.cluster_count * cluster)}}));
+            FormatText(texts::kFatNoRoom, {{"needed", FormatBytes(needed * cluster)},
+                                           {"needed_bytes", std::to_string(needed * cluster)},
+                                           {"available", FormatBytes(available)},
+                                           {"available_bytes", std::to_string(available)}}));
     }
     std::uint32_t next = kFirstCluster;
     for (const Node& node : nodes_) {
