@@ -19,6 +19,7 @@ inline constexpr std::string_view kFatBadLabel =
     "且不能以空格开头。";
 inline constexpr std::string_view kFatBadPath = "内部错误：路径 {path} 无效（{reason}）。";
 inline constexpr std::string_view kFatNoParent = "上级文件夹不在它前面";
+inline constexpr std::string_view kFatNoSource = "文件没有来源";
 inline constexpr std::string_view kFatNotAbsolute = "不是以 / 开头的完整路径";
 inline constexpr std::string_view kFatDuplicate =
     "内部错误：文件夹 {folder} 中 {name} 出现了两次（FAT 不区分大小写）。";
@@ -35,7 +36,7 @@ inline constexpr std::string_view kFatFolderTooLarge =
     "文件夹 {path} 的条目太多：FAT 文件夹最多有 65536 个目录项，这里需要 {slots} 个。";
 inline constexpr std::string_view kFatSourceUnreadable = "无法读取 {path}：{reason}";
 inline constexpr std::string_view kFatSourceChanged =
-    "文件 {path} 在写入期间改变了大小（原为 {planned} 字节，现在 {now} 字节），请重新运行。";
+    "文件 {path} 的大小变了（原为 {planned} 字节，现在是 {now} 字节），请在它不再改变时重新运行。";
 inline constexpr std::string_view kFatTargetTooSmall =
     "目标只有 {size}，放不下从第 {offset} 字节开始、大小为 {volume} 的卷。";
 inline constexpr std::string_view kFatWriteFailed = "写入目标失败（第 {offset} 字节处）：{reason}";

@@ -110,6 +110,10 @@ std::expected<void, std::string> FatLayout::Planner::Add(const FatWriteEntry& en
             texts::kFatDuplicate,
             {{"folder", parent->first.empty() ? "/" : parent->first}, {"name", node.name}}));
     }
+    if (!entry.folder && entry.size > std::numeric_limits<std::uint32_t>::max()) {
+        return std::unexpected(FormatText(texts::kFatFileTooLarge,
+                                          {{"path", path}, {"size", FormatBytes(entry.size)}}));
+    }
     node.time = now_;
     if (!entry.source.empty()) {
         struct stat st {};
@@ -117,6 +121,13 @@ std::expected<void, std::string> FatLayout::Planner::Add(const FatWriteEntry& en
             return std::unexpected(Unreadable(entry.source, errno));
         }
         node.time = ToFatTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+        const auto size = static_cast<std::uint64_t>(st.st_size);
+        if (!entry.folder && size != entry.size) {
+            return std::unexpected(Changed(entry.source, entry.size, size));
+        }
+    } else if (!entry.folder && entry.size > 0) {
+        return std::unexpected(
+            FormatText(texts::kFatBadPath, {{"path", path}, {"reason", texts::kFatNoSource}}));
     }
     node.folder = entry.folder;
     node.parent = parent->second;
@@ -128,10 +139,6 @@ std::expected<void, std::string> FatLayout::Planner::Add(const FatWriteEntry& en
         folder_by_path_.emplace(path, node.index);
         folder_paths_.push_back(path);
     } else {
-        if (entry.size > std::numeric_limits<std::uint32_t>::max()) {
-            return std::unexpected(FormatText(texts::kFatFileTooLarge,
-                                              {{"path", path}, {"size", FormatBytes(entry.size)}}));
-        }
         node.index = layout_.files_.size();
         layout_.files_.push_back({entry.source, static_cast<std::uint32_t>(entry.size), 0});
         layout_.file_bytes_ += entry.size;

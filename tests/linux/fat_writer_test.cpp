@@ -302,6 +302,21 @@ TEST(FatWriterTest, BootSectorStatesWhatMkfsFatWould) {
     }
 }
 
+// Two FATs of 256 MiB each, written as holes but for the clusters in use.
+// (fsck.fat finds it clean too, but needs some 800 MB of memory for it.)
+TEST(FatWriterTest, TwoTebibyteImage) {
+    TempDir dir;
+    const fs::path source = dir / "source";
+    testing::MakeSampleTree(source);
+    const fs::path image = dir / "volume.img";
+    const auto layout = WriteVolume(image, EntriesFor(source), Geometry(2048 * kGiB));
+    ASSERT_TRUE(layout) << layout.error();
+    struct stat st {};
+    ASSERT_EQ(::stat(image.c_str(), &st), 0);
+    EXPECT_LT(static_cast<std::uint64_t>(st.st_blocks) * 512, 16 * kMiB);
+    ExpectReadsBack(image.string(), source);
+}
+
 TEST(FatWriterTest, TwoTebibytesAreFat32WithTheLargestClusters) {
     const auto volume = ChooseFatVolume(2048 * kGiB, 0);
     ASSERT_TRUE(volume) << volume.error();
@@ -473,7 +488,7 @@ TEST(FatWriterTest, RefusesWhatFatCannotHoldBeforeWriting) {
          {{"/" + std::string(256, 'n'), a, false, 1}},
          Geometry(40 * kMiB),
          "255"},
-        {"4 GiB", {{"/a.txt", a, false, 4 * kGiB}}, Geometry(40 * kMiB), "/a.txt"},
+        {"4 GiB", {{"/a.txt", a, false, 4 * kGiB}}, Geometry(40 * kMiB), "4 GiB 减 1 字节"},
         {"too small for FAT32", {}, Geometry(32 * kMiB), "65525"},
         {"odd cluster size", {}, Geometry(40 * kMiB, 3000), "3000"},
         {"offset inside a sector", {}, odd_offset, "1000"},
@@ -482,6 +497,8 @@ TEST(FatWriterTest, RefusesWhatFatCannotHoldBeforeWriting) {
          {{"/gone.txt", dir / "gone.txt", false, 1}},
          Geometry(40 * kMiB),
          "gone.txt"},
+        {"size not the source's", {{"/a.txt", a, false, 2}}, Geometry(40 * kMiB), "a.txt"},
+        {"no source", {{"/a.txt", {}, false, 1}}, Geometry(40 * kMiB), "/a.txt"},
     };
     for (const Case& c : cases) {
         const auto layout = FatLayout::Plan(c.entries, c.geometry);
