@@ -28,7 +28,8 @@ std::optional<ShortName> PlainShortName(std::string_view name);
 // One short name for each of a folder's names, in the order given, unique
 // in the folder. Names kept as they are come first, so a generated
 // "ABCDEF~1.TXT" never takes the place of a file that is really called so.
-// The names must differ from each other in more than case.
+// The names must differ from each other in more than case, and be no more
+// than a FAT folder holds (65536).
 std::vector<ShortNameChoice> AssignShortNames(std::span<const std::string> names);
 
 // "README.TXT" for {"README  ", "TXT"}.

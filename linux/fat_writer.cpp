@@ -215,7 +215,6 @@ void FatLayout::Planner::BuildFolders() {
     for (std::size_t folder = 0; folder < layout_.folders_.size(); ++folder) {
         const Node& self = nodes_[folder_nodes_[folder]];
         std::vector<std::uint8_t>& out = layout_.folders_[folder].entries;
-        out.reserve(std::size_t{layout_.folders_[folder].clusters} * layout_.cluster_bytes());
         const std::uint32_t first = layout_.folders_[folder].first_cluster;
         if (folder == 0) {
             if (layout_.volume_.has_label) {
