@@ -24,7 +24,7 @@ inline constexpr std::uint8_t kAttrArchive = 0x20;
 struct FatTime {
     std::uint16_t date = 0;
     std::uint16_t time = 0;         // in 2-second steps
-    std::uint8_t centiseconds = 0;  // the creation time's finer part, 0 to 199
+    std::uint8_t centiseconds = 0;  // the creation time's 10 ms steps, 0 to 199
 };
 
 // The local time of `seconds`, held to the years FAT can show (1980-2107).

@@ -127,8 +127,8 @@ std::optional<ShortName> PlainShortName(std::string_view name) {
         dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
     if (base.empty() || base.size() > kBaseChars || ext.size() > kExtChars) return std::nullopt;
     if (dot != std::string_view::npos && ext.empty()) return std::nullopt;
-    for (const std::string_view part : {base, ext}) {
-        for (const char c : part) {
+    for (const std::string_view piece : {base, ext}) {
+        for (const char c : piece) {
             if (!IsShortChar(c)) return std::nullopt;
         }
     }

@@ -1,4 +1,4 @@
-// The fixed part of a new FAT32 volume: its dimensions, chosen the way
+// What is fixed in a new FAT32 volume: its dimensions, chosen the way
 // mkfs.fat chooses them, and the boot and FSInfo sectors that state them.
 #pragma once
 

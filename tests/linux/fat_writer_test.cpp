@@ -378,19 +378,19 @@ TEST(FatWriterTest, LargestFileFromASparseSource) {
     const std::uint64_t size = 4 * kGiB - 1;
     fs::create_directories(big.parent_path());
     RunTool({"truncate", "-s", std::to_string(size), big.string()});
-    struct Part {
+    struct Piece {
         std::uint64_t at;
         std::string bytes;
     };
-    const Part parts[] = {{0, Pattern(1000, 1)},
-                          {2 * kGiB + 123, Pattern(3 * kMiB, 2)},
-                          {size - 777, Pattern(777, 3)},
-                          {kGiB, std::string(kMiB, '\0')}};
+    const Piece pieces[] = {{0, Pattern(1000, 1)},
+                            {2 * kGiB + 123, Pattern(3 * kMiB, 2)},
+                            {size - 777, Pattern(777, 3)},
+                            {kGiB, std::string(kMiB, '\0')}};
     {
         std::fstream file(big, std::ios::in | std::ios::out | std::ios::binary);
-        for (const Part& part : parts) {
-            file.seekp(static_cast<std::streamoff>(part.at));
-            file.write(part.bytes.data(), static_cast<std::streamsize>(part.bytes.size()));
+        for (const Piece& piece : pieces) {
+            file.seekp(static_cast<std::streamoff>(piece.at));
+            file.write(piece.bytes.data(), static_cast<std::streamsize>(piece.bytes.size()));
         }
     }
     const fs::path image = dir / "volume.img";
@@ -411,10 +411,10 @@ TEST(FatWriterTest, LargestFileFromASparseSource) {
     EXPECT_EQ(std::stoull(run[2]) - first + 1, (size + cluster - 1) / cluster);
     const std::string boot = ReadAt(image, 0, 512);
     const std::uint64_t data = (Le(boot, 14, 2) + 2ULL * Le(boot, 36, 4)) * 512;
-    for (const Part& part : parts) {
-        EXPECT_EQ(ReadAt(image, data + (first - 2) * cluster + part.at, part.bytes.size()),
-                  part.bytes)
-            << part.at;
+    for (const Piece& piece : pieces) {
+        EXPECT_EQ(ReadAt(image, data + (first - 2) * cluster + piece.at, piece.bytes.size()),
+                  piece.bytes)
+            << piece.at;
     }
     // fsck.fat 4.2 counts the chain's bytes in 32 bits, and a chain of
     // 4 GiB comes to 0 there.
