@@ -1,0 +1,53 @@
+// Writes a stretch of a file or device from front to back through one
+// large buffer, and starts the kernel's writeback behind itself so that the
+// sync at the end has little left to do.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace brinlo::linux_port {
+
+class SequentialWriter {
+public:
+    // Writing starts at byte `start` of `fd`. On a regular file long runs of
+    // zeros become holes and the kernel may copy from other files itself.
+    SequentialWriter(int fd, std::uint64_t start, bool regular_file);
+
+    std::uint64_t position() const { return flushed_ + fill_; }
+
+    std::expected<void, std::string> Put(std::span<const std::uint8_t> bytes);
+    std::expected<void, std::string> PutZeros(std::uint64_t count);
+
+    // Free room at the end of the buffer to read into; Commit what was put
+    // there.
+    std::expected<std::span<std::uint8_t>, std::string> Space();
+    void Commit(std::size_t bytes) { fill_ += bytes; }
+
+    // Up to `count` bytes of `source` from `from`, copied by the kernel.
+    // 0 when it cannot copy here (the caller then reads) or the source ends.
+    std::expected<std::uint64_t, std::string> CopyFrom(int source, std::uint64_t from,
+                                                       std::uint64_t count);
+
+    // Everything written out and on the medium.
+    std::expected<void, std::string> Finish();
+
+private:
+    std::expected<void, std::string> Flush();
+    std::string WriteError(std::uint64_t offset, int error) const;
+    void Written(std::uint64_t end);
+
+    int fd_;
+    bool punch_holes_;
+    bool kernel_copy_;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t fill_ = 0;
+    std::uint64_t flushed_;  // where the buffer's first byte goes
+    std::uint64_t started_;  // writeback started up to here
+    std::uint64_t waited_;   // and finished up to here
+};
+
+}  // namespace brinlo::linux_port
