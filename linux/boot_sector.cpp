@@ -122,14 +122,15 @@ BootSectorProbe ProbeBootSectors(Bytes head) {
     return probe;
 }
 
-std::expected<BootSectorProbe, std::string> ProbeFile(const std::string& path) {
+std::expected<BootSectorProbe, std::string> ProbeFile(const std::string& path,
+                                                      std::uint64_t offset) {
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) return std::unexpected(std::string(std::strerror(errno)));
     std::vector<std::uint8_t> head(kProbeBytes);
     std::size_t got = 0;
     while (got < head.size()) {
         const ssize_t n =
-            ::pread(fd.get(), head.data() + got, head.size() - got, static_cast<off_t>(got));
+            ::pread(fd.get(), head.data() + got, head.size() - got, static_cast<off_t>(offset + got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::unexpected(std::string(std::strerror(errno)));
         if (n == 0) break;
@@ -137,6 +138,20 @@ std::expected<BootSectorProbe, std::string> ProbeFile(const std::string& path) {
     }
     head.resize(got);
     return ProbeBootSectors(head);
+}
+
+bool IsFatPartitionType(std::uint8_t type) {
+    switch (type) {
+        case 0x01:  // FAT12
+        case 0x04:  // FAT16 below 32 MiB
+        case 0x06:  // FAT16
+        case 0x0B:  // FAT32 (CHS)
+        case 0x0C:  // FAT32 (LBA)
+        case 0x0E:  // FAT16 (LBA)
+            return true;
+        default:
+            return false;
+    }
 }
 
 std::string FatTypeName(FatType type) {

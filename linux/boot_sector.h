@@ -42,9 +42,13 @@ inline constexpr std::size_t kProbeBytes = 64 * 1024;
 
 BootSectorProbe ProbeBootSectors(std::span<const std::uint8_t> head);
 
-// Reads the head of `path` and probes it; the system's reason when the
-// file cannot be read.
-std::expected<BootSectorProbe, std::string> ProbeFile(const std::string& path);
+// Reads the head of `path`, from `offset` on, and probes it; the system's
+// reason when the file cannot be read.
+std::expected<BootSectorProbe, std::string> ProbeFile(const std::string& path,
+                                                      std::uint64_t offset = 0);
+
+// Partition types that hold a FAT file system.
+bool IsFatPartitionType(std::uint8_t type);
 
 std::string FatTypeName(FatType type);
 

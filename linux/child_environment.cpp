@@ -16,9 +16,11 @@ Environment ChildEnvironment() {
         // No ~/.mtoolsrc: drive letters or options set there must not apply.
         "MTOOLSRC=/dev/null",
     };
-    for (const char* name : {"TMPDIR", "TZ"}) {
-        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-    }
+    if (const char* tmpdir = std::getenv("TMPDIR")) env.push_back(std::string("TMPDIR=") + tmpdir);
+    // FAT keeps local times. The system's own zone, named once: with TZ
+    // unset the C library looks the zone up again for every file stamped.
+    const char* zone = std::getenv("TZ");
+    env.push_back(std::string("TZ=") + (zone != nullptr ? zone : ":/etc/localtime"));
     return env;
 }
 

@@ -54,7 +54,8 @@ private:
 // Starts the child with stdin from /dev/null: a helper that stops to ask
 // a question must fail instead of waiting for an answer nobody gives.
 // `output_fd`, when given, becomes the child's stdout and stderr.
-std::optional<pid_t> Spawn(const Argv& argv, const Environment& env, std::optional<int> output_fd) {
+std::optional<pid_t> Spawn(const Argv& argv, const Environment& env, std::optional<int> output_fd,
+                           int target_fd) {
     if (argv.empty()) return std::nullopt;
     const std::string program = FindProgram(argv[0], env);
     if (program.empty()) return std::nullopt;
@@ -64,6 +65,8 @@ std::optional<pid_t> Spawn(const Argv& argv, const Environment& env, std::option
         posix_spawn_file_actions_adddup2(actions.get(), *output_fd, 1);
         posix_spawn_file_actions_adddup2(actions.get(), *output_fd, 2);
     }
+    // dup2 leaves close-on-exec off the copy, so only this one is inherited.
+    if (target_fd >= 0) posix_spawn_file_actions_adddup2(actions.get(), target_fd, kChildTargetFd);
     auto args = CStrings(argv);
     auto envp = CStrings(env);
     pid_t pid = 0;
@@ -118,17 +121,17 @@ std::string FindProgram(const std::string& program, const Environment& env) {
     return "";
 }
 
-int RunChild(const Argv& argv, const Environment& env) {
-    const auto pid = Spawn(argv, env, std::nullopt);
+int RunChild(const Argv& argv, const Environment& env, int target_fd) {
+    const auto pid = Spawn(argv, env, std::nullopt, target_fd);
     return pid ? Wait(*pid) : -1;
 }
 
-ChildOutput RunChildCaptured(const Argv& argv, const Environment& env) {
+ChildOutput RunChildCaptured(const Argv& argv, const Environment& env, int target_fd) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return {-1, {}};
     const UniqueFd read_end(fds[0]);
     UniqueFd write_end(fds[1]);
-    const auto pid = Spawn(argv, env, write_end.get());
+    const auto pid = Spawn(argv, env, write_end.get(), target_fd);
     write_end.reset();  // the child holds its own copy; EOF comes when it ends
     ChildOutput out{-1, {}};
     if (pid) {
@@ -139,7 +142,7 @@ ChildOutput RunChildCaptured(const Argv& argv, const Environment& env) {
 }
 
 int RunChildByLine(const Argv& argv, const Environment& env,
-                   const std::function<void(std::string_view)>& on_line) {
+                   const std::function<void(std::string_view)>& on_line, int target_fd) {
     const UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!master) return -1;
     std::array<char, 128> name{};
@@ -155,7 +158,7 @@ int RunChildByLine(const Argv& argv, const Environment& env,
         ::cfmakeraw(&mode);
         ::tcsetattr(slave.get(), TCSANOW, &mode);
     }
-    const auto pid = Spawn(argv, env, slave.get());
+    const auto pid = Spawn(argv, env, slave.get(), target_fd);
     slave.reset();  // EIO on the master once the child's side is closed
     int exit_code = -1;
     if (pid) {

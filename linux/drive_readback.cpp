@@ -20,8 +20,9 @@ constexpr std::string_view kLoaderOemName = "SYSLINUX";
 
 }  // namespace
 
-std::expected<DriveContents, std::string> DriveContents::Read(const std::string& target) {
-    const auto volume = FatVolume::Open(target);
+std::expected<DriveContents, std::string> DriveContents::Read(const std::string& target,
+                                                             std::uint64_t offset) {
+    const auto volume = FatVolume::Open(target, offset);
     if (!volume) return std::unexpected(volume.error());
     const auto entries = volume->Walk();
     if (!entries) return std::unexpected(entries.error());
@@ -44,9 +45,9 @@ EntryKind DriveContents::KindOf(const std::string& drive_path) const {
     return found->folder ? EntryKind::kFolder : EntryKind::kFile;
 }
 
-std::expected<void, std::string> CheckWritten(const std::string& target,
+std::expected<void, std::string> CheckWritten(const std::string& target, std::uint64_t offset,
                                               const DriveLayout& expected) {
-    const auto contents = DriveContents::Read(target);
+    const auto contents = DriveContents::Read(target, offset);
     if (!contents) return std::unexpected(contents.error());
     const std::vector<std::string> missing =
         MissingOrShort(expected, [&](const std::string& path) { return contents->Find(path); });
@@ -54,8 +55,9 @@ std::expected<void, std::string> CheckWritten(const std::string& target,
     return std::unexpected(DescribeMissing(missing));
 }
 
-std::expected<void, std::string> CheckLoaderInstalled(const std::string& target) {
-    const auto contents = DriveContents::Read(target);
+std::expected<void, std::string> CheckLoaderInstalled(const std::string& target,
+                                                      std::uint64_t offset) {
+    const auto contents = DriveContents::Read(target, offset);
     if (!contents) return std::unexpected(contents.error());
     std::vector<std::string> missing;
     for (const char* file : kLoaderFiles) {
@@ -66,7 +68,7 @@ std::expected<void, std::string> CheckLoaderInstalled(const std::string& target)
         return std::unexpected(
             FormatText(texts::kLoaderFilesMissing, {{"list", NamedPaths(missing)}}));
     }
-    const auto volume = FatVolume::Open(target);
+    const auto volume = FatVolume::Open(target, offset);
     const auto sector = volume ? volume->BootSector()
                                : std::expected<std::array<std::uint8_t, 512>, std::string>(
                                      std::unexpected(volume.error()));
@@ -78,9 +80,9 @@ std::expected<void, std::string> CheckLoaderInstalled(const std::string& target)
 }
 
 std::expected<void, std::string> CompareContents(
-    const std::string& target, const DriveLayout& layout,
+    const std::string& target, std::uint64_t offset, const DriveLayout& layout,
     const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress) {
-    const auto volume = FatVolume::Open(target);
+    const auto volume = FatVolume::Open(target, offset);
     if (!volume) return std::unexpected(volume.error());
     const auto walked = volume->Walk();
     if (!walked) return std::unexpected(walked.error());

@@ -18,7 +18,8 @@ namespace brinlo::linux_port {
 class DriveContents {
 public:
     // Walks the whole volume once; the reader's reason when it cannot.
-    static std::expected<DriveContents, std::string> Read(const std::string& target);
+    static std::expected<DriveContents, std::string> Read(const std::string& target,
+                                                          std::uint64_t offset);
 
     // By drive path, matched as FAT matches names.
     std::optional<FoundEntry> Find(const std::string& drive_path) const;
@@ -30,16 +31,18 @@ private:
 
 // Every file and folder of `expected` there, files at their size; the
 // message names what is missing or short.
-std::expected<void, std::string> CheckWritten(const std::string& target,
+// `offset` is where the volume starts in `target`.
+std::expected<void, std::string> CheckWritten(const std::string& target, std::uint64_t offset,
                                               const DriveLayout& expected);
 
 // The loader's files in the root and its code in the volume boot sector.
-std::expected<void, std::string> CheckLoaderInstalled(const std::string& target);
+std::expected<void, std::string> CheckLoaderInstalled(const std::string& target,
+                                                      std::uint64_t offset);
 
 // Every copied file's bytes on the target against its source; `progress`
 // hears the bytes compared so far.
 std::expected<void, std::string> CompareContents(
-    const std::string& target, const DriveLayout& layout,
+    const std::string& target, std::uint64_t offset, const DriveLayout& layout,
     const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress);
 
 }  // namespace brinlo::linux_port

@@ -12,7 +12,7 @@
 
 #include "core/drive_layout.h"
 
-#include "linux/fat_volume.h"
+#include "linux/fat_dimensions.h"
 
 namespace brinlo::linux_port {
 
@@ -44,7 +44,7 @@ public:
     std::expected<void, std::string> Write(
         int fd, const std::function<void(std::uint64_t bytes_done)>& progress) const;
 
-    const FatVolume& volume() const { return volume_; }
+    const FatDimensions& volume() const { return volume_; }
     std::uint32_t cluster_bytes() const { return volume_.cluster_bytes(); }
     // Clusters the folders and files take, the root folder's included.
     std::uint32_t used_clusters() const { return next_free_ - kFirstCluster; }
@@ -76,7 +76,7 @@ private:
         const File& file, SequentialWriter& out, std::uint64_t& done,
         const std::function<void(std::uint64_t)>& progress) const;
 
-    FatVolume volume_;
+    FatDimensions volume_;
     std::uint64_t offset_ = 0;
     std::uint64_t end_ = 0;  // where the volume ends in the file or device
     std::vector<Folder> folders_;

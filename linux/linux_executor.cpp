@@ -11,12 +11,14 @@
 #include "core/byte_units.h"
 #include "core/layout_checks.h"
 #include "core/text_format.h"
+#include "core/texts.h"
 #include "core/tree_check.h"
 #include "linux/boot_sector.h"
 #include "linux/child_environment.h"
 #include "linux/copy_tracker.h"
 #include "linux/drive_readback.h"
 #include "linux/fat_reader.h"
+#include "linux/fat_writer.h"
 #include "linux/linux_texts.h"
 #include "linux/mtools_commands.h"
 #include "linux/unique_fd.h"
@@ -30,21 +32,18 @@ namespace {
 constexpr std::uint64_t kLoaderFileBytes = 64 * 1024;
 // ldlinux.c32 when the installer's module set cannot be measured.
 constexpr std::uint64_t kLoaderModuleBytes = 256 * 1024;
-// Below this mkfs.fat cannot make FAT32 with 512-byte sectors.
-constexpr std::uint64_t kSmallestImage = 33 * 1024 * 1024;
-// The cluster mkfs.fat gives the smallest FAT32 images; larger ones get
-// larger clusters, so counting in these never undercounts.
-constexpr std::uint32_t kSmallestCluster = 512;
+// Where the one partition of a new image starts, as partitioning tools
+// align it.
+constexpr std::uint64_t kPartitionStart = 1024 * 1024;
+// FAT32 needs 65,525 clusters; with 512-byte clusters and the partition's
+// start, no smaller image can hold one.
+constexpr std::uint64_t kSmallestImage = 34 * 1024 * 1024;
 
 bool IsMenuStep(const Step& step) { return step.role == StepRole::kMenuModule; }
 
 std::unexpected<std::string> Refuse(std::string_view pattern,
                                     std::initializer_list<TextField> fields) {
     return std::unexpected(FormatText(pattern, fields));
-}
-
-std::string TextOr(const std::string& text, int exit_code) {
-    return text.empty() ? "exit " + std::to_string(exit_code) : text;
 }
 
 // Helper messages, line by line, for the progress output.
@@ -99,8 +98,9 @@ std::expected<void, std::string> LinuxExecutor::Check() {
 }
 
 std::expected<void, std::string> LinuxExecutor::CheckTools() const {
-    std::vector<std::string> tools{"mcopy", "mmd", "mdir", "syslinux"};
-    if (settings_.create_image_bytes) tools.emplace_back("mkfs.fat");
+    // A new image is written in-process; adding to a volume takes mtools.
+    std::vector<std::string> tools{"syslinux"};
+    if (!settings_.create_image_bytes) tools.insert(tools.begin(), {"mcopy", "mmd", "mdir"});
     for (const std::string& tool : tools) {
         if (FindProgram(tool, env_).empty())
             return Refuse(texts::kToolMissing, {{"program", tool}});
@@ -181,19 +181,14 @@ std::expected<void, std::string> LinuxExecutor::PlanTree() {
 // counted from the FAT itself: the free count a volume keeps is often
 // stale on drives that were used elsewhere.
 std::expected<void, std::string> LinuxExecutor::CheckTargetHolds() {
-    if (!facts_) {
-        // A new image is measured once made; one far too small for the
-        // tree is refused before anything exists.
-        const std::uint64_t size = settings_.create_image_bytes.value_or(0);
-        return CheckSpace(layout_, kSmallestCluster, size - size / 32, settings_.target);
-    }
-    const auto volume = FatVolume::Open(settings_.target);
+    if (settings_.create_image_bytes) return PlanFreshVolume();
+    const auto volume = FatVolume::Open(settings_.target, Offset());
     if (!volume) {
         return Refuse(texts::kFreeUnknown,
                       {{"target", settings_.target}, {"reason", volume.error()}});
     }
     free_bytes_ = volume->FreeBytes();
-    const auto contents = DriveContents::Read(settings_.target);
+    const auto contents = DriveContents::Read(settings_.target, Offset());
     if (!contents) {
         return Refuse(texts::kFreeUnknown,
                       {{"target", settings_.target}, {"reason", contents.error()}});
@@ -205,49 +200,94 @@ std::expected<void, std::string> LinuxExecutor::CheckTargetHolds() {
 }
 
 std::expected<void, std::string> LinuxExecutor::Prepare() {
-    if (!settings_.create_image_bytes) return {};
-    if (auto created = CreateImage(); !created) return created;
-    auto usable = [&]() -> std::expected<void, std::string> {
-        auto lock = TargetLock::Acquire(settings_.target);
-        if (!lock) return std::unexpected(std::move(lock.error()));
-        lock_.emplace(std::move(*lock));
-        const auto probe = ProbeFile(settings_.target);
-        if (!probe || !probe->fat) {
-            return Refuse(texts::kImageNotCreated,
-                          {{"target", settings_.target},
-                           {"reason", probe ? std::string(texts::kFoundUnknown) : probe.error()}});
-        }
-        facts_ = TargetFacts{settings_.target, TargetKind::kImage, *probe->fat, {}, {}, {}};
-        return CheckTargetHolds();
-    }();
-    // The image is this run's own: one that cannot be used goes again.
-    if (!usable) {
+    if (!fresh_) return {};
+    auto written = WriteFreshImage();
+    // The image is this run's own: one that cannot be finished goes again.
+    if (!written && created_) {
         lock_.reset();
         ::unlink(settings_.target.c_str());
     }
-    return usable;
+    return written;
 }
 
-// Makes the new image; on failure nothing of it is left.
-std::expected<void, std::string> LinuxExecutor::CreateImage() {
+// A whole-disk image: the loader's MBR code, one active FAT32 partition
+// from 1 MiB to the end, and in it every folder and file the steps copy,
+// laid out in memory first so it is known to fit before anything exists.
+std::expected<void, std::string> LinuxExecutor::PlanFreshVolume() {
+    const std::uint64_t disk = *settings_.create_image_bytes / 512 * 512;
+    FatGeometry geometry;
+    geometry.offset = kPartitionStart;
+    geometry.size = disk - kPartitionStart;
+    geometry.hidden_sectors = static_cast<std::uint32_t>(kPartitionStart / 512);
+    std::vector<FatWriteEntry> entries;
+    std::uint64_t loader_bytes = 0;
+    for (const DriveEntry& entry : layout_.entries) {
+        if (entry.folder || !entry.source.empty()) {
+            entries.push_back(entry);
+        } else {
+            loader_bytes += entry.size;  // written by the installer afterwards
+        }
+    }
+    auto planned = FatLayout::Plan(entries, geometry);
+    if (!planned) return std::unexpected(std::move(planned.error()));
+    const std::uint32_t cluster = planned->cluster_bytes();
+    // The loader's files, and a cluster more for the root folder to grow.
+    const std::uint64_t loader_clusters = (loader_bytes + cluster - 1) / cluster + 1;
+    if (planned->free_clusters() < loader_clusters) {
+        return Refuse(brinlo::texts::kNoSpace,
+                      {{"target", settings_.target},
+                       {"needed", FormatBytes((planned->used_clusters() + loader_clusters) *
+                                              std::uint64_t{cluster})},
+                       {"free", FormatBytes(geometry.size)}});
+    }
+    fresh_.emplace(std::move(*planned));
+    return {};
+}
+
+std::expected<void, std::string> LinuxExecutor::WriteFreshImage() {
     const auto fail = [&](const std::string& reason) {
         return Refuse(texts::kImageNotCreated, {{"target", settings_.target}, {"reason", reason}});
     };
     // O_EXCL: a file that appeared since the check is not ours to replace.
-    UniqueFd fd(::open(settings_.target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (!fd) return fail(std::strerror(errno));
-    if (::ftruncate(fd.get(), static_cast<off_t>(*settings_.create_image_bytes)) != 0) {
-        const std::string reason = std::strerror(errno);
-        ::unlink(settings_.target.c_str());
-        return fail(reason);
+    UniqueFd made(::open(settings_.target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!made) return fail(std::strerror(errno));
+    created_ = true;
+    const std::uint64_t disk = *settings_.create_image_bytes / 512 * 512;
+    if (::ftruncate(made.get(), static_cast<off_t>(disk)) != 0) return fail(std::strerror(errno));
+    made.reset();
+    auto lock = TargetLock::Acquire(settings_.target);
+    if (!lock) return std::unexpected(std::move(lock.error()));
+    lock_.emplace(std::move(*lock));
+    const auto record = WriteNewDiskRecord(
+        lock_->fd(), disk, static_cast<std::uint32_t>(kPartitionStart / 512), settings_.mbr_code);
+    if (!record) return fail(record.error());
+
+    // The writer counts bytes; the files done follow from the walk order.
+    std::vector<std::uint64_t> ends;
+    std::uint64_t total = 0;
+    for (const DriveEntry& entry : layout_.entries) {
+        if (entry.folder || entry.source.empty()) continue;
+        ends.push_back(total += entry.size);
     }
-    fd.reset();
-    const ChildOutput made =
-        RunChildCaptured({"mkfs.fat", "-F", "32", "-n", "BRINLO", settings_.target}, env_);
-    if (made.exit_code != 0) {
-        ::unlink(settings_.target.c_str());
-        return fail(TextOr(made.text, made.exit_code));
+    progress_.StepStarted(kWriteInstallerStep,
+                          FormatText(texts::kWritingFreshImage, {{"target", settings_.target}}),
+                          total, ends.size());
+    const auto written = fresh_->Write(lock_->fd(), [&](std::uint64_t bytes) {
+        const auto files = std::upper_bound(ends.begin(), ends.end(), bytes) - ends.begin();
+        progress_.Advance(bytes, static_cast<std::uint64_t>(files));
+    });
+    if (!written) {
+        progress_.End();
+        return fail(written.error());
     }
+    progress_.StepDone();
+    facts_ = TargetFacts{settings_.target,
+                         TargetKind::kImage,
+                         FatInfo{FatType::kFat32, fresh_->cluster_bytes(), disk - kPartitionStart},
+                         {},
+                         {},
+                         1,
+                         kPartitionStart};
     return {};
 }
 
@@ -283,11 +323,13 @@ StepResult LinuxExecutor::Run(const Step& step) {
     const DriveLayout part = StepFiles(step);
     progress_.StepStarted(step.number, what, part.bytes, part.files);
     if (IsMenuStep(step) && !menu_.note.empty()) progress_.Note(menu_.note);
-    const int code =
-        step.kind == StepKind::kCopyFile ? CopyFiles(step, part) : CopyFolder(step, part);
+    // A fresh image already holds everything; the step's share is checked.
+    const int code = fresh_                             ? 0
+                     : step.kind == StepKind::kCopyFile ? CopyFiles(step, part)
+                                                        : CopyFolder(step, part);
     if (code != 0) return {code, {}};
     // The copy said it succeeded; the target must agree.
-    if (const auto written = CheckWritten(settings_.target, part); !written) {
+    if (const auto written = CheckWritten(settings_.target, Offset(), part); !written) {
         return {0, written.error(), false};
     }
     progress_.StepDone();
@@ -297,7 +339,7 @@ StepResult LinuxExecutor::Run(const Step& step) {
 int LinuxExecutor::CopyFiles(const Step& step, const DriveLayout& files) {
     std::vector<std::string> sources;
     for (const DriveEntry& file : files.entries) sources.push_back(file.source.string());
-    return RunMcopy(McopyArgs(settings_.target, sources, step.target, false), files.entries);
+    return RunMcopy(McopyArgs(ToolTarget(), sources, step.target, false), files.entries);
 }
 
 int LinuxExecutor::CopyFolder(const Step& step, const DriveLayout& part) {
@@ -316,27 +358,32 @@ int LinuxExecutor::CopyFolder(const Step& step, const DriveLayout& part) {
         }
     }
     if (sources.empty()) return 0;
-    return RunMcopy(McopyArgs(settings_.target, sources, step.target, true), inside);
+    return RunMcopy(McopyArgs(ToolTarget(), sources, step.target, true), inside);
 }
 
 int LinuxExecutor::RunMcopy(const Argv& argv, const std::vector<DriveEntry>& entries) {
     CopyTracker tracker(entries);
-    return RunChildByLine(argv, env_, [&](std::string_view line) {
-        const std::string_view name = CopiedName(line);
-        if (name.empty()) {
-            if (!line.empty()) progress_.Note(line);
-            return;
-        }
-        tracker.Copying(name);
-        progress_.Advance(tracker.bytes(), tracker.files());
-    });
+    return RunChildByLine(
+        argv, env_,
+        [&](std::string_view line) {
+            const std::string_view name = CopiedName(line);
+            if (name.empty()) {
+                if (!line.empty()) progress_.Note(line);
+                return;
+            }
+            tracker.Copying(name);
+            progress_.Advance(tracker.bytes(), tracker.files());
+        },
+        TargetFd());
 }
 
 int LinuxExecutor::MakeFolders(const std::string& drive_path) {
     for (const std::string& folder : FolderChain(drive_path)) {
         // A folder left by an earlier run is kept and copied into.
-        if (RunChildCaptured(MdirArgs(settings_.target, folder), env_).exit_code == 0) continue;
-        const ChildOutput made = RunChildCaptured(MmdArgs(settings_.target, folder), env_);
+        if (RunChildCaptured(MdirArgs(ToolTarget(), folder), env_, TargetFd()).exit_code == 0) {
+            continue;
+        }
+        const ChildOutput made = RunChildCaptured(MmdArgs(ToolTarget(), folder), env_, TargetFd());
         if (made.exit_code != 0) {
             NoteLines(progress_, made.text);
             return made.exit_code;
@@ -350,7 +397,7 @@ StepResult LinuxExecutor::Verify(const Step& step) {
                           FormatText(texts::kVerifying, {{"target", settings_.target}}),
                           layout_.bytes, layout_.files);
     const auto compared = CompareContents(
-        settings_.target, layout_,
+        settings_.target, Offset(), layout_,
         [&](std::uint64_t bytes, std::uint64_t files) { progress_.Advance(bytes, files); });
     if (!compared) return {0, compared.error(), false};
     progress_.StepDone();
@@ -358,11 +405,12 @@ StepResult LinuxExecutor::Verify(const Step& step) {
 }
 
 StepResult LinuxExecutor::InstallLoader() {
-    const ChildOutput installed =
-        RunChildCaptured({"syslinux", "--install", settings_.target}, env_);
+    const ChildOutput installed = RunChildCaptured(
+        {"syslinux", "--install", "--offset", std::to_string(Offset()), TargetFdPath()}, env_,
+        TargetFd());
     NoteLines(progress_, installed.text);
     if (installed.exit_code != 0) return {installed.exit_code, {}};
-    if (const auto loader = CheckLoaderInstalled(settings_.target); !loader) {
+    if (const auto loader = CheckLoaderInstalled(settings_.target, Offset()); !loader) {
         return {0, loader.error(), false};
     }
     if (!settings_.mbr) return {};
@@ -372,6 +420,17 @@ StepResult LinuxExecutor::InstallLoader() {
         return {1, FormatText(texts::kMbrNotWritten, {{"reason", written.error()}})};
     }
     return {};
+}
+
+std::uint64_t LinuxExecutor::Offset() const { return facts_ ? facts_->offset : 0; }
+
+int LinuxExecutor::TargetFd() const { return lock_ ? lock_->fd() : -1; }
+
+std::string LinuxExecutor::TargetFdPath() { return "/dev/fd/" + std::to_string(kChildTargetFd); }
+
+std::string LinuxExecutor::ToolTarget() const {
+    const std::uint64_t offset = Offset();
+    return offset == 0 ? TargetFdPath() : TargetFdPath() + "@@" + std::to_string(offset);
 }
 
 std::string LinuxExecutor::DiskPath() const {

@@ -12,6 +12,7 @@
 #include "core/build_sequence.h"
 #include "core/drive_layout.h"
 #include "linux/child_process.h"
+#include "linux/fat_writer.h"
 #include "linux/mbr_writer.h"
 #include "linux/menu_modules.h"
 #include "linux/progress_report.h"
@@ -51,11 +52,19 @@ private:
     std::expected<void, std::string> CheckMbr() const;
     std::expected<void, std::string> PlanTree();
     std::expected<void, std::string> CheckTargetHolds();
-    std::expected<void, std::string> CreateImage();
+    std::expected<void, std::string> PlanFreshVolume();
+    std::expected<void, std::string> WriteFreshImage();
     // What a step writes; the menu step also the modules the root needs.
     DriveLayout StepFiles(const Step& step) const;
     // The disk that holds the partition target.
     std::string DiskPath() const;
+    // Where the volume starts in the target.
+    std::uint64_t Offset() const;
+    // The target as the helper programs get it: the open descriptor the
+    // lock holds, never the name the user typed.
+    int TargetFd() const;
+    static std::string TargetFdPath();
+    std::string ToolTarget() const;
 
     int CopyFiles(const Step& step, const DriveLayout& files);
     int CopyFolder(const Step& step, const DriveLayout& part);
@@ -70,6 +79,8 @@ private:
     std::optional<TargetFacts> facts_;
     std::optional<TargetLock> lock_;  // held from the checks to the end
     DriveLayout layout_;              // everything the steps write
+    std::optional<FatLayout> fresh_;  // a new image, planned to the cluster
+    bool created_ = false;            // this run made the image file
     MenuModules menu_;                // the root's menu modules, when replaced
     std::vector<std::string> warnings_;
     std::uint64_t free_bytes_ = 0;

@@ -82,7 +82,9 @@ inline constexpr std::string_view kLibrariesPut =
 inline constexpr std::string_view kSummaryExisting =
     "将写入：{target}（{kind}，{fs}，大小 {size}，可用 {free}）";
 inline constexpr std::string_view kSummaryNew =
-    "将写入：新建的镜像文件 {target}（FAT32，大小 {size}）";
+    "将写入：新建的整盘镜像 {target}（MBR 分区表，一个从 1 MiB 开始的 FAT32 活动分区，大小 {size}）";
+inline constexpr std::string_view kWritingFreshImage =
+    "新建整盘镜像 {target}，一次写入分区表、FAT32 卷和全部文件";
 inline constexpr std::string_view kSummarySource = "来源：{source}（{files} 个文件，{bytes}）";
 inline constexpr std::string_view kSummaryMbr =
     "并在磁盘 {disk} 上写入 SYSLINUX 的 MBR，把第 {number} 分区设为活动分区。";

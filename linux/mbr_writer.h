@@ -14,4 +14,11 @@ inline constexpr const char* kSyslinuxMbr = "/usr/lib/syslinux/mbr/mbr.bin";
 std::expected<void, std::string> WriteBootRecord(const std::string& disk, int partition,
                                                  const std::string& mbr_code = kSyslinuxMbr);
 
+// Writes sector 0 of a new disk through `fd`: the loader's MBR code, a disk
+// signature, and one active FAT32 partition from `start_sector` to the end
+// of the disk's `disk_bytes`.
+std::expected<void, std::string> WriteNewDiskRecord(int fd, std::uint64_t disk_bytes,
+                                                    std::uint32_t start_sector,
+                                                    const std::string& mbr_code = kSyslinuxMbr);
+
 }  // namespace brinlo::linux_port

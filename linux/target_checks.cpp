@@ -132,6 +132,21 @@ std::expected<TargetFacts, std::string> CheckTarget(const std::string& target,
     if (!probe) {
         return Refuse(texts::kTargetUnreadable, {{"target", target}, {"reason", probe.error()}});
     }
+    if (!probe->fat && facts.kind == TargetKind::kImage && probe->partitions.size() == 1 &&
+        IsFatPartitionType(probe->partitions.front().type)) {
+        // A whole-disk image with one FAT partition, as --create-image makes
+        // it and as a stick is read with dd: the volume is taken where it is.
+        const PartitionEntry& partition = probe->partitions.front();
+        const auto inside = ProbeFile(target, partition.start_sector * 512);
+        if (inside && inside->fat) {
+            facts.offset = partition.start_sector * 512;
+            facts.partition_number = partition.number;
+            if (::access(target.c_str(), W_OK) != 0)
+                return Refuse(texts::kTargetNotWritable, {{"target", target}});
+            facts.fat = *inside->fat;
+            return facts;
+        }
+    }
     if (!probe->fat) {
         if (!probe->partitions.empty() || probe->gpt) {
             return Refuse(texts::kTargetPartitioned,

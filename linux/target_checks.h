@@ -2,6 +2,7 @@
 // refusal leaves the target as it was.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@ struct TargetFacts {
     std::optional<DeviceNumber> device;  // block devices only
     std::optional<DeviceNumber> disk;    // the disk a partition is on
     std::optional<int> partition_number;
+    // Where the FAT volume starts in `path`: 0, or the start of the one FAT
+    // partition of a whole-disk image.
+    std::uint64_t offset = 0;
 };
 
 // The checks on an existing TARGET, in the order a user would mend them;

@@ -16,6 +16,9 @@ public:
     // another run holds it, or the system's reason.
     static std::expected<TargetLock, std::string> Acquire(const std::string& target);
 
+    // The target, open for reading and writing, for as long as the lock.
+    int fd() const { return fd_.get(); }
+
 private:
     explicit TargetLock(UniqueFd fd) : fd_(std::move(fd)) {}
     UniqueFd fd_;

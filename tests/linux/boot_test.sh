@@ -36,8 +36,9 @@ cat "$WORK/err.txt"
 if [ "$CASE" = old-menu ]; then
     grep -q "旧版 SYSLINUX" "$WORK/err.txt"
     export MTOOLS_SKIP_CHECK=1
-    mcopy -i "$WORK/brinlo.img" ::/menu.c32 "$WORK/root-menu.c32"
-    mcopy -i "$WORK/brinlo.img" ::/isolinux/menu.c32 "$WORK/isolinux-menu.c32"
+    # The image is a whole disk; its FAT partition starts at 1 MiB.
+    mcopy -i "$WORK/brinlo.img@@1M" ::/menu.c32 "$WORK/root-menu.c32"
+    mcopy -i "$WORK/brinlo.img@@1M" ::/isolinux/menu.c32 "$WORK/isolinux-menu.c32"
     cmp /usr/lib/syslinux/modules/bios/menu.c32 "$WORK/root-menu.c32"
     cmp "$WORK/tree/isolinux/menu.c32" "$WORK/isolinux-menu.c32"
 fi

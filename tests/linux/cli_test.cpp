@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](Workspace& s) {
                         return s.Args(s.image, {"--create-image", "8M"});
                     },
-                    {"太小", "33.0 MiB"}},
+                    {"太小", "34.0 MiB"}},
         RefusalCase{"new_image_too_small_for_tree",
                     [](Workspace& s) {
                         WriteAll(s.tree / "server/big.bin", std::string(40 * kMiB, 'b'));
@@ -387,6 +387,40 @@ TEST(CliTest, VerifyReadsEveryFileBackAndComparesIt) {
     ASSERT_EQ(result.exit_code, 0) << result.err;
     EXPECT_NE(result.err.find("读回并逐字节比较"), std::string::npos) << result.err;
     EXPECT_NE(result.out.find(texts::kDoneText), std::string::npos);
+}
+
+TEST(CliTest, ANewImageIsAWholeDiskThatCanBeWrittenToAgain) {
+    Workspace s;
+    const CliResult made = RunCli(s.dir, s.Args(s.image, {"--create-image", "64M"}));
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    const ChildOutput dump = RunTool({"sfdisk", "--dump", s.image.string()});
+    EXPECT_NE(dump.text.find("start=        2048, size=      129024, type=c, bootable"),
+              std::string::npos)
+        << dump.text;
+    const std::string partition = s.image.string() + "@@1M";
+    EXPECT_TRUE(DriveFile(partition, "/syslinux.cfg") == ReadAll(s.tree / "isolinux/isolinux.cfg"));
+    EXPECT_FALSE(DriveFile(partition, "/ldlinux.sys").empty());
+    // The image as a target again, without losetup: the tool adds to its partition.
+    WriteAll(s.tree / "server/added.txt", "second run");
+    const CliResult again = RunCli(s.dir, s.Args(s.image));
+    ASSERT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_EQ(DriveFile(partition, "/els/server/added.txt"), "second run");
+}
+
+// mtools expands names that look like shell words; the target reaches it
+// only as /dev/fd/3, so such a name is just a name.
+TEST(CliTest, ATargetNamedLikeShellWordsIsOnlyThatFile) {
+    Workspace s;
+    for (const std::string name : {"data$TZ.img", "x$(touch PWNED)y.img", "b`touch PWNED`.img"}) {
+        const fs::path target = s.dir / name;
+        MakeFatImage(target, 64 * kMiB, {"-F", "32"});
+        const CliResult result = RunCli(s.dir, s.Args(target));
+        EXPECT_EQ(result.exit_code, 0) << name << ": " << result.err;
+        EXPECT_FALSE(DriveFile(target, "/ldlinux.sys").empty()) << name;
+    }
+    EXPECT_FALSE(fs::exists(s.dir / "data.img"));
+    EXPECT_FALSE(fs::exists(s.dir / "PWNED"));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "PWNED"));
 }
 
 TEST(CliTest, HelpDescribesEveryOptionAndUsageErrorsExitWithTwo) {

@@ -1,5 +1,6 @@
 #include "tests/linux/test_support.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <fstream>
 
 #include "linux/child_environment.h"
+#include "linux/unique_fd.h"
 
 namespace brinlo::test {
 namespace fs = std::filesystem;
@@ -35,8 +37,13 @@ void MakeSampleTree(const fs::path& dir, const std::string& title) {
 }
 
 std::string DriveFile(const fs::path& image, const std::string& drive_path) {
-    const ChildOutput out =
-        RunChildCaptured({"mtype", "-i", image.string(), "::" + drive_path}, ChildEnvironment());
+    // As the tool does it: mtools sees /dev/fd/3, never a name it might expand.
+    const std::string text = image.string();
+    const std::size_t at = text.find("@@");
+    const linux_port::UniqueFd fd(::open(text.substr(0, at).c_str(), O_RDONLY | O_CLOEXEC));
+    const std::string suffix = at == std::string::npos ? "" : text.substr(at);
+    const ChildOutput out = RunChildCaptured(
+        {"mtype", "-i", "/dev/fd/3" + suffix, "::" + drive_path}, ChildEnvironment(), fd.get());
     return out.exit_code == 0 ? out.text : std::string{};
 }
 

@@ -21,7 +21,7 @@ inline constexpr std::uint32_t kBackupBootSector = 6;
 
 using Sector = std::array<std::uint8_t, kSectorBytes>;
 
-struct FatVolume {
+struct FatDimensions {
     std::uint32_t total_sectors = 0;
     std::uint32_t sectors_per_cluster = 0;
     std::uint32_t reserved_sectors = 0;
@@ -46,14 +46,14 @@ struct FatVolume {
 // The dimensions of a FAT32 volume of `volume_bytes`; `cluster_bytes` 0
 // picks mkfs.fat's size for the volume. An error text when FAT32 cannot
 // have that size or cluster size.
-std::expected<FatVolume, std::string> ChooseFatVolume(std::uint64_t volume_bytes,
+std::expected<FatDimensions, std::string> ChooseFatVolume(std::uint64_t volume_bytes,
                                                       std::uint32_t cluster_bytes);
 
 // The label as boot sector and root folder hold it, upper case; empty
 // text gives none.
 std::expected<ShortName, std::string> FatLabel(std::string_view text);
 
-Sector BootSector(const FatVolume& volume);
+Sector BootSector(const FatDimensions& volume);
 Sector InfoSector(std::uint32_t free_clusters, std::uint32_t last_allocated);
 
 }  // namespace brinlo::linux_port

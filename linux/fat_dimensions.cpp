@@ -1,4 +1,4 @@
-#include "linux/fat_volume.h"
+#include "linux/fat_dimensions.h"
 
 #include <algorithm>
 #include <cstring>
@@ -44,7 +44,7 @@ std::uint32_t DefaultSectorsPerCluster(std::uint64_t sectors) {
 
 // The CHS geometry mkfs.fat states when the device tells none: the SD
 // card table up to 256 MiB, LBA-assist translation above.
-void ChooseGeometry(std::uint64_t sectors, FatVolume& volume) {
+void ChooseGeometry(std::uint64_t sectors, FatDimensions& volume) {
     if (sectors <= 524288) {
         volume.heads = sectors <= 32768 ? 2 : sectors <= 65536 ? 4 : sectors <= 262144 ? 8 : 16;
         volume.sectors_per_track = sectors <= 4096 ? 16 : 32;
@@ -65,10 +65,10 @@ bool IsLabelChar(char c) {
 
 }  // namespace
 
-std::expected<FatVolume, std::string> ChooseFatVolume(std::uint64_t volume_bytes,
+std::expected<FatDimensions, std::string> ChooseFatVolume(std::uint64_t volume_bytes,
                                                       std::uint32_t cluster_bytes) {
     const std::uint64_t device_sectors = volume_bytes / kSectorBytes;
-    FatVolume volume;
+    FatDimensions volume;
     if (cluster_bytes == 0) {
         volume.sectors_per_cluster = DefaultSectorsPerCluster(device_sectors);
     } else if (cluster_bytes < kSectorBytes || cluster_bytes > 65536 ||
@@ -129,7 +129,7 @@ std::expected<ShortName, std::string> FatLabel(std::string_view text) {
     return label;
 }
 
-Sector BootSector(const FatVolume& volume) {
+Sector BootSector(const FatDimensions& volume) {
     Sector s{};
     // A jump over the parameters to code that hands over to the next boot
     // device; syslinux --install puts its own code there.
