@@ -129,8 +129,8 @@ std::expected<BootSectorProbe, std::string> ProbeFile(const std::string& path,
     std::vector<std::uint8_t> head(kProbeBytes);
     std::size_t got = 0;
     while (got < head.size()) {
-        const ssize_t n =
-            ::pread(fd.get(), head.data() + got, head.size() - got, static_cast<off_t>(offset + got));
+        const ssize_t n = ::pread(fd.get(), head.data() + got, head.size() - got,
+                                  static_cast<off_t>(offset + got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::unexpected(std::string(std::strerror(errno)));
         if (n == 0) break;

@@ -1,17 +1,20 @@
 #include "linux/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 
+#include "linux/interrupts.h"
 #include "linux/unique_fd.h"
 
 namespace brinlo::linux_port {
@@ -37,6 +40,32 @@ std::vector<char*> CStrings(const std::vector<std::string>& strings) {
     for (const std::string& s : strings) out.push_back(const_cast<char*>(s.c_str()));
     out.push_back(nullptr);
     return out;
+}
+
+class SpawnAttributes {
+public:
+    SpawnAttributes() { posix_spawnattr_init(&attributes_); }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    posix_spawnattr_t* get() { return &attributes_; }
+
+private:
+    posix_spawnattr_t attributes_{};
+};
+
+// How often a watched child's written bytes are looked at.
+constexpr int kWatchIntervalMs = 200;
+
+// What the kernel counts as written by the process: "wchar" of its io file.
+std::optional<std::uint64_t> WrittenBytes(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "wchar:") return value;
+    }
+    return std::nullopt;
 }
 
 class FileActions {
@@ -69,18 +98,29 @@ std::optional<pid_t> Spawn(const Argv& argv, const Environment& env, std::option
     if (target_fd >= 0) posix_spawn_file_actions_adddup2(actions.get(), target_fd, kChildTargetFd);
     auto args = CStrings(argv);
     auto envp = CStrings(env);
+    SpawnAttributes attributes;
+    // A group of its own: the terminal's Ctrl-C reaches this program only,
+    // which then ends the helper and all it started.
+    posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(attributes.get(), 0);
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), actions.get(), nullptr, args.data(), envp.data()) != 0) {
+    if (posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), args.data(),
+                    envp.data()) != 0) {
         return std::nullopt;
     }
+    SetRunningGroup(pid);
     return pid;
 }
 
 int Wait(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
+        if (errno != EINTR) {
+            ClearRunningGroup();
+            return -1;
+        }
     }
+    ClearRunningGroup();
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
@@ -141,42 +181,47 @@ ChildOutput RunChildCaptured(const Argv& argv, const Environment& env, int targe
     return out;
 }
 
-int RunChildByLine(const Argv& argv, const Environment& env,
-                   const std::function<void(std::string_view)>& on_line, int target_fd) {
-    const UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-    if (!master) return -1;
-    std::array<char, 128> name{};
-    if (::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0 ||
-        ::ptsname_r(master.get(), name.data(), name.size()) != 0) {
-        return -1;
-    }
-    UniqueFd slave(::open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC));
-    if (!slave) return -1;
-    // Raw mode: lines arrive as the child wrote them, without CR added.
-    termios mode{};
-    if (::tcgetattr(slave.get(), &mode) == 0) {
-        ::cfmakeraw(&mode);
-        ::tcsetattr(slave.get(), TCSANOW, &mode);
-    }
-    const auto pid = Spawn(argv, env, slave.get(), target_fd);
-    slave.reset();  // EIO on the master once the child's side is closed
-    int exit_code = -1;
-    if (pid) {
-        std::string pending;
-        Drain(master.get(), [&](std::string_view chunk) {
-            pending.append(chunk);
-            size_t newline = 0;
-            while ((newline = pending.find('\n')) != std::string::npos) {
-                std::string_view line(pending.data(), newline);
-                if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-                on_line(line);
-                pending.erase(0, newline + 1);
+WatchedOutput RunChildWatched(const Argv& argv, const Environment& env, int target_fd,
+                              std::chrono::seconds stall_limit,
+                              const std::function<void(std::uint64_t)>& on_written) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return {-1, {}, false};
+    const UniqueFd read_end(fds[0]);
+    UniqueFd write_end(fds[1]);
+    const auto pid = Spawn(argv, env, write_end.get(), target_fd);
+    write_end.reset();
+    if (!pid) return {-1, {}, false};
+
+    WatchedOutput out{-1, {}, false};
+    std::uint64_t written = 0;
+    auto last_change = std::chrono::steady_clock::now();
+    bool open = true;
+    while (open) {
+        pollfd ready{read_end.get(), POLLIN, 0};
+        ::poll(&ready, 1, kWatchIntervalMs);
+        std::array<char, 4096> buffer{};
+        for (;;) {
+            const ssize_t n = ::read(read_end.get(), buffer.data(), buffer.size());
+            if (n > 0) {
+                out.text.append(buffer.data(), static_cast<std::size_t>(n));
+                continue;
             }
-        });
-        if (!pending.empty()) on_line(pending);
-        exit_code = Wait(*pid);
+            if (n == 0) open = false;  // every copy of the write end is closed
+            break;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (const auto count = WrittenBytes(*pid); count && *count != written) {
+            written = *count;
+            last_change = now;
+            on_written(written);
+        }
+        if (!out.stalled && now - last_change > stall_limit) {
+            out.stalled = true;
+            ::kill(-*pid, SIGTERM);
+        }
     }
-    return exit_code;
+    out.exit_code = Wait(*pid);
+    return out;
 }
 
 }  // namespace brinlo::linux_port

@@ -1,7 +1,10 @@
-// Runs helper programs (mtools, syslinux, mkfs.fat) from an argument vector
-// with an explicit environment, never through a shell, and waits for them.
+// Runs helper programs (mtools, syslinux) from an argument vector with an
+// explicit environment, never through a shell, each in a process group of
+// its own, and waits for them.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,11 +31,19 @@ struct ChildOutput {
 };
 ChildOutput RunChildCaptured(const Argv& argv, const Environment& env, int target_fd = -1);
 
-// Hands each line the child prints to `on_line` as soon as it is printed.
-// The child writes to a pseudo-terminal, so it flushes per line instead of
-// holding its output back until it ends.
-int RunChildByLine(const Argv& argv, const Environment& env,
-                   const std::function<void(std::string_view)>& on_line, int target_fd = -1);
+struct WatchedOutput {
+    int exit_code;
+    std::string text;      // stdout and stderr, interleaved
+    bool stalled = false;  // ended because it wrote nothing for too long
+};
+
+// Runs the child while watching the bytes it has written (the kernel's
+// count, /proc/PID/io), handing each new total to `on_written` a few times
+// a second. A child that writes nothing for `stall_limit` is ended with its
+// group and reported as stalled instead of being waited on for ever.
+WatchedOutput RunChildWatched(const Argv& argv, const Environment& env, int target_fd,
+                              std::chrono::seconds stall_limit,
+                              const std::function<void(std::uint64_t)>& on_written);
 
 // Finds `program` in the PATH entry of `env`; a name with a '/' is kept.
 // Empty when it is not found.

@@ -21,7 +21,7 @@ constexpr std::string_view kLoaderOemName = "SYSLINUX";
 }  // namespace
 
 std::expected<DriveContents, std::string> DriveContents::Read(const std::string& target,
-                                                             std::uint64_t offset) {
+                                                              std::uint64_t offset) {
     const auto volume = FatVolume::Open(target, offset);
     if (!volume) return std::unexpected(volume.error());
     const auto entries = volume->Walk();

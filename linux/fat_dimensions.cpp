@@ -66,7 +66,7 @@ bool IsLabelChar(char c) {
 }  // namespace
 
 std::expected<FatDimensions, std::string> ChooseFatVolume(std::uint64_t volume_bytes,
-                                                      std::uint32_t cluster_bytes) {
+                                                          std::uint32_t cluster_bytes) {
     const std::uint64_t device_sectors = volume_bytes / kSectorBytes;
     FatDimensions volume;
     if (cluster_bytes == 0) {

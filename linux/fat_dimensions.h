@@ -47,7 +47,7 @@ struct FatDimensions {
 // picks mkfs.fat's size for the volume. An error text when FAT32 cannot
 // have that size or cluster size.
 std::expected<FatDimensions, std::string> ChooseFatVolume(std::uint64_t volume_bytes,
-                                                      std::uint32_t cluster_bytes);
+                                                          std::uint32_t cluster_bytes);
 
 // The label as boot sector and root folder hold it, upper case; empty
 // text gives none.

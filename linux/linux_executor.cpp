@@ -15,10 +15,10 @@
 #include "core/tree_check.h"
 #include "linux/boot_sector.h"
 #include "linux/child_environment.h"
-#include "linux/copy_tracker.h"
 #include "linux/drive_readback.h"
 #include "linux/fat_reader.h"
 #include "linux/fat_writer.h"
+#include "linux/interrupts.h"
 #include "linux/linux_texts.h"
 #include "linux/mtools_commands.h"
 #include "linux/unique_fd.h"
@@ -32,6 +32,8 @@ namespace {
 constexpr std::uint64_t kLoaderFileBytes = 64 * 1024;
 // ldlinux.c32 when the installer's module set cannot be measured.
 constexpr std::uint64_t kLoaderModuleBytes = 256 * 1024;
+// A helper that writes nothing for this long is not waited on any more.
+constexpr std::chrono::seconds kStallLimit{120};
 // Where the one partition of a new image starts, as partitioning tools
 // align it.
 constexpr std::uint64_t kPartitionStart = 1024 * 1024;
@@ -202,6 +204,10 @@ std::expected<void, std::string> LinuxExecutor::CheckTargetHolds() {
 std::expected<void, std::string> LinuxExecutor::Prepare() {
     if (!fresh_) return {};
     auto written = WriteFreshImage();
+    if (written && InterruptSignal() != 0) {
+        written = Refuse(texts::kInterrupted,
+                         {{"signal", ::strsignal(InterruptSignal())}, {"state", TargetState()}});
+    }
     // The image is this run's own: one that cannot be finished goes again.
     if (!written && created_) {
         lock_.reset();
@@ -309,6 +315,23 @@ DriveLayout LinuxExecutor::StepFiles(const Step& step) const {
 }
 
 StepResult LinuxExecutor::Run(const Step& step) {
+    StepResult result = RunStep(step);
+    if (const int signal_number = InterruptSignal(); signal_number != 0) {
+        // Whatever the step reported, the user asked to stop: say what the
+        // target holds now.
+        return {result.exit_code != 0 ? result.exit_code : 128 + signal_number,
+                FormatText(texts::kInterrupted,
+                           {{"signal", ::strsignal(signal_number)}, {"state", TargetState()}})};
+    }
+    return result;
+}
+
+std::string LinuxExecutor::TargetState() const {
+    if (created_) return FormatText(texts::kStateNewImage, {{"target", settings_.target}});
+    return FormatText(texts::kStateIncomplete, {{"target", settings_.target}});
+}
+
+StepResult LinuxExecutor::RunStep(const Step& step) {
     const std::string what = DescribeStep(step, SourceName(step), TargetName(step));
     if (step.kind == StepKind::kInstallLoader) {
         if (settings_.verify) {
@@ -361,20 +384,27 @@ int LinuxExecutor::CopyFolder(const Step& step, const DriveLayout& part) {
     return RunMcopy(McopyArgs(ToolTarget(), sources, step.target, true), inside);
 }
 
+// Progress comes from the bytes mcopy has written, not from a line per
+// file; the files done follow from the copy order.
 int LinuxExecutor::RunMcopy(const Argv& argv, const std::vector<DriveEntry>& entries) {
-    CopyTracker tracker(entries);
-    return RunChildByLine(
-        argv, env_,
-        [&](std::string_view line) {
-            const std::string_view name = CopiedName(line);
-            if (name.empty()) {
-                if (!line.empty()) progress_.Note(line);
-                return;
-            }
-            tracker.Copying(name);
-            progress_.Advance(tracker.bytes(), tracker.files());
-        },
-        TargetFd());
+    std::vector<std::uint64_t> ends;
+    std::uint64_t total = 0;
+    for (const DriveEntry& entry : entries) {
+        if (!entry.folder) ends.push_back(total += entry.size);
+    }
+    const WatchedOutput copied =
+        RunChildWatched(argv, env_, TargetFd(), kStallLimit, [&](std::uint64_t written) {
+            const std::uint64_t bytes = std::min(written, total);
+            const auto files = std::upper_bound(ends.begin(), ends.end(), bytes) - ends.begin();
+            progress_.Advance(bytes, static_cast<std::uint64_t>(files));
+        });
+    NoteLines(progress_, copied.text);
+    if (copied.stalled) {
+        progress_.Note(FormatText(
+            texts::kStalled,
+            {{"program", argv.front()}, {"seconds", std::to_string(kStallLimit.count())}}));
+    }
+    return copied.exit_code;
 }
 
 int LinuxExecutor::MakeFolders(const std::string& drive_path) {
@@ -437,7 +467,14 @@ std::string LinuxExecutor::DiskPath() const {
     return "/dev/" + BlockDevices(settings_.system.sysfs).Name(*facts_->disk);
 }
 
-void LinuxExecutor::Finish() { progress_.End(); }
+void LinuxExecutor::Finish() {
+    progress_.End();
+    // A new image that was stopped halfway is of no use to anyone.
+    if (created_ && InterruptSignal() != 0) {
+        lock_.reset();
+        ::unlink(settings_.target.c_str());
+    }
+}
 
 std::string LinuxExecutor::TargetName(const Step& step) const {
     if (step.kind == StepKind::kInstallLoader) return settings_.target;

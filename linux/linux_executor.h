@@ -66,6 +66,9 @@ private:
     static std::string TargetFdPath();
     std::string ToolTarget() const;
 
+    StepResult RunStep(const Step& step);
+    // What the target holds when a run stops early, for the user.
+    std::string TargetState() const;
     int CopyFiles(const Step& step, const DriveLayout& files);
     int CopyFolder(const Step& step, const DriveLayout& part);
     StepResult Verify(const Step& step);

@@ -55,6 +55,14 @@ inline constexpr std::string_view kMbrUnreadable = "{path}：无法读取第一�
 inline constexpr std::string_view kMbrNoTable = "{path}：没有 MBR 分区表";
 inline constexpr std::string_view kMbrSystemError = "{path}：{reason}";
 
+inline constexpr std::string_view kInterrupted = "已按要求中断（{signal}）。{state}";
+inline constexpr std::string_view kStateIncomplete =
+    "目标 {target} 上已经复制的内容保留在那里，但不完整，不能用来启动；再次运行 brinlo-usb "
+    "可以补全。";
+inline constexpr std::string_view kStateNewImage = "没有写完的新镜像 {target} 已删除。";
+inline constexpr std::string_view kStalled =
+    "{program} 已经 {seconds} 秒没有写入任何数据，已被终止。";
+
 // Reading the target back after writing.
 inline constexpr std::string_view kLoaderFilesMissing =
     "SYSLINUX 安装程序报告成功，但U盘上缺少引导文件：{list}";
@@ -82,7 +90,8 @@ inline constexpr std::string_view kLibrariesPut =
 inline constexpr std::string_view kSummaryExisting =
     "将写入：{target}（{kind}，{fs}，大小 {size}，可用 {free}）";
 inline constexpr std::string_view kSummaryNew =
-    "将写入：新建的整盘镜像 {target}（MBR 分区表，一个从 1 MiB 开始的 FAT32 活动分区，大小 {size}）";
+    "将写入：新建的整盘镜像 {target}（MBR 分区表，一个从 1 MiB 开始的 FAT32 活动分区，大小 "
+    "{size}）";
 inline constexpr std::string_view kWritingFreshImage =
     "新建整盘镜像 {target}，一次写入分区表、FAT32 卷和全部文件";
 inline constexpr std::string_view kSummarySource = "来源：{source}（{files} 个文件，{bytes}）";

@@ -8,6 +8,7 @@
 
 #include "core/build_sequence.h"
 #include "core/text_format.h"
+#include "linux/interrupts.h"
 #include "linux/linux_executor.h"
 #include "linux/linux_texts.h"
 #include "linux/options.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    CatchInterrupts();
     ProgressReport progress(std::cerr, ::isatty(STDERR_FILENO) == 1);
     ExecutorSettings settings;
     settings.source = options.source;

@@ -10,7 +10,7 @@ Argv McopyArgs(const std::string& target, const std::vector<std::string>& source
                const std::string& drive_path, bool recursive) {
     Argv argv{"mcopy"};
     if (recursive) argv.emplace_back("-s");
-    for (const char* option : {"-v", "-Q", "-D", "o", "-i"}) argv.emplace_back(option);
+    for (const char* option : {"-Q", "-D", "o", "-i"}) argv.emplace_back(option);
     argv.push_back(target);
     argv.insert(argv.end(), sources.begin(), sources.end());
     argv.push_back(DrivePath(drive_path));
@@ -25,11 +25,6 @@ Argv MmdArgs(const std::string& target, const std::string& drive_path) {
 
 Argv MdirArgs(const std::string& target, const std::string& drive_path) {
     return {"mdir", "-i", target, DrivePath(drive_path)};
-}
-
-std::string_view CopiedName(std::string_view line) {
-    constexpr std::string_view kPrefix = "Copying ";
-    return line.starts_with(kPrefix) ? line.substr(kPrefix.size()) : std::string_view{};
 }
 
 std::optional<std::uint64_t> ParseFreeBytes(std::string_view mdir_output) {

@@ -17,15 +17,12 @@ std::string DrivePath(const std::string& path);
 
 // Copies files (and with `recursive` folders) into a drive path. Existing
 // files are overwritten without asking, as the Windows copies do; -Q stops
-// at the first failure; -v names each file as it is copied.
+// at the first failure.
 Argv McopyArgs(const std::string& target, const std::vector<std::string>& sources,
                const std::string& drive_path, bool recursive);
 
 Argv MmdArgs(const std::string& target, const std::string& drive_path);
 Argv MdirArgs(const std::string& target, const std::string& drive_path);
-
-// The file name in a "Copying NAME" line of mcopy -v, or empty.
-std::string_view CopiedName(std::string_view line);
 
 // The free bytes from mdir's last line ("  1 234 567 bytes free").
 std::optional<std::uint64_t> ParseFreeBytes(std::string_view mdir_output);

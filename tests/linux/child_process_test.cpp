@@ -41,15 +41,31 @@ TEST(ChildProcessTest, StdinIsEmptySoAQuestionCannotHang) {
     EXPECT_EQ(out.text, "rc=1\n");
 }
 
-TEST(ChildProcessTest, LinesArriveOneByOneFromAChildThatBuffersForPipes) {
-    std::vector<std::string> lines;
-    // awk buffers its output fully when it writes into a pipe; on the
-    // pseudo-terminal it flushes per line, and the lines come without CR.
-    const int code =
-        RunChildByLine({"awk", "BEGIN { print \"one\"; print \"two\"; printf \"tail\" }"}, kEnv,
-                       [&](std::string_view line) { lines.emplace_back(line); });
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "tail"}));
+TEST(ChildProcessTest, AWatchedChildReportsTheBytesItWrites) {
+    std::uint64_t last = 0;
+    int reports = 0;
+    const WatchedOutput out =
+        RunChildWatched({"sh", "-c", "head -c 3000000 /dev/zero > /dev/null; echo done"}, kEnv, -1,
+                        std::chrono::seconds(30), [&](std::uint64_t written) {
+                            EXPECT_GE(written, last);
+                            last = written;
+                            ++reports;
+                        });
+    EXPECT_EQ(out.exit_code, 0);
+    EXPECT_EQ(out.text, "done\n");
+    EXPECT_FALSE(out.stalled);
+    EXPECT_GE(reports, 1);
+}
+
+TEST(ChildProcessTest, AChildThatWritesNothingIsEndedWithItsWholeGroup) {
+    // The grandchild keeps the output pipe open: only ending the whole
+    // group lets the run go on.
+    const auto started = std::chrono::steady_clock::now();
+    const WatchedOutput out = RunChildWatched({"sh", "-c", "sleep 60 & sleep 60"}, kEnv, -1,
+                                              std::chrono::seconds(1), [](std::uint64_t) {});
+    EXPECT_TRUE(out.stalled);
+    EXPECT_EQ(out.exit_code, 128 + 15);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
 
 TEST(ChildEnvironmentTest, SetsLocaleAndMtoolsAndFindsSbinTools) {

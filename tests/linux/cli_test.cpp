@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "core/texts.h"
 #include "linux/target_lock.h"
@@ -421,6 +425,56 @@ TEST(CliTest, ATargetNamedLikeShellWordsIsOnlyThatFile) {
     EXPECT_FALSE(fs::exists(s.dir / "data.img"));
     EXPECT_FALSE(fs::exists(s.dir / "PWNED"));
     EXPECT_FALSE(fs::exists(fs::current_path() / "PWNED"));
+}
+
+bool AnyProcessRuns(const std::string& marker) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
+        std::string text{std::istreambuf_iterator<char>(cmdline), {}};
+        std::replace(text.begin(), text.end(), '\0', ' ');
+        if (text.find(marker) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// The copy is made slow by a wrapper that waits before the real mcopy, so
+// the interrupt surely comes while a helper runs.
+TEST(CliTest, CtrlCDuringACopyEndsEveryHelperAndSaysWhatTheTargetHolds) {
+    Workspace s;
+    MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
+    const std::string started = (s.dir / "copy-started").string();
+    WriteAll(s.dir / "bin/mcopy",
+             "#!/bin/sh\ntouch '" + started + "'\nsleep 37.5\nexec /usr/bin/mcopy \"$@\"\n");
+    fs::permissions(s.dir / "bin/mcopy", fs::perms::owner_all);
+
+    std::vector<std::string> argv{BRINLO_USB_PATH};
+    for (const std::string& arg : s.Args(s.image)) argv.push_back(arg);
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    const std::string path = "PATH=" + (s.dir / "bin").string() + ":/usr/bin:/bin:/usr/sbin:/sbin";
+    std::vector<std::string> env{path, "LC_ALL=zh_CN.UTF-8"};
+    std::vector<char*> cenv;
+    for (auto& e : env) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string err = (s.dir / "stderr.txt").string();
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    for (int i = 0; i < 300 && !fs::exists(started); ++i) usleep(100 * 1000);
+    ASSERT_TRUE(fs::exists(started));
+    ::kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string text = ReadAll(err);
+    EXPECT_NE(text.find("已按要求中断"), std::string::npos) << text;
+    EXPECT_NE(text.find("不完整，不能用来启动"), std::string::npos) << text;
+    EXPECT_FALSE(AnyProcessRuns("sleep 37.5")) << "a helper outlived the run";
 }
 
 TEST(CliTest, HelpDescribesEveryOptionAndUsageErrorsExitWithTwo) {

@@ -1,12 +1,11 @@
-// The layout of a folder step against what the real mcopy does with it:
-// the order it names entries in, and the clusters it takes.
+// The layout of a folder step against what the real mcopy takes of a
+// volume.
 #include <gtest/gtest.h>
 
 #include "core/drive_layout.h"
 #include "core/layout_checks.h"
 #include "core/tree_check.h"
 #include "linux/child_environment.h"
-#include "linux/copy_tracker.h"
 #include "linux/fat_reader.h"
 #include "linux/mtools_commands.h"
 #include "tests/linux/test_support.h"
@@ -49,39 +48,6 @@ std::vector<std::string> TopLevel(const DriveLayout& layout) {
         }
     }
     return sources;
-}
-
-std::vector<DriveEntry> Inside(const DriveLayout& layout) {
-    std::vector<DriveEntry> inside(layout.entries.begin() + 1, layout.entries.end());
-    return inside;
-}
-
-TEST(McopyLayoutTest, McopyNamesEntriesInLayoutOrderSoTheTrackerCountsEveryByte) {
-    TempDir dir;
-    MakeTree(dir / "tree");
-    const DriveLayout layout = CopyLayout(dir.path());
-    ASSERT_TRUE(layout.faults.empty());
-    EXPECT_EQ(layout.files, 6u * 26u + 1u);
-    test::MakeFatImage(dir / "fat.img", 64 * 1024 * 1024, {"-F", "32"});
-    RunTool({"mmd", "-i", (dir / "fat.img").string(), "::/copy"});
-
-    const std::vector<DriveEntry> inside = Inside(layout);
-    CopyTracker tracker(inside);
-    std::vector<std::string> names;
-    const int code =
-        RunChildByLine(McopyArgs((dir / "fat.img").string(), TopLevel(layout), "/copy/", true),
-                       ChildEnvironment(), [&](std::string_view line) {
-                           names.emplace_back(CopiedName(line));
-                           tracker.Copying(CopiedName(line));
-                       });
-    ASSERT_EQ(code, 0);
-    ASSERT_EQ(names.size(), inside.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        EXPECT_EQ("/" + names[i], inside[i].drive_path.substr(inside[i].drive_path.rfind('/')))
-            << i;
-    }
-    EXPECT_EQ(tracker.files(), layout.files);
-    EXPECT_EQ(tracker.bytes(), layout.bytes);
 }
 
 TEST(McopyLayoutTest, ClustersNeededCoverWhatMcopyTakesWithoutWastingMuch) {

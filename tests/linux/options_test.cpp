@@ -117,8 +117,6 @@ TEST(MtoolsCommandsTest, ReadsFreeBytesAndFolderChains) {
     EXPECT_EQ(FolderChain("/els/server/"), (std::vector<std::string>{"/els", "/els/server"}));
     EXPECT_EQ(FolderChain("/isolinux/"), (std::vector<std::string>{"/isolinux"}));
     EXPECT_EQ(FolderChain("/"), (std::vector<std::string>{}));
-    EXPECT_EQ(CopiedName("Copying 说明.txt"), "说明.txt");
-    EXPECT_EQ(CopiedName("mcopy: disk full"), "");
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+// Ctrl-C and SIGTERM while a run is writing: the helper program running
+// then is ended with its whole process group (it runs in a group of its
+// own, so the terminal's signal reaches only this program), and the run
+// stops at that step with a word on what the target holds.
+#pragma once
+
+#include <sys/types.h>
+
+namespace brinlo::linux_port {
+
+// Catches SIGINT and SIGTERM from now on.
+void CatchInterrupts();
+
+// The signal that asked the run to stop, or 0.
+int InterruptSignal();
+
+// The process group of the helper that runs now, which an interrupt ends:
+// SIGTERM at once, SIGKILL a few seconds later if it is still there.
+void SetRunningGroup(pid_t group);
+void ClearRunningGroup();
+
+}  // namespace brinlo::linux_port
