@@ -2,6 +2,7 @@
 
 #include "core/text_format.h"
 #include "core/texts.h"
+#include "core/translation.h"
 
 namespace brinlo {
 
@@ -12,11 +13,12 @@ std::string StepFailureText(const Step& step, const StepExecutor& executor,
         DescribeStep(step, executor.SourceName(step), executor.TargetName(step));
     std::string text;
     if (result.exit_code == -1) {
-        text = FormatText(texts::kStepNotStarted, {{"step", number}, {"what", what}});
+        text = FormatText(Tr(texts::kStepNotStarted), {{"step", number}, {"what", what}});
     } else {
         // Windows exit codes are unsigned; show them as the system does.
         const std::string code = std::to_string(static_cast<unsigned int>(result.exit_code));
-        text = FormatText(texts::kStepFailed, {{"step", number}, {"what", what}, {"code", code}});
+        text =
+            FormatText(Tr(texts::kStepFailed), {{"step", number}, {"what", what}, {"code", code}});
     }
     if (!result.reason.empty()) text += "\n" + result.reason;
     return text;
@@ -25,24 +27,24 @@ std::string StepFailureText(const Step& step, const StepExecutor& executor,
 Outcome RunBuildSequence(StepExecutor& executor, Prompter& prompter,
                          std::string_view confirmation) {
     if (const auto checked = executor.Check(); !checked) {
-        prompter.ReportError(texts::kErrorCaption, checked.error());
+        prompter.ReportError(Tr(texts::kErrorCaption), checked.error());
         return Outcome::kRefused;
     }
-    if (!prompter.Confirm(texts::kConfirmCaption, confirmation)) return Outcome::kDeclined;
+    if (!prompter.Confirm(Tr(texts::kConfirmCaption), confirmation)) return Outcome::kDeclined;
     if (const auto prepared = executor.Prepare(); !prepared) {
-        prompter.ReportError(texts::kErrorCaption, prepared.error());
+        prompter.ReportError(Tr(texts::kErrorCaption), prepared.error());
         return Outcome::kFailed;
     }
     for (const Step& step : BuildSteps()) {
         const StepResult result = executor.Run(step);
         if (!result.succeeded()) {
             executor.Finish();
-            prompter.ReportError(texts::kErrorCaption, StepFailureText(step, executor, result));
+            prompter.ReportError(Tr(texts::kErrorCaption), StepFailureText(step, executor, result));
             return Outcome::kFailed;
         }
     }
     executor.Finish();
-    prompter.Inform(texts::kDoneCaption, texts::kDoneText);
+    prompter.Inform(Tr(texts::kDoneCaption), Tr(texts::kDoneText));
     return Outcome::kSucceeded;
 }
 

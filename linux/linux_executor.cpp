@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/text_format.h"
+#include "core/translation.h"
 #include "linux/boot_sector.h"
 #include "linux/byte_units.h"
 #include "linux/child_environment.h"
@@ -59,7 +60,7 @@ std::expected<void, std::string> LinuxExecutor::Check() {
     if (auto tools = CheckTools(); !tools) return tools;
     if (settings_.create_image_bytes) {
         if (*settings_.create_image_bytes < kSmallestImage) {
-            return Refuse(texts::kBadImageSize,
+            return Refuse(Tr(texts::kBadImageSize),
                           {{"size", FormatBytes(*settings_.create_image_bytes)},
                            {"minimum", FormatBytes(kSmallestImage)}});
         }
@@ -79,7 +80,7 @@ std::expected<void, std::string> LinuxExecutor::CheckTools() const {
     if (settings_.create_image_bytes) tools.emplace_back("mkfs.fat");
     for (const std::string& tool : tools) {
         if (FindProgram(tool, env_).empty())
-            return Refuse(texts::kToolMissing, {{"program", tool}});
+            return Refuse(Tr(texts::kToolMissing), {{"program", tool}});
     }
     return {};
 }
@@ -87,15 +88,15 @@ std::expected<void, std::string> LinuxExecutor::CheckTools() const {
 std::expected<void, std::string> LinuxExecutor::CheckMbr() const {
     if (!settings_.mbr) return {};
     if (!facts_ || facts_->kind != TargetKind::kPartition || !facts_->disk) {
-        return Refuse(texts::kMbrNotPartition, {{"target", settings_.target}});
+        return Refuse(Tr(texts::kMbrNotPartition), {{"target", settings_.target}});
     }
     if (!fs::is_regular_file(settings_.mbr_code)) {
-        return Refuse(texts::kMbrMissing, {{"path", settings_.mbr_code}});
+        return Refuse(Tr(texts::kMbrMissing), {{"path", settings_.mbr_code}});
     }
     const std::string disk = DiskPath();
     const auto probe = ProbeFile(disk);
     if (!probe || probe->gpt || probe->partitions.empty()) {
-        return Refuse(texts::kMbrNoDosTable, {{"disk", disk}});
+        return Refuse(Tr(texts::kMbrNoDosTable), {{"disk", disk}});
     }
     return {};
 }
@@ -104,10 +105,11 @@ std::expected<void, std::string> LinuxExecutor::CheckSource() {
     const std::string source = settings_.source.string();
     std::string missing;
     for (const std::string& part : MissingSourceParts(settings_.source)) {
-        missing += (missing.empty() ? "" : "、") + part;
+        if (!missing.empty()) missing += Tr(texts::kListSeparator);
+        missing += part;
     }
     if (!missing.empty()) {
-        return Refuse(texts::kSourceMissing, {{"source", source}, {"missing", missing}});
+        return Refuse(Tr(texts::kSourceMissing), {{"source", source}, {"missing", missing}});
     }
     try {
         for (const Step& step : BuildSteps()) {
@@ -115,13 +117,13 @@ std::expected<void, std::string> LinuxExecutor::CheckSource() {
                 folders_[step.source] = ScanFolder(settings_.source / step.source);
         }
     } catch (const fs::filesystem_error& e) {
-        return Refuse(texts::kSourceUnreadable, {{"source", source}, {"reason", e.what()}});
+        return Refuse(Tr(texts::kSourceUnreadable), {{"source", source}, {"reason", e.what()}});
     }
     old_menu_ = !IsElfModule(settings_.source / StepFor(StepRole::kMenuModule).source);
     if (old_menu_) {
         for (const fs::path& module : ReplacementMenuModules(settings_.modules_dir)) {
             if (!fs::is_regular_file(module))
-                return Refuse(texts::kModulesMissing, {{"path", module.string()}});
+                return Refuse(Tr(texts::kModulesMissing), {{"path", module.string()}});
         }
     }
     return {};
@@ -159,22 +161,23 @@ std::expected<void, std::string> LinuxExecutor::CheckSpace() {
         const std::uint64_t needed = SpaceNeeded(512);
         const std::uint64_t size = settings_.create_image_bytes.value_or(0);
         if (needed <= size - size / 32) return {};
-        return Refuse(texts::kNoSpace, {{"target", settings_.target},
-                                        {"needed", FormatBytes(needed)},
-                                        {"free", FormatBytes(size - size / 32)}});
+        return Refuse(Tr(texts::kNoSpace), {{"target", settings_.target},
+                                            {"needed", FormatBytes(needed)},
+                                            {"free", FormatBytes(size - size / 32)}});
     }
     const ChildOutput listing = RunChildCaptured(MdirArgs(settings_.target, "/"), env_);
     const auto free = listing.exit_code == 0 ? ParseFreeBytes(listing.text) : std::nullopt;
     if (!free) {
-        return Refuse(texts::kFreeUnknown, {{"target", settings_.target},
-                                            {"reason", TextOr(listing.text, listing.exit_code)}});
+        return Refuse(
+            Tr(texts::kFreeUnknown),
+            {{"target", settings_.target}, {"reason", TextOr(listing.text, listing.exit_code)}});
     }
     free_bytes_ = *free;
     const std::uint64_t needed = SpaceNeeded(facts_->fat.bytes_per_cluster);
     if (needed > free_bytes_) {
-        return Refuse(texts::kNoSpace, {{"target", settings_.target},
-                                        {"needed", FormatBytes(needed)},
-                                        {"free", FormatBytes(free_bytes_)}});
+        return Refuse(Tr(texts::kNoSpace), {{"target", settings_.target},
+                                            {"needed", FormatBytes(needed)},
+                                            {"free", FormatBytes(free_bytes_)}});
     }
     return {};
 }
@@ -185,9 +188,10 @@ std::expected<void, std::string> LinuxExecutor::Prepare() {
     auto usable = [&]() -> std::expected<void, std::string> {
         const auto probe = ProbeFile(settings_.target);
         if (!probe || !probe->fat) {
-            return Refuse(texts::kImageNotCreated,
-                          {{"target", settings_.target},
-                           {"reason", probe ? std::string(texts::kFoundUnknown) : probe.error()}});
+            return Refuse(
+                Tr(texts::kImageNotCreated),
+                {{"target", settings_.target},
+                 {"reason", probe ? std::string(Tr(texts::kFoundUnknown)) : probe.error()}});
         }
         facts_ = TargetFacts{settings_.target, TargetKind::kImage, *probe->fat, {}, {}, {}};
         return CheckSpace();
@@ -200,7 +204,8 @@ std::expected<void, std::string> LinuxExecutor::Prepare() {
 // Makes the new image; on failure nothing of it is left.
 std::expected<void, std::string> LinuxExecutor::CreateImage() {
     const auto fail = [&](const std::string& reason) {
-        return Refuse(texts::kImageNotCreated, {{"target", settings_.target}, {"reason", reason}});
+        return Refuse(Tr(texts::kImageNotCreated),
+                      {{"target", settings_.target}, {"reason", reason}});
     };
     // O_EXCL: a file that appeared since the check is not ours to replace.
     UniqueFd fd(::open(settings_.target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
@@ -241,7 +246,7 @@ StepResult LinuxExecutor::Run(const Step& step) {
             std::uint64_t bytes = 0;
             for (const TreeEntry& file : files) bytes += file.size;
             progress_.StepStarted(step.number, what, bytes, files.size());
-            if (IsMenuStep(step) && old_menu_) progress_.Note(texts::kOldMenuReplaced);
+            if (IsMenuStep(step) && old_menu_) progress_.Note(Tr(texts::kOldMenuReplaced));
             code = CopyFiles(step, files);
             break;
         }
@@ -312,7 +317,7 @@ int LinuxExecutor::InstallLoader() {
     const std::string disk = DiskPath();
     if (const auto written = WriteBootRecord(disk, *facts_->partition_number, settings_.mbr_code);
         !written) {
-        progress_.Note(FormatText(texts::kMbrNotWritten, {{"reason", written.error()}}));
+        progress_.Note(FormatText(Tr(texts::kMbrNotWritten), {{"reason", written.error()}}));
         return 1;
     }
     return 0;
@@ -333,18 +338,19 @@ std::string LinuxExecutor::Summary() const {
     std::string text;
     if (settings_.create_image_bytes) {
         text = FormatText(
-            texts::kSummaryNew,
+            Tr(texts::kSummaryNew),
             {{"target", settings_.target}, {"size", FormatBytes(*settings_.create_image_bytes)}});
     } else if (facts_) {
-        const std::string_view kind = facts_->kind == TargetKind::kImage ? texts::kKindImage
+        const std::string_view kind = facts_->kind == TargetKind::kImage ? Tr(texts::kKindImage)
                                       : facts_->kind == TargetKind::kPartition
-                                          ? texts::kKindPartition
-                                          : texts::kKindDisk;
-        text = FormatText(texts::kSummaryExisting, {{"target", settings_.target},
-                                                    {"kind", kind},
-                                                    {"fs", FatTypeName(facts_->fat.type)},
-                                                    {"size", FormatBytes(facts_->fat.size_bytes)},
-                                                    {"free", FormatBytes(free_bytes_)}});
+                                          ? Tr(texts::kKindPartition)
+                                          : Tr(texts::kKindDisk);
+        text =
+            FormatText(Tr(texts::kSummaryExisting), {{"target", settings_.target},
+                                                     {"kind", kind},
+                                                     {"fs", FatTypeName(facts_->fat.type)},
+                                                     {"size", FormatBytes(facts_->fat.size_bytes)},
+                                                     {"free", FormatBytes(free_bytes_)}});
     }
     std::uint64_t files = 0;
     std::uint64_t bytes = 0;
@@ -353,13 +359,13 @@ std::string LinuxExecutor::Summary() const {
         bytes += scan.bytes;
     }
     text += '\n';
-    text += FormatText(texts::kSummarySource, {{"source", settings_.source.string()},
-                                               {"files", std::to_string(files)},
-                                               {"bytes", FormatBytes(bytes)}});
+    text += FormatText(Tr(texts::kSummarySource), {{"source", settings_.source.string()},
+                                                   {"files", std::to_string(files)},
+                                                   {"bytes", FormatBytes(bytes)}});
     if (settings_.mbr && facts_ && facts_->disk && facts_->partition_number) {
         text += '\n';
         text += FormatText(
-            texts::kSummaryMbr,
+            Tr(texts::kSummaryMbr),
             {{"disk", DiskPath()}, {"number", std::to_string(*facts_->partition_number)}});
     }
     return text;

@@ -21,6 +21,8 @@ inline constexpr std::string_view kTargetHoldsRoot =
 inline constexpr std::string_view kTargetNotFat =
     "目标 {target} 不是 FAT 文件系统（找到的是：{found}）。SYSLINUX 只支持 FAT12、FAT16 和 "
     "FAT32，请先用 mkfs.fat -F 32 格式化。";
+// Between the items of a list inside a message.
+inline constexpr std::string_view kListSeparator = "、";
 inline constexpr std::string_view kFoundBlank = "空白，没有文件系统";
 inline constexpr std::string_view kFoundUnknown = "无法识别的数据";
 inline constexpr std::string_view kTargetPartitioned =
@@ -76,6 +78,8 @@ inline constexpr std::string_view kConfirmText =
     "将把 Brinlo 的启动文件和安装内容写入上面的目标，并安装 SYSLINUX "
     "引导；目标上同名的文件会被覆盖。\n"
     "制作过程中请不要拔出U盘，也不要中断本程序。确定要创建吗?";
+// How the front end sets off a caption from its message.
+inline constexpr std::string_view kCaptioned = "【{caption}】{text}";
 inline constexpr std::string_view kAskYes = "请输入 yes 确认（其他任何输入都会取消）：";
 inline constexpr std::string_view kDeclined = "已取消，没有写入任何内容。";
 
@@ -92,6 +96,12 @@ inline constexpr std::string_view kMissingValue = "选项 {option} 需要一个�
 inline constexpr std::string_view kBadSize = "无法识别的大小：{size}（例如 512M、2G）";
 inline constexpr std::string_view kNoTarget = "缺少 TARGET（分区或镜像文件）";
 inline constexpr std::string_view kTooManyTargets = "只能指定一个 TARGET：{extra}";
+
+inline constexpr std::string_view kVersion =
+    "brinlo-usb {version}\n"
+    "SYSLINUX 安装程序（syslinux）：{syslinux}\n"
+    "mtools：{mtools}\n";
+inline constexpr std::string_view kNotFound = "未找到";
 
 inline constexpr std::string_view kHelp =
     "用法：brinlo-usb [选项] TARGET\n"
@@ -117,6 +127,7 @@ inline constexpr std::string_view kHelp =
     "                       并把该分区设为活动分区\n"
     "  --yes, -y            不询问，直接写入\n"
     "  --help, -h           显示本说明\n"
+    "  --version            显示版本，以及找到的 syslinux 和 mtools 的版本\n"
     "\n"
     "写入之前会显示目标并要求输入 yes 确认。复制由 mtools（mcopy、mmd）完成，引导由系统的\n"
     "syslinux --install 安装；Linux 上不需要像 Windows 版那样先把安装程序写到U盘上、用完再删除。\n"

@@ -17,6 +17,7 @@ struct Options {
     bool mbr = false;
     bool yes = false;
     bool help = false;
+    bool version = false;
 };
 
 // `args` without the program name. "--name value" and "--name=value" both

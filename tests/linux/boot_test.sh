@@ -23,7 +23,7 @@ if [ "$CASE" = old-menu ]; then
     { printf '\270\377\114\315\041'; head -c 2043 /dev/zero; } > "$WORK/tree/isolinux/menu.c32"
 fi
 
-"$BRINLO_USB" --source "$WORK/tree" --create-image 64M --yes "$WORK/brinlo.img" \
+LC_ALL=zh_CN.UTF-8 "$BRINLO_USB" --source "$WORK/tree" --create-image 64M --yes "$WORK/brinlo.img" \
     > "$WORK/out.txt" 2> "$WORK/err.txt" || { cat "$WORK/out.txt" "$WORK/err.txt"; exit 1; }
 cat "$WORK/err.txt"
 
