@@ -22,6 +22,7 @@ set(BRINLO_RELEASE_ZIP ${CMAKE_BINARY_DIR}/package/${BRINLO_RELEASE_NAME}.zip)
 set(readme_template ${PROJECT_SOURCE_DIR}/packaging/windows-readme.txt.in)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme_template})
 file(READ ${readme_template} readme)
+string(CONFIGURE "${readme}" readme @ONLY)
 string(ASCII 239 187 191 byte_order_mark)
 set(readme_file ${CMAKE_BINARY_DIR}/package-files/说明.txt)
 file(CONFIGURE OUTPUT ${readme_file} CONTENT "${byte_order_mark}${readme}" @ONLY

@@ -26,7 +26,7 @@ cmake --preset win32 -B "$SECOND" \
     -DBRINLO_TESTS=OFF \
     -DSYSLINUX_INSTALLER="$(cache_value SYSLINUX_INSTALLER)" \
     -DBRINLO_JPEG_PREBUILT="$FIRST/libjpeg-turbo/install" >/dev/null
-cmake --build "$SECOND" --target Project1 >/dev/null
+cmake --build "$SECOND" --target Project1 --parallel 2 >/dev/null
 
 if cmp -s "$FIRST/Project1.exe" "$SECOND/Project1.exe"; then
     echo "reproducible: $FIRST/Project1.exe and $SECOND/Project1.exe are the same" \
