@@ -1,5 +1,6 @@
 // The Linux program's own texts, in UTF-8, beside the shared ones in
-// core/texts.h.
+// core/texts.h. Each is shown through Tr() and has its English in
+// linux/po/en.po; CatalogueCoverageTest names any that lacks it.
 #pragma once
 
 #include <string_view>
