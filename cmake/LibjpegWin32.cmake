@@ -2,8 +2,22 @@
 # fetched and cross-built inside the build tree with our own toolchain.
 # SIMD is off (no NASM needed) and only the static libjpeg is installed.
 # Defines the imported target brinlo_jpeg_win32.
+#
+# BRINLO_JPEG_PREBUILT names the install folder of such a build made
+# before (<build>/libjpeg-turbo/install): a second build of the same
+# source, as the reproducibility check makes, takes it instead of
+# building it again.
 include_guard(GLOBAL)
 include(ExternalProject)
+
+set(BRINLO_JPEG_PREBUILT "" CACHE PATH "An install folder of this libjpeg build to reuse")
+if(BRINLO_JPEG_PREBUILT)
+    add_library(brinlo_jpeg_win32 STATIC IMPORTED GLOBAL)
+    set_target_properties(brinlo_jpeg_win32 PROPERTIES
+        IMPORTED_LOCATION ${BRINLO_JPEG_PREBUILT}/lib/libjpeg.a
+        INTERFACE_INCLUDE_DIRECTORIES ${BRINLO_JPEG_PREBUILT}/include)
+    return()
+endif()
 
 set(BRINLO_JPEG_ROOT ${CMAKE_BINARY_DIR}/libjpeg-turbo)
 set(BRINLO_JPEG_PREFIX ${BRINLO_JPEG_ROOT}/install)

@@ -1,5 +1,7 @@
 #include "core/boot_chain.h"
 
+#include "core/translation.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <deque>
@@ -104,7 +106,7 @@ void CheckEntries(const BootConfig& config, const DriveReader& read, BootChainRe
 std::string JoinNames(const std::vector<std::string>& names) {
     std::string out;
     for (const std::string& name : names) {
-        if (!out.empty()) out += texts::kListSeparator;
+        if (!out.empty()) out += Tr(texts::kListSeparator);
         out += name;
     }
     return out;
@@ -139,11 +141,11 @@ std::expected<void, std::string> CheckLegacyLoaderRuns(const BootChainReport& re
     const TextField file{"file", report.menu_drive_path};
     switch (report.menu_format) {
         case ModuleFormat::kElf:
-            return std::unexpected(FormatText(texts::kMenuIsElf, {file}));
+            return std::unexpected(FormatText(Tr(texts::kMenuIsElf), {file}));
         case ModuleFormat::kEmpty:
-            return std::unexpected(FormatText(texts::kMenuIsEmpty, {file}));
+            return std::unexpected(FormatText(Tr(texts::kMenuIsEmpty), {file}));
         case ModuleFormat::kUnknown:
-            return std::unexpected(FormatText(texts::kMenuIsUnknown, {file}));
+            return std::unexpected(FormatText(Tr(texts::kMenuIsUnknown), {file}));
         case ModuleFormat::kCom32:
             break;
     }
@@ -152,29 +154,29 @@ std::expected<void, std::string> CheckLegacyLoaderRuns(const BootChainReport& re
 
 std::string DescribeMissingMenu(const BootChainReport& report) {
     if (report.menu_name.empty() || !report.menu_drive_path.empty()) return {};
-    return FormatText(texts::kMenuMissing, {{"file", report.menu_name}});
+    return FormatText(Tr(texts::kMenuMissing), {{"file", report.menu_name}});
 }
 
 std::string DescribeMissingLibraries(const BootChainReport& report) {
     if (report.missing_libraries.empty()) return {};
     return FormatText(
-        texts::kLibrariesMissing,
+        Tr(texts::kLibrariesMissing),
         {{"file", report.menu_drive_path}, {"libraries", JoinNames(report.missing_libraries)}});
 }
 
 std::string DescribeMissingBootFiles(const BootChainReport& report) {
     const auto& missing = report.missing_boot_files;
     if (missing.empty()) return {};
-    std::string out(texts::kBootFilesMissing);
+    std::string out(Tr(texts::kBootFilesMissing));
     const std::size_t listed = std::min(missing.size(), kListedBootFiles);
     for (std::size_t i = 0; i < listed; ++i) {
         out += "\n";
-        out += FormatText(texts::kBootFileLine,
+        out += FormatText(Tr(texts::kBootFileLine),
                           {{"label", missing[i].first}, {"file", missing[i].second}});
     }
     if (missing.size() > listed) {
         out += "\n";
-        out += FormatText(texts::kBootFilesMore, {{"count", std::to_string(missing.size())}});
+        out += FormatText(Tr(texts::kBootFilesMore), {{"count", std::to_string(missing.size())}});
     }
     return out;
 }

@@ -5,6 +5,7 @@
 
 #include "core/text_format.h"
 #include "core/texts.h"
+#include "core/translation.h"
 
 namespace brinlo {
 namespace {
@@ -59,13 +60,13 @@ std::string DescribeStep(const Step& step, const std::string& source_name,
                          const std::string& target_name) {
     switch (step.kind) {
         case StepKind::kCopyFile:
-            return FormatText(texts::kCopyFileWhat,
+            return FormatText(Tr(texts::kCopyFileWhat),
                               {{"source", source_name}, {"target", target_name}});
         case StepKind::kCopyFolder:
-            return FormatText(texts::kCopyFolderWhat,
+            return FormatText(Tr(texts::kCopyFolderWhat),
                               {{"source", source_name}, {"target", target_name}});
         case StepKind::kInstallLoader:
-            return FormatText(texts::kInstallWhat, {{"drive", target_name}});
+            return FormatText(Tr(texts::kInstallWhat), {{"drive", target_name}});
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #include "core/build_sequence.h"
 
+#include "core/translation.h"
+
 #include "core/text_format.h"
 #include "core/texts.h"
 
@@ -12,13 +14,14 @@ std::string StepFailureText(const Step& step, const StepExecutor& executor,
         DescribeStep(step, executor.SourceName(step), executor.TargetName(step));
     std::string text;
     if (result.exit_code == 0) {
-        text = FormatText(texts::kStepUnverified, {{"step", number}, {"what", what}});
+        text = FormatText(Tr(texts::kStepUnverified), {{"step", number}, {"what", what}});
     } else if (result.exit_code == -1) {
-        text = FormatText(texts::kStepNotStarted, {{"step", number}, {"what", what}});
+        text = FormatText(Tr(texts::kStepNotStarted), {{"step", number}, {"what", what}});
     } else {
         // Windows exit codes are unsigned; show them as the system does.
         const std::string code = std::to_string(static_cast<unsigned int>(result.exit_code));
-        text = FormatText(texts::kStepFailed, {{"step", number}, {"what", what}, {"code", code}});
+        text =
+            FormatText(Tr(texts::kStepFailed), {{"step", number}, {"what", what}, {"code", code}});
     }
     if (!result.reason.empty()) text += "\n" + result.reason;
     return text;
@@ -27,27 +30,27 @@ std::string StepFailureText(const Step& step, const StepExecutor& executor,
 Outcome RunBuildSequence(StepExecutor& executor, Prompter& prompter,
                          std::string_view confirmation) {
     if (const auto checked = executor.Check(); !checked) {
-        prompter.ReportError(texts::kErrorCaption, checked.error());
+        prompter.ReportError(Tr(texts::kErrorCaption), checked.error());
         return Outcome::kRefused;
     }
     for (const std::string& warning : executor.Warnings()) {
-        prompter.Warn(texts::kWarningCaption, warning);
+        prompter.Warn(Tr(texts::kWarningCaption), warning);
     }
-    if (!prompter.Confirm(texts::kConfirmCaption, confirmation)) return Outcome::kDeclined;
+    if (!prompter.Confirm(Tr(texts::kConfirmCaption), confirmation)) return Outcome::kDeclined;
     if (const auto prepared = executor.Prepare(); !prepared) {
-        prompter.ReportError(texts::kErrorCaption, prepared.error());
+        prompter.ReportError(Tr(texts::kErrorCaption), prepared.error());
         return Outcome::kFailed;
     }
     for (const Step& step : BuildSteps()) {
         const StepResult result = executor.Run(step);
         if (!result.succeeded()) {
             executor.Finish();
-            prompter.ReportError(texts::kErrorCaption, StepFailureText(step, executor, result));
+            prompter.ReportError(Tr(texts::kErrorCaption), StepFailureText(step, executor, result));
             return Outcome::kFailed;
         }
     }
     executor.Finish();
-    prompter.Inform(texts::kDoneCaption, texts::kDoneText);
+    prompter.Inform(Tr(texts::kDoneCaption), Tr(texts::kDoneText));
     return Outcome::kSucceeded;
 }
 

@@ -1,5 +1,7 @@
 #include "core/layout_checks.h"
 
+#include "core/translation.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -39,11 +41,11 @@ std::string Printable(std::string_view path) {
 std::string ListOf(const std::vector<std::string>& items, std::size_t count) {
     std::string joined;
     for (std::size_t i = 0; i < items.size() && i < kNamedPerGroup; ++i) {
-        if (i > 0) joined += texts::kItemSeparator;
+        if (i > 0) joined += Tr(texts::kItemSeparator);
         joined += items[i];
     }
     const std::string total = std::to_string(count);
-    return FormatText(count > kNamedPerGroup ? texts::kSomeItems : texts::kAllItems,
+    return FormatText(count > kNamedPerGroup ? Tr(texts::kSomeItems) : Tr(texts::kAllItems),
                       {{"items", joined}, {"count", total}});
 }
 
@@ -52,17 +54,17 @@ std::string_view NameReason(NameFault fault) {
         case NameFault::kNone:
             break;
         case NameFault::kEmpty:
-            return texts::kNameEmpty;
+            return Tr(texts::kNameEmpty);
         case NameFault::kNotUtf8:
-            return texts::kNameNotUtf8;
+            return Tr(texts::kNameNotUtf8);
         case NameFault::kForbiddenCharacter:
-            return texts::kNameForbiddenCharacter;
+            return Tr(texts::kNameForbiddenCharacter);
         case NameFault::kReservedDevice:
-            return texts::kNameReservedDevice;
+            return Tr(texts::kNameReservedDevice);
         case NameFault::kTrailingDotOrBlank:
-            return texts::kNameTrailingDotOrBlank;
+            return Tr(texts::kNameTrailingDotOrBlank);
         case NameFault::kTooLong:
-            return texts::kNameTooLong;
+            return Tr(texts::kNameTooLong);
     }
     return {};
 }
@@ -71,14 +73,15 @@ std::string FaultItem(const TreeFault& fault) {
     const std::string path = Printable(fault.path);
     switch (fault.kind) {
         case TreeFaultKind::kBadName:
-            return FormatText(texts::kBadNameItem,
+            return FormatText(Tr(texts::kBadNameItem),
                               {{"path", path}, {"reason", NameReason(fault.name_fault)}});
         case TreeFaultKind::kClash:
-            if (fault.other.empty()) return FormatText(texts::kClashOnDriveItem, {{"path", path}});
-            return FormatText(texts::kClashItem,
+            if (fault.other.empty())
+                return FormatText(Tr(texts::kClashOnDriveItem), {{"path", path}});
+            return FormatText(Tr(texts::kClashItem),
                               {{"path", path}, {"other", Printable(fault.other)}});
         default:
-            return FormatText(texts::kPathItem, {{"path", path}});
+            return FormatText(Tr(texts::kPathItem), {{"path", path}});
     }
 }
 
@@ -115,10 +118,10 @@ std::string DescribeFaults(const std::vector<TreeFault>& faults) {
         }
         if (count == 0) continue;
         message += '\n';
-        message += FormatText(group.text, {{"list", ListOf(items, count)}});
+        message += FormatText(Tr(group.text), {{"list", ListOf(items, count)}});
     }
     if (message.empty()) return {};
-    return std::string(texts::kFaultsIntro) + message;
+    return std::string(Tr(texts::kFaultsIntro)) + message;
 }
 
 std::uint64_t ClustersNeeded(const DriveLayout& layout, std::uint32_t cluster_bytes) {
@@ -173,14 +176,14 @@ std::vector<std::string> MissingOrShort(
 std::string NamedPaths(const std::vector<std::string>& paths) {
     std::vector<std::string> items;
     for (std::size_t i = 0; i < paths.size() && i < kNamedPerGroup; ++i) {
-        items.push_back(FormatText(texts::kPathItem, {{"path", Printable(paths[i])}}));
+        items.push_back(FormatText(Tr(texts::kPathItem), {{"path", Printable(paths[i])}}));
     }
     return ListOf(items, paths.size());
 }
 
 std::string DescribeMissing(const std::vector<std::string>& paths) {
     if (paths.empty()) return {};
-    return FormatText(texts::kMissingOnDrive, {{"list", NamedPaths(paths)}});
+    return FormatText(Tr(texts::kMissingOnDrive), {{"list", NamedPaths(paths)}});
 }
 
 }  // namespace brinlo

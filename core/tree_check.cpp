@@ -1,5 +1,7 @@
 #include "core/tree_check.h"
 
+#include "core/translation.h"
+
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -97,7 +99,7 @@ std::expected<void, std::string> CheckSpace(const DriveLayout& layout, std::uint
     const std::uint64_t needed = ClustersNeeded(layout, cluster_bytes) * cluster_bytes;
     if (needed <= free_bytes) return {};
     return std::unexpected(FormatText(
-        texts::kNoSpace,
+        Tr(texts::kNoSpace),
         {{"target", target}, {"needed", FormatBytes(needed)}, {"free", FormatBytes(free_bytes)}}));
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/text_format.h"
+#include "core/translation.h"
 #include "core/tree_check.h"
 #include "linux/linux_texts.h"
 
@@ -66,7 +67,7 @@ std::expected<void, std::string> CheckLoaderInstalled(const std::string& target,
     }
     if (!missing.empty()) {
         return std::unexpected(
-            FormatText(texts::kLoaderFilesMissing, {{"list", NamedPaths(missing)}}));
+            FormatText(Tr(texts::kLoaderFilesMissing), {{"list", NamedPaths(missing)}}));
     }
     const auto volume = FatVolume::Open(target, offset);
     const auto sector = volume ? volume->BootSector()
@@ -74,7 +75,7 @@ std::expected<void, std::string> CheckLoaderInstalled(const std::string& target,
                                      std::unexpected(volume.error()));
     if (!sector) return std::unexpected(sector.error());
     if (std::memcmp(sector->data() + 3, kLoaderOemName.data(), kLoaderOemName.size()) != 0) {
-        return std::unexpected(FormatText(texts::kLoaderNotInBootSector, {{"target", target}}));
+        return std::unexpected(FormatText(Tr(texts::kLoaderNotInBootSector), {{"target", target}}));
     }
     return {};
 }
@@ -116,7 +117,8 @@ std::expected<void, std::string> CompareContents(
         progress(bytes, ++files);
     }
     if (different.empty()) return {};
-    return std::unexpected(FormatText(texts::kContentDiffers, {{"list", NamedPaths(different)}}));
+    return std::unexpected(
+        FormatText(Tr(texts::kContentDiffers), {{"list", NamedPaths(different)}}));
 }
 
 }  // namespace brinlo::linux_port

@@ -6,6 +6,7 @@
 
 #include "core/byte_units.h"
 #include "core/text_format.h"
+#include "core/translation.h"
 #include "linux/linux_texts.h"
 
 namespace brinlo::linux_port {
@@ -74,7 +75,7 @@ std::expected<FatDimensions, std::string> ChooseFatVolume(std::uint64_t volume_b
     } else if (cluster_bytes < kSectorBytes || cluster_bytes > 65536 ||
                (cluster_bytes & (cluster_bytes - 1)) != 0) {
         return std::unexpected(
-            FormatText(texts::kFatBadCluster, {{"cluster", std::to_string(cluster_bytes)}}));
+            FormatText(Tr(texts::kFatBadCluster), {{"cluster", std::to_string(cluster_bytes)}}));
     } else {
         volume.sectors_per_cluster = cluster_bytes / kSectorBytes;
     }
@@ -99,10 +100,10 @@ std::expected<FatDimensions, std::string> ChooseFatVolume(std::uint64_t volume_b
     }
     const std::uint64_t max_clusters = std::min(fat_sectors * kSectorBytes / 4 - 2, kMaxClusters);
     if (clusters < kMinClusters || clusters > max_clusters) {
-        return std::unexpected(
-            FormatText(texts::kFatClusterCount, {{"size", FormatBytes(volume_bytes)},
-                                                 {"cluster", std::to_string(spc * kSectorBytes)},
-                                                 {"clusters", std::to_string(clusters)}}));
+        return std::unexpected(FormatText(Tr(texts::kFatClusterCount),
+                                          {{"size", FormatBytes(volume_bytes)},
+                                           {"cluster", std::to_string(spc * kSectorBytes)},
+                                           {"clusters", std::to_string(clusters)}}));
     }
     volume.total_sectors = static_cast<std::uint32_t>(sectors);
     volume.reserved_sectors = static_cast<std::uint32_t>(reserved);
@@ -124,7 +125,7 @@ std::expected<ShortName, std::string> FatLabel(std::string_view text) {
         label[i] = c;
     }
     if (!valid) {
-        return std::unexpected(FormatText(texts::kFatBadLabel, {{"label", text}}));
+        return std::unexpected(FormatText(Tr(texts::kFatBadLabel), {{"label", text}}));
     }
     return label;
 }

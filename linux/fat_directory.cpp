@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/translation.h"
 #include "linux/linux_texts.h"
 
 namespace brinlo::linux_port {
@@ -52,19 +53,20 @@ std::expected<std::u32string, std::string> DecodeUtf8(std::string_view text) {
             length = 2;
             minimum = 0x80;
         } else if (lead >= 0x80) {
-            return std::unexpected(std::string(texts::kFatNameNotUtf8));
+            return std::unexpected(std::string(Tr(texts::kFatNameNotUtf8)));
         }
         if (length > 1) cp &= 0x7Fu >> length;  // the lead byte's payload bits
         if (lead >= 0xF5 || i + length > text.size()) {
-            return std::unexpected(std::string(texts::kFatNameNotUtf8));
+            return std::unexpected(std::string(Tr(texts::kFatNameNotUtf8)));
         }
         for (std::size_t k = 1; k < length; ++k) {
             const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return std::unexpected(std::string(texts::kFatNameNotUtf8));
+            if ((next & 0xC0) != 0x80)
+                return std::unexpected(std::string(Tr(texts::kFatNameNotUtf8)));
             cp = (cp << 6) | (next & 0x3Fu);
         }
         if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            return std::unexpected(std::string(texts::kFatNameNotUtf8));
+            return std::unexpected(std::string(Tr(texts::kFatNameNotUtf8)));
         }
         out += cp;
         i += length;
@@ -96,13 +98,14 @@ FatTime ToFatTime(std::time_t seconds, long nanoseconds) {
 
 std::expected<std::u16string, std::string> LongNameUnits(std::string_view utf8) {
     if (utf8.empty() || utf8 == "." || utf8 == "..") {
-        return std::unexpected(std::string(texts::kFatNameEmpty));
+        return std::unexpected(std::string(Tr(texts::kFatNameEmpty)));
     }
     const auto points = DecodeUtf8(utf8);
     if (!points) return std::unexpected(points.error());
     std::u16string units;
     for (const char32_t cp : *points) {
-        if (ForbiddenInLongName(cp)) return std::unexpected(std::string(texts::kFatNameBadChar));
+        if (ForbiddenInLongName(cp))
+            return std::unexpected(std::string(Tr(texts::kFatNameBadChar)));
         if (cp >= 0x10000) {
             units += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
             units += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
@@ -110,10 +113,11 @@ std::expected<std::u16string, std::string> LongNameUnits(std::string_view utf8) 
             units += static_cast<char16_t>(cp);
         }
     }
-    if (units.size() > kLongNameUnits) return std::unexpected(std::string(texts::kFatNameTooLong));
+    if (units.size() > kLongNameUnits)
+        return std::unexpected(std::string(Tr(texts::kFatNameTooLong)));
     // Windows and Linux drop these when they look a name up.
     if (units.back() == u'.' || units.back() == u' ') {
-        return std::unexpected(std::string(texts::kFatNameTrailing));
+        return std::unexpected(std::string(Tr(texts::kFatNameTrailing)));
     }
     return units;
 }

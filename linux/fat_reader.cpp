@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/text_format.h"
+#include "core/translation.h"
 #include "linux/fat_entry_names.h"
 #include "linux/linux_texts.h"
 
@@ -81,30 +82,30 @@ std::expected<FatVolume, std::string> FatVolume::Open(const std::string& path,
                                                       std::uint64_t offset) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) {
-        return std::unexpected(
-            FormatText(texts::kFatCannotOpen, {{"path", path}, {"reason", std::strerror(errno)}}));
+        return std::unexpected(FormatText(Tr(texts::kFatCannotOpen),
+                                          {{"path", path}, {"reason", std::strerror(errno)}}));
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) {
-        return std::unexpected(
-            FormatText(texts::kFatCannotRead, {{"path", path}, {"reason", std::strerror(errno)}}));
+        return std::unexpected(FormatText(Tr(texts::kFatCannotRead),
+                                          {{"path", path}, {"reason", std::strerror(errno)}}));
     }
     if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode)) {
-        return std::unexpected(FormatText(texts::kFatNotImage, {{"path", path}}));
+        return std::unexpected(FormatText(Tr(texts::kFatNotImage), {{"path", path}}));
     }
     // Block devices report no size in stat; seeking to the end works for both.
     const off_t end = ::lseek(fd.get(), 0, SEEK_END);
     if (end < 0) {
-        return std::unexpected(
-            FormatText(texts::kFatCannotRead, {{"path", path}, {"reason", std::strerror(errno)}}));
+        return std::unexpected(FormatText(Tr(texts::kFatCannotRead),
+                                          {{"path", path}, {"reason", std::strerror(errno)}}));
     }
     const auto size = static_cast<std::uint64_t>(end);
     const std::string offset_text = std::to_string(offset);
     const auto not_fat = [&](const std::string& reason) {
         return std::unexpected(FormatText(
-            texts::kFatNotFat, {{"path", path}, {"offset", offset_text}, {"reason", reason}}));
+            Tr(texts::kFatNotFat), {{"path", path}, {"offset", offset_text}, {"reason", reason}}));
     };
-    if (offset > size || size - offset < 512) return not_fat(std::string(texts::kFatTooShort));
+    if (offset > size || size - offset < 512) return not_fat(std::string(Tr(texts::kFatTooShort)));
 
     FatVolume volume(std::move(fd), path, offset, Layout{});
     std::array<std::uint8_t, 512> boot{};
@@ -113,10 +114,10 @@ std::expected<FatVolume, std::string> FatVolume::Open(const std::string& path,
     if (!layout) return not_fat(layout.error());
     if (layout->volume_bytes > size - offset) {
         return std::unexpected(
-            FormatText(texts::kFatBeyondEnd, {{"path", path},
-                                              {"offset", offset_text},
-                                              {"bytes", std::to_string(layout->volume_bytes)},
-                                              {"size", std::to_string(size)}}));
+            FormatText(Tr(texts::kFatBeyondEnd), {{"path", path},
+                                                  {"offset", offset_text},
+                                                  {"bytes", std::to_string(layout->volume_bytes)},
+                                                  {"size", std::to_string(size)}}));
     }
     volume.layout_ = *layout;
 
@@ -135,7 +136,7 @@ std::expected<FatVolume, std::string> FatVolume::Open(const std::string& path,
 std::expected<FatVolume::Layout, std::string> FatVolume::ParseLayout(
     std::span<const std::uint8_t> b) {
     if ((b[0] != 0xEB && b[0] != 0xE9) || b[510] != 0x55 || b[511] != 0xAA) {
-        return std::unexpected(std::string(texts::kFatNoSignature));
+        return std::unexpected(std::string(Tr(texts::kFatNoSignature)));
     }
     const std::uint32_t sector_bytes = Le16(b, 11);
     const std::uint32_t sectors_per_cluster = b[13];
@@ -148,12 +149,12 @@ std::expected<FatVolume::Layout, std::string> FatVolume::ParseLayout(
     const std::uint32_t fat_size32 = Le32(b, 36);
 
     if (sector_bytes < 512 || sector_bytes > 4096 || !IsPowerOfTwo(sector_bytes)) {
-        return std::unexpected(WithValue(texts::kFatBadSectorSize, sector_bytes));
+        return std::unexpected(WithValue(Tr(texts::kFatBadSectorSize), sector_bytes));
     }
     if (!IsPowerOfTwo(sectors_per_cluster)) {
-        return std::unexpected(WithValue(texts::kFatBadClusterSize, sectors_per_cluster));
+        return std::unexpected(WithValue(Tr(texts::kFatBadClusterSize), sectors_per_cluster));
     }
-    if (reserved == 0 || fats == 0) return std::unexpected(std::string(texts::kFatNoReserved));
+    if (reserved == 0 || fats == 0) return std::unexpected(std::string(Tr(texts::kFatNoReserved)));
 
     const std::uint64_t total = total16 != 0 ? total16 : total32;
     const std::uint64_t fat_sectors = fat_size16 != 0 ? fat_size16 : fat_size32;
@@ -161,10 +162,10 @@ std::expected<FatVolume::Layout, std::string> FatVolume::ParseLayout(
         (std::uint64_t{root_entries} * kEntryBytes + sector_bytes - 1) / sector_bytes;
     const std::uint64_t data_sector = reserved + fats * fat_sectors + root_sectors;
     if (fat_sectors == 0 || total <= data_sector) {
-        return std::unexpected(std::string(texts::kFatBadSizes));
+        return std::unexpected(std::string(Tr(texts::kFatBadSizes)));
     }
     const std::uint64_t clusters = (total - data_sector) / sectors_per_cluster;
-    if (clusters == 0) return std::unexpected(std::string(texts::kFatBadSizes));
+    if (clusters == 0) return std::unexpected(std::string(Tr(texts::kFatBadSizes)));
 
     Layout layout;
     // The cluster count decides the type, as Microsoft describes it.
@@ -175,11 +176,11 @@ std::expected<FatVolume::Layout, std::string> FatVolume::ParseLayout(
     } else if (clusters <= kMostFat32Clusters) {
         layout.type = FatType::kFat32;
     } else {
-        return std::unexpected(std::string(texts::kFatBadSizes));
+        return std::unexpected(std::string(Tr(texts::kFatBadSizes)));
     }
     const bool fat32 = layout.type == FatType::kFat32;
     if (fat32 != (root_entries == 0) || (fat32 && fat_size16 != 0)) {
-        return std::unexpected(WithValue(texts::kFatBadRootEntries, root_entries));
+        return std::unexpected(WithValue(Tr(texts::kFatBadRootEntries), root_entries));
     }
 
     std::uint32_t active_fat = 0;
@@ -187,7 +188,7 @@ std::expected<FatVolume::Layout, std::string> FatVolume::ParseLayout(
         // Mirroring is off: only the FAT named here is kept up to date.
         active_fat = b[40] & 0x0FU;
         if (active_fat >= fats)
-            return std::unexpected(WithValue(texts::kFatBadActiveFat, active_fat));
+            return std::unexpected(WithValue(Tr(texts::kFatBadActiveFat), active_fat));
     }
     const std::uint64_t entries = clusters + 2;
     switch (layout.type) {
@@ -202,7 +203,7 @@ std::expected<FatVolume::Layout, std::string> FatVolume::ParseLayout(
             break;
     }
     if (layout.fat_bytes > fat_sectors * sector_bytes) {
-        return std::unexpected(WithValue(texts::kFatSmallFat, clusters));
+        return std::unexpected(WithValue(Tr(texts::kFatSmallFat), clusters));
     }
 
     layout.cluster_bytes = sector_bytes * sectors_per_cluster;
@@ -215,7 +216,7 @@ std::expected<FatVolume::Layout, std::string> FatVolume::ParseLayout(
     if (fat32) {
         layout.root_cluster = Le32(b, 44);
         if (layout.root_cluster < 2 || layout.root_cluster >= layout.clusters + 2) {
-            return std::unexpected(WithValue(texts::kFatBadRootCluster, layout.root_cluster));
+            return std::unexpected(WithValue(Tr(texts::kFatBadRootCluster), layout.root_cluster));
         }
     }
     return layout;
@@ -231,9 +232,9 @@ std::expected<void, std::string> FatVolume::ReadAt(std::uint64_t at,
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             const std::string reason = n < 0 ? std::string(std::strerror(errno))
-                                             : WithValue(texts::kFatUnexpectedEnd, where);
+                                             : WithValue(Tr(texts::kFatUnexpectedEnd), where);
             return std::unexpected(
-                FormatText(texts::kFatCannotRead, {{"path", path_}, {"reason", reason}}));
+                FormatText(Tr(texts::kFatCannotRead), {{"path", path_}, {"reason", reason}}));
         }
         done += static_cast<std::size_t>(n);
     }
@@ -261,11 +262,11 @@ std::expected<FatVolume::Chain, std::string> FatVolume::FollowChain(
     std::uint32_t cluster = first;
     while (true) {
         if (cluster < 2 || cluster >= layout_.clusters + 2) {
-            return std::unexpected(WithValue(texts::kFatChainOutside, cluster));
+            return std::unexpected(WithValue(Tr(texts::kFatChainOutside), cluster));
         }
         // A chain that ends visits each cluster once, so a longer one loops.
         if (++chain.length > layout_.clusters) {
-            return std::unexpected(std::string(texts::kFatChainLoop));
+            return std::unexpected(std::string(Tr(texts::kFatChainLoop)));
         }
         if (chain.length <= keep_clusters) {
             if (!chain.runs.empty() &&
@@ -277,8 +278,8 @@ std::expected<FatVolume::Chain, std::string> FatVolume::FollowChain(
         }
         const std::uint32_t next = NextCluster(cluster);
         if (next >= end) return chain;
-        if (next == 0) return std::unexpected(WithValue(texts::kFatChainFree, cluster));
-        if (next == end - 1) return std::unexpected(WithValue(texts::kFatChainBad, cluster));
+        if (next == 0) return std::unexpected(WithValue(Tr(texts::kFatChainFree), cluster));
+        if (next == end - 1) return std::unexpected(WithValue(Tr(texts::kFatChainBad), cluster));
         cluster = next;
     }
 }
@@ -309,7 +310,7 @@ std::expected<std::vector<FatVolume::Named>, std::string> FatVolume::ReadFolder(
     const FatEntry& folder) const {
     const auto broken = [&](std::string_view reason) {
         return std::unexpected(
-            FormatText(texts::kFatFolderBroken, {{"folder", folder.path}, {"reason", reason}}));
+            FormatText(Tr(texts::kFatFolderBroken), {{"folder", folder.path}, {"reason", reason}}));
     };
     std::vector<std::uint8_t> bytes;
     if (folder.path == "/" && layout_.type != FatType::kFat32) {
@@ -318,12 +319,12 @@ std::expected<std::vector<FatVolume::Named>, std::string> FatVolume::ReadFolder(
             return std::unexpected(read.error());
         }
     } else {
-        if (folder.first_cluster == 0) return broken(texts::kFatFolderNoCluster);
+        if (folder.first_cluster == 0) return broken(Tr(texts::kFatFolderNoCluster));
         const std::uint64_t most_clusters =
             (kMostFolderEntries * kEntryBytes + layout_.cluster_bytes - 1) / layout_.cluster_bytes;
         const auto chain = FollowChain(folder.first_cluster, most_clusters);
         if (!chain) return broken(chain.error());
-        if (chain->length > most_clusters) return broken(texts::kFatFolderTooBig);
+        if (chain->length > most_clusters) return broken(Tr(texts::kFatFolderTooBig));
         bytes.resize(static_cast<std::size_t>(chain->length * layout_.cluster_bytes));
         if (auto read = ReadRuns(chain->runs, bytes); !read) return std::unexpected(read.error());
     }
@@ -378,9 +379,10 @@ std::expected<std::vector<FatEntry>, std::string> FatVolume::List(
     const std::string& folder_path) const {
     const auto folder = Find(folder_path);
     if (!folder) return std::unexpected(folder.error());
-    if (!*folder) return std::unexpected(FormatText(texts::kFatNotFound, {{"path", folder_path}}));
+    if (!*folder)
+        return std::unexpected(FormatText(Tr(texts::kFatNotFound), {{"path", folder_path}}));
     if (!(*folder)->folder) {
-        return std::unexpected(FormatText(texts::kFatNotFolder, {{"path", folder_path}}));
+        return std::unexpected(FormatText(Tr(texts::kFatNotFolder), {{"path", folder_path}}));
     }
     auto entries = ReadFolder(**folder);
     if (!entries) return std::unexpected(entries.error());
@@ -416,8 +418,8 @@ std::expected<std::vector<FatEntry>, std::string> FatVolume::Walk() const {
         // Each folder has one entry pointing at it; a second one is a cycle.
         if (!seen.insert(entry.first_cluster).second) {
             return std::unexpected(
-                FormatText(texts::kFatFolderBroken,
-                           {{"folder", entry.path}, {"reason", texts::kFatFolderCycle}}));
+                FormatText(Tr(texts::kFatFolderBroken),
+                           {{"folder", entry.path}, {"reason", Tr(texts::kFatFolderCycle)}}));
         }
         auto inner = ReadFolder(entry);
         if (!inner) return std::unexpected(inner.error());
@@ -428,17 +430,18 @@ std::expected<std::vector<FatEntry>, std::string> FatVolume::Walk() const {
 
 std::expected<void, std::string> FatVolume::ReadFile(
     const FatEntry& file, const std::function<void(std::span<const std::uint8_t>)>& sink) const {
-    if (file.folder) return std::unexpected(FormatText(texts::kFatNotFile, {{"path", file.path}}));
+    if (file.folder)
+        return std::unexpected(FormatText(Tr(texts::kFatNotFile), {{"path", file.path}}));
     if (file.size == 0) return {};
     const auto broken = [&](const std::string& reason) {
         return std::unexpected(
-            FormatText(texts::kFatFileBroken, {{"file", file.path}, {"reason", reason}}));
+            FormatText(Tr(texts::kFatFileBroken), {{"file", file.path}, {"reason", reason}}));
     };
     const std::uint64_t needed = (file.size + layout_.cluster_bytes - 1) / layout_.cluster_bytes;
     const auto chain = FollowChain(file.first_cluster, needed);
     if (!chain) return broken(chain.error());
     if (chain->length < needed) {
-        return broken(WithValue(texts::kFatChainShort, chain->length * layout_.cluster_bytes));
+        return broken(WithValue(Tr(texts::kFatChainShort), chain->length * layout_.cluster_bytes));
     }
 
     const std::uint64_t piece_clusters =

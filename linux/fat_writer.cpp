@@ -13,6 +13,7 @@
 
 #include "core/byte_units.h"
 #include "core/text_format.h"
+#include "core/translation.h"
 #include "linux/fat_directory.h"
 #include "linux/linux_texts.h"
 #include "linux/sequential_writer.h"
@@ -26,14 +27,14 @@ constexpr std::uint64_t kKernelCopyMin = 1 << 20;
 constexpr std::size_t kFatChunkEntries = 256 * 1024;
 
 std::string Unreadable(const std::filesystem::path& path, int error) {
-    return FormatText(texts::kFatSourceUnreadable,
+    return FormatText(Tr(texts::kFatSourceUnreadable),
                       {{"path", path.string()}, {"reason", std::strerror(error)}});
 }
 
 std::string Changed(const std::filesystem::path& path, std::uint64_t planned, std::uint64_t now) {
-    return FormatText(texts::kFatSourceChanged, {{"path", path.string()},
-                                                 {"planned", std::to_string(planned)},
-                                                 {"now", std::to_string(now)}});
+    return FormatText(Tr(texts::kFatSourceChanged), {{"path", path.string()},
+                                                     {"planned", std::to_string(planned)},
+                                                     {"now", std::to_string(now)}});
 }
 
 std::string AsciiUpper(std::string text) {
@@ -89,29 +90,29 @@ std::expected<void, std::string> FatLayout::Planner::Add(const FatWriteEntry& en
     const std::string& path = entry.drive_path;
     const std::size_t slash = path.rfind('/');
     if (path.empty() || path.front() != '/') {
-        return std::unexpected(
-            FormatText(texts::kFatBadPath, {{"path", path}, {"reason", texts::kFatNotAbsolute}}));
+        return std::unexpected(FormatText(
+            Tr(texts::kFatBadPath), {{"path", path}, {"reason", Tr(texts::kFatNotAbsolute)}}));
     }
     const auto parent = folder_by_path_.find(path.substr(0, slash));
     if (parent == folder_by_path_.end()) {
-        return std::unexpected(
-            FormatText(texts::kFatBadPath, {{"path", path}, {"reason", texts::kFatNoParent}}));
+        return std::unexpected(FormatText(Tr(texts::kFatBadPath),
+                                          {{"path", path}, {"reason", Tr(texts::kFatNoParent)}}));
     }
     Node node;
     node.name = path.substr(slash + 1);
     auto units = LongNameUnits(node.name);
     if (!units) {
         return std::unexpected(
-            FormatText(texts::kFatBadName, {{"path", path}, {"reason", units.error()}}));
+            FormatText(Tr(texts::kFatBadName), {{"path", path}, {"reason", units.error()}}));
     }
     node.units = std::move(*units);
     if (!names_.insert(std::to_string(parent->second) + "/" + AsciiUpper(node.name)).second) {
         return std::unexpected(FormatText(
-            texts::kFatDuplicate,
+            Tr(texts::kFatDuplicate),
             {{"folder", parent->first.empty() ? "/" : parent->first}, {"name", node.name}}));
     }
     if (!entry.folder && entry.size > std::numeric_limits<std::uint32_t>::max()) {
-        return std::unexpected(FormatText(texts::kFatFileTooLarge,
+        return std::unexpected(FormatText(Tr(texts::kFatFileTooLarge),
                                           {{"path", path}, {"size", FormatBytes(entry.size)}}));
     }
     node.time = now_;
@@ -126,8 +127,8 @@ std::expected<void, std::string> FatLayout::Planner::Add(const FatWriteEntry& en
             return std::unexpected(Changed(entry.source, entry.size, size));
         }
     } else if (!entry.folder && entry.size > 0) {
-        return std::unexpected(
-            FormatText(texts::kFatBadPath, {{"path", path}, {"reason", texts::kFatNoSource}}));
+        return std::unexpected(FormatText(Tr(texts::kFatBadPath),
+                                          {{"path", path}, {"reason", Tr(texts::kFatNoSource)}}));
     }
     node.folder = entry.folder;
     node.parent = parent->second;
@@ -168,7 +169,7 @@ std::expected<void, std::string> FatLayout::Planner::AssignNames(std::size_t fol
     }
     if (slots > kMaxFolderEntries) {
         return std::unexpected(
-            FormatText(texts::kFatFolderTooLarge,
+            FormatText(Tr(texts::kFatFolderTooLarge),
                        {{"path", path.empty() ? "/" : path}, {"slots", std::to_string(slots)}}));
     }
     layout_.folders_[folder].clusters =
@@ -190,10 +191,10 @@ std::expected<void, std::string> FatLayout::Planner::Allocate() {
     if (needed > layout_.volume_.cluster_count) {
         const std::uint64_t available = layout_.volume_.cluster_count * cluster;
         return std::unexpected(
-            FormatText(texts::kFatNoRoom, {{"needed", FormatBytes(needed * cluster)},
-                                           {"needed_bytes", std::to_string(needed * cluster)},
-                                           {"available", FormatBytes(available)},
-                                           {"available_bytes", std::to_string(available)}}));
+            FormatText(Tr(texts::kFatNoRoom), {{"needed", FormatBytes(needed * cluster)},
+                                               {"needed_bytes", std::to_string(needed * cluster)},
+                                               {"available", FormatBytes(available)},
+                                               {"available_bytes", std::to_string(available)}}));
     }
     std::uint32_t next = kFirstCluster;
     for (const Node& node : nodes_) {
@@ -248,7 +249,7 @@ std::expected<FatLayout, std::string> FatLayout::Plan(const std::vector<FatWrite
                                                       const FatGeometry& geometry) {
     if (geometry.offset % kSectorBytes != 0) {
         return std::unexpected(
-            FormatText(texts::kFatBadOffset, {{"offset", std::to_string(geometry.offset)}}));
+            FormatText(Tr(texts::kFatBadOffset), {{"offset", std::to_string(geometry.offset)}}));
     }
     FatLayout layout;
     auto volume = ChooseFatVolume(geometry.size, geometry.cluster_bytes);
@@ -380,7 +381,7 @@ std::expected<void, std::string> FatLayout::Write(
     int fd, const std::function<void(std::uint64_t bytes_done)>& progress) const {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        return std::unexpected(FormatText(texts::kFatWriteFailed,
+        return std::unexpected(FormatText(Tr(texts::kFatWriteFailed),
                                           {{"offset", "0"}, {"reason", std::strerror(errno)}}));
     }
     const bool regular = S_ISREG(st.st_mode);
@@ -388,16 +389,17 @@ std::expected<void, std::string> FatLayout::Write(
     if (regular && static_cast<std::uint64_t>(st.st_size) < end_ &&
         ::ftruncate(fd, static_cast<off_t>(end_)) != 0) {
         return std::unexpected(
-            FormatText(texts::kFatWriteFailed,
+            FormatText(Tr(texts::kFatWriteFailed),
                        {{"offset", std::to_string(end_)}, {"reason", std::strerror(errno)}}));
     }
     if (!regular) {
         const off_t size = ::lseek(fd, 0, SEEK_END);
         if (size >= 0 && static_cast<std::uint64_t>(size) < volume_end) {
-            return std::unexpected(FormatText(
-                texts::kFatTargetTooSmall, {{"size", FormatBytes(static_cast<std::uint64_t>(size))},
-                                            {"offset", std::to_string(offset_)},
-                                            {"volume", FormatBytes(volume_end - offset_)}}));
+            return std::unexpected(
+                FormatText(Tr(texts::kFatTargetTooSmall),
+                           {{"size", FormatBytes(static_cast<std::uint64_t>(size))},
+                            {"offset", std::to_string(offset_)},
+                            {"volume", FormatBytes(volume_end - offset_)}}));
         }
     }
 

@@ -12,6 +12,7 @@
 #include "core/layout_checks.h"
 #include "core/text_format.h"
 #include "core/texts.h"
+#include "core/translation.h"
 #include "core/tree_check.h"
 #include "linux/boot_sector.h"
 #include "linux/child_environment.h"
@@ -81,7 +82,7 @@ std::expected<void, std::string> LinuxExecutor::Check() {
     if (auto tools = CheckTools(); !tools) return tools;
     if (settings_.create_image_bytes) {
         if (*settings_.create_image_bytes < kSmallestImage) {
-            return Refuse(texts::kBadImageSize,
+            return Refuse(Tr(texts::kBadImageSize),
                           {{"size", FormatBytes(*settings_.create_image_bytes)},
                            {"minimum", FormatBytes(kSmallestImage)}});
         }
@@ -105,7 +106,7 @@ std::expected<void, std::string> LinuxExecutor::CheckTools() const {
     if (!settings_.create_image_bytes) tools.insert(tools.begin(), {"mcopy", "mmd", "mdir"});
     for (const std::string& tool : tools) {
         if (FindProgram(tool, env_).empty())
-            return Refuse(texts::kToolMissing, {{"program", tool}});
+            return Refuse(Tr(texts::kToolMissing), {{"program", tool}});
     }
     return {};
 }
@@ -113,15 +114,15 @@ std::expected<void, std::string> LinuxExecutor::CheckTools() const {
 std::expected<void, std::string> LinuxExecutor::CheckMbr() const {
     if (!settings_.mbr) return {};
     if (!facts_ || facts_->kind != TargetKind::kPartition || !facts_->disk) {
-        return Refuse(texts::kMbrNotPartition, {{"target", settings_.target}});
+        return Refuse(Tr(texts::kMbrNotPartition), {{"target", settings_.target}});
     }
     if (!fs::is_regular_file(settings_.mbr_code)) {
-        return Refuse(texts::kMbrMissing, {{"path", settings_.mbr_code}});
+        return Refuse(Tr(texts::kMbrMissing), {{"path", settings_.mbr_code}});
     }
     const std::string disk = DiskPath();
     const auto probe = ProbeFile(disk);
     if (!probe || probe->gpt || probe->partitions.empty()) {
-        return Refuse(texts::kMbrNoDosTable, {{"disk", disk}});
+        return Refuse(Tr(texts::kMbrNoDosTable), {{"disk", disk}});
     }
     return {};
 }
@@ -144,7 +145,8 @@ std::expected<void, std::string> LinuxExecutor::PlanTree() {
             [](const TreeFault& fault) { return fault.kind == TreeFaultKind::kMissingPart; });
         if (parts_missing) {
             refusal.push_back('\n');
-            refusal.append(FormatText(texts::kSourceHint, {{"source", settings_.source.string()}}));
+            refusal.append(
+                FormatText(Tr(texts::kSourceHint), {{"source", settings_.source.string()}}));
         }
         return std::unexpected(std::move(refusal));
     }
@@ -186,13 +188,13 @@ std::expected<void, std::string> LinuxExecutor::CheckTargetHolds() {
     if (settings_.create_image_bytes) return PlanFreshVolume();
     const auto volume = FatVolume::Open(settings_.target, Offset());
     if (!volume) {
-        return Refuse(texts::kFreeUnknown,
+        return Refuse(Tr(texts::kFreeUnknown),
                       {{"target", settings_.target}, {"reason", volume.error()}});
     }
     free_bytes_ = volume->FreeBytes();
     const auto contents = DriveContents::Read(settings_.target, Offset());
     if (!contents) {
-        return Refuse(texts::kFreeUnknown,
+        return Refuse(Tr(texts::kFreeUnknown),
                       {{"target", settings_.target}, {"reason", contents.error()}});
     }
     const auto conflicts =
@@ -205,7 +207,7 @@ std::expected<void, std::string> LinuxExecutor::Prepare() {
     if (!fresh_) return {};
     auto written = WriteFreshImage();
     if (written && InterruptSignal() != 0) {
-        written = Refuse(texts::kInterrupted,
+        written = Refuse(Tr(texts::kInterrupted),
                          {{"signal", ::strsignal(InterruptSignal())}, {"state", TargetState()}});
     }
     // The image is this run's own: one that cannot be finished goes again.
@@ -240,7 +242,7 @@ std::expected<void, std::string> LinuxExecutor::PlanFreshVolume() {
     // The loader's files, and a cluster more for the root folder to grow.
     const std::uint64_t loader_clusters = (loader_bytes + cluster - 1) / cluster + 1;
     if (planned->free_clusters() < loader_clusters) {
-        return Refuse(brinlo::texts::kNoSpace,
+        return Refuse(Tr(brinlo::texts::kNoSpace),
                       {{"target", settings_.target},
                        {"needed", FormatBytes((planned->used_clusters() + loader_clusters) *
                                               std::uint64_t{cluster})},
@@ -252,7 +254,8 @@ std::expected<void, std::string> LinuxExecutor::PlanFreshVolume() {
 
 std::expected<void, std::string> LinuxExecutor::WriteFreshImage() {
     const auto fail = [&](const std::string& reason) {
-        return Refuse(texts::kImageNotCreated, {{"target", settings_.target}, {"reason", reason}});
+        return Refuse(Tr(texts::kImageNotCreated),
+                      {{"target", settings_.target}, {"reason", reason}});
     };
     // O_EXCL: a file that appeared since the check is not ours to replace.
     UniqueFd made(::open(settings_.target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
@@ -276,7 +279,7 @@ std::expected<void, std::string> LinuxExecutor::WriteFreshImage() {
         ends.push_back(total += entry.size);
     }
     progress_.StepStarted(kWriteInstallerStep,
-                          FormatText(texts::kWritingFreshImage, {{"target", settings_.target}}),
+                          FormatText(Tr(texts::kWritingFreshImage), {{"target", settings_.target}}),
                           total, ends.size());
     const auto written = fresh_->Write(lock_->fd(), [&](std::uint64_t bytes) {
         const auto files = std::upper_bound(ends.begin(), ends.end(), bytes) - ends.begin();
@@ -320,15 +323,15 @@ StepResult LinuxExecutor::Run(const Step& step) {
         // Whatever the step reported, the user asked to stop: say what the
         // target holds now.
         return {result.exit_code != 0 ? result.exit_code : 128 + signal_number,
-                FormatText(texts::kInterrupted,
+                FormatText(Tr(texts::kInterrupted),
                            {{"signal", ::strsignal(signal_number)}, {"state", TargetState()}})};
     }
     return result;
 }
 
 std::string LinuxExecutor::TargetState() const {
-    if (created_) return FormatText(texts::kStateNewImage, {{"target", settings_.target}});
-    return FormatText(texts::kStateIncomplete, {{"target", settings_.target}});
+    if (created_) return FormatText(Tr(texts::kStateNewImage), {{"target", settings_.target}});
+    return FormatText(Tr(texts::kStateIncomplete), {{"target", settings_.target}});
 }
 
 StepResult LinuxExecutor::RunStep(const Step& step) {
@@ -401,7 +404,7 @@ int LinuxExecutor::RunMcopy(const Argv& argv, const std::vector<DriveEntry>& ent
     NoteLines(progress_, copied.text);
     if (copied.stalled) {
         progress_.Note(FormatText(
-            texts::kStalled,
+            Tr(texts::kStalled),
             {{"program", argv.front()}, {"seconds", std::to_string(kStallLimit.count())}}));
     }
     return copied.exit_code;
@@ -424,7 +427,7 @@ int LinuxExecutor::MakeFolders(const std::string& drive_path) {
 
 StepResult LinuxExecutor::Verify(const Step& step) {
     progress_.StepStarted(step.number,
-                          FormatText(texts::kVerifying, {{"target", settings_.target}}),
+                          FormatText(Tr(texts::kVerifying), {{"target", settings_.target}}),
                           layout_.bytes, layout_.files);
     const auto compared = CompareContents(
         settings_.target, Offset(), layout_,
@@ -447,7 +450,7 @@ StepResult LinuxExecutor::InstallLoader() {
     const std::string disk = DiskPath();
     if (const auto written = WriteBootRecord(disk, *facts_->partition_number, settings_.mbr_code);
         !written) {
-        return {1, FormatText(texts::kMbrNotWritten, {{"reason", written.error()}})};
+        return {1, FormatText(Tr(texts::kMbrNotWritten), {{"reason", written.error()}})};
     }
     return {};
 }
@@ -485,27 +488,28 @@ std::string LinuxExecutor::Summary() const {
     std::string text;
     if (settings_.create_image_bytes) {
         text = FormatText(
-            texts::kSummaryNew,
+            Tr(texts::kSummaryNew),
             {{"target", settings_.target}, {"size", FormatBytes(*settings_.create_image_bytes)}});
     } else if (facts_) {
-        const std::string_view kind = facts_->kind == TargetKind::kImage ? texts::kKindImage
+        const std::string_view kind = facts_->kind == TargetKind::kImage ? Tr(texts::kKindImage)
                                       : facts_->kind == TargetKind::kPartition
-                                          ? texts::kKindPartition
-                                          : texts::kKindDisk;
-        text = FormatText(texts::kSummaryExisting, {{"target", settings_.target},
-                                                    {"kind", kind},
-                                                    {"fs", FatTypeName(facts_->fat.type)},
-                                                    {"size", FormatBytes(facts_->fat.size_bytes)},
-                                                    {"free", FormatBytes(free_bytes_)}});
+                                          ? Tr(texts::kKindPartition)
+                                          : Tr(texts::kKindDisk);
+        text =
+            FormatText(Tr(texts::kSummaryExisting), {{"target", settings_.target},
+                                                     {"kind", kind},
+                                                     {"fs", FatTypeName(facts_->fat.type)},
+                                                     {"size", FormatBytes(facts_->fat.size_bytes)},
+                                                     {"free", FormatBytes(free_bytes_)}});
     }
     text += '\n';
-    text += FormatText(texts::kSummarySource, {{"source", settings_.source.string()},
-                                               {"files", std::to_string(layout_.files)},
-                                               {"bytes", FormatBytes(layout_.bytes)}});
+    text += FormatText(Tr(texts::kSummarySource), {{"source", settings_.source.string()},
+                                                   {"files", std::to_string(layout_.files)},
+                                                   {"bytes", FormatBytes(layout_.bytes)}});
     if (settings_.mbr && facts_ && facts_->disk && facts_->partition_number) {
         text += '\n';
         text += FormatText(
-            texts::kSummaryMbr,
+            Tr(texts::kSummaryMbr),
             {{"disk", DiskPath()}, {"number", std::to_string(*facts_->partition_number)}});
     }
     return text;

@@ -1,5 +1,6 @@
 // The Linux program's own texts, in UTF-8, beside the shared ones in
-// core/texts.h.
+// core/texts.h. Each is shown through Tr() and has its English in
+// linux/po/en.po; CatalogueCoverageTest names any that lacks it.
 #pragma once
 
 #include <string_view>
@@ -23,6 +24,8 @@ inline constexpr std::string_view kTargetHoldsRoot =
 inline constexpr std::string_view kTargetNotFat =
     "目标 {target} 不是 FAT 文件系统（找到的是：{found}）。SYSLINUX 只支持 FAT12、FAT16 和 "
     "FAT32，请先用 mkfs.fat -F 32 格式化。";
+// Between the items of a list inside a message.
+inline constexpr std::string_view kListSeparator = "、";
 inline constexpr std::string_view kFoundBlank = "空白，没有文件系统";
 inline constexpr std::string_view kFoundUnknown = "无法识别的数据";
 inline constexpr std::string_view kTargetPartitioned =
@@ -106,6 +109,8 @@ inline constexpr std::string_view kConfirmText =
     "将把 Brinlo 的启动文件和安装内容写入上面的目标，并安装 SYSLINUX "
     "引导；目标上同名的文件会被覆盖。\n"
     "制作过程中请不要拔出U盘，也不要中断本程序。确定要创建吗?";
+// How the front end sets off a caption from its message.
+inline constexpr std::string_view kCaptioned = "【{caption}】{text}";
 inline constexpr std::string_view kAskYes = "请输入 yes 确认（其他任何输入都会取消）：";
 inline constexpr std::string_view kDeclined = "已取消，没有写入任何内容。";
 
@@ -122,6 +127,12 @@ inline constexpr std::string_view kMissingValue = "选项 {option} 需要一个�
 inline constexpr std::string_view kBadSize = "无法识别的大小：{size}（例如 512M、2G）";
 inline constexpr std::string_view kNoTarget = "缺少 TARGET（分区或镜像文件）";
 inline constexpr std::string_view kTooManyTargets = "只能指定一个 TARGET：{extra}";
+
+inline constexpr std::string_view kVersion =
+    "brinlo-usb {version}\n"
+    "SYSLINUX 安装程序（syslinux）：{syslinux}\n"
+    "mtools：{mtools}\n";
+inline constexpr std::string_view kNotFound = "未找到";
 
 inline constexpr std::string_view kHelp =
     "用法：brinlo-usb [选项] TARGET\n"
@@ -142,16 +153,19 @@ inline constexpr std::string_view kHelp =
     "\n"
     "选项：\n"
     "  --source DIR         来源文件夹（默认为当前文件夹）\n"
-    "  --create-image SIZE  先用 mkfs.fat 新建一个 FAT32 镜像文件 TARGET，大小如 512M、2G\n"
-    "                       （单位 K、M、G、T，按 1024 计）；TARGET 不能已经存在\n"
+    "  --create-image SIZE  新建整盘镜像文件 TARGET：MBR 分区表和引导代码，一个从 1 MiB 开始的\n"
+    "                       FAT32 活动分区，可以用 dd 写到U盘上；大小如 512M、2G（单位 K、M、\n"
+    "                       G、T，按 1024 计）；TARGET 不能已经存在\n"
     "  --mbr                TARGET 是分区时，把 SYSLINUX 的 MBR 写入它所在的磁盘，\n"
     "                       并把该分区设为活动分区\n"
     "  --verify             复制完成后把每个文件从 TARGET 读回，与来源逐字节比较\n"
     "  --yes, -y            不询问，直接写入\n"
     "  --help, -h           显示本说明\n"
+    "  --version            显示版本，以及找到的 syslinux 和 mtools 的版本\n"
     "\n"
-    "写入之前会显示目标并要求输入 yes 确认。复制由 mtools（mcopy、mmd）完成，引导由系统的\n"
-    "syslinux --install 安装；Linux 上不需要像 Windows 版那样先把安装程序写到U盘上、用完再删除。\n"
+    "写入之前会显示目标并要求输入 yes 确认。新镜像由本程序一次写成；写入已有的 FAT 分区或镜像时\n"
+    "由 mtools（mcopy、mmd）复制；引导由系统的 syslinux --install 安装，Linux 上不需要像\n"
+    "Windows 版那样先把安装程序写到U盘上、用完再删除。\n"
     "写镜像文件不需要 root 权限，写分区一般需要。\n"
     "\n"
     "以下情况会拒绝写入，并且什么也不写：TARGET 不存在；已挂载；不是 FAT 文件系统；\n"

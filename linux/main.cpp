@@ -8,12 +8,16 @@
 
 #include "core/build_sequence.h"
 #include "core/text_format.h"
+#include "core/translation.h"
+#include "linux/child_environment.h"
 #include "linux/interrupts.h"
 #include "linux/linux_executor.h"
 #include "linux/linux_texts.h"
 #include "linux/options.h"
 #include "linux/progress_report.h"
 #include "linux/terminal_prompter.h"
+#include "linux/tool_versions.h"
+#include "linux/translation.h"
 
 namespace {
 
@@ -36,15 +40,23 @@ int ExitCodeFor(brinlo::Outcome outcome) {
 
 int main(int argc, char** argv) {
     using namespace brinlo::linux_port;
+    using brinlo::Tr;
+    // Without its catalogue the tool speaks Chinese, its own language.
+    (void)SpeakLanguage(MessageLanguage(LocaleVariables::FromEnvironment()), CatalogueFolder());
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const auto parsed = ParseOptions(args);
     if (!parsed) {
-        std::cerr << brinlo::FormatText(texts::kUsageError, {{"problem", parsed.error()}}) << '\n';
+        std::cerr << brinlo::FormatText(Tr(texts::kUsageError), {{"problem", parsed.error()}})
+                  << '\n';
         return kExitUsage;
     }
     const Options& options = *parsed;
     if (options.help) {
-        std::cout << texts::kHelp;
+        std::cout << Tr(texts::kHelp);
+        return 0;
+    }
+    if (options.version) {
+        std::cout << VersionReport(ChildEnvironment());
         return 0;
     }
 
@@ -59,5 +71,5 @@ int main(int argc, char** argv) {
     LinuxExecutor executor(std::move(settings), progress);
     TerminalPrompter prompter(std::cin, std::cout, std::cerr, options.yes,
                               [&executor] { return executor.Summary(); });
-    return ExitCodeFor(brinlo::RunBuildSequence(executor, prompter, texts::kConfirmText));
+    return ExitCodeFor(brinlo::RunBuildSequence(executor, prompter, Tr(texts::kConfirmText)));
 }

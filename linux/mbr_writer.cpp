@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/text_format.h"
+#include "core/translation.h"
 #include "linux/linux_texts.h"
 #include "linux/unique_fd.h"
 
@@ -34,7 +35,7 @@ std::expected<std::vector<char>, std::string> BootCode(const std::string& mbr_co
     std::ifstream code_file(mbr_code, std::ios::binary);
     std::vector<char> code{std::istreambuf_iterator<char>(code_file), {}};
     if (code.empty() || code.size() > kBootCodeBytes) {
-        return std::unexpected(FormatText(texts::kMbrNotBootCode, {{"path", mbr_code}}));
+        return std::unexpected(FormatText(Tr(texts::kMbrNotBootCode), {{"path", mbr_code}}));
     }
     return code;
 }
@@ -50,15 +51,15 @@ std::expected<void, std::string> WriteBootRecord(const std::string& disk, int pa
     const auto boot_code = BootCode(mbr_code);
     if (!boot_code) return std::unexpected(boot_code.error());
     const std::vector<char>& code = *boot_code;
-    if (partition < 1 || partition > 4) return fail(texts::kMbrNotPrimary, disk);
+    if (partition < 1 || partition > 4) return fail(Tr(texts::kMbrNotPrimary), disk);
 
     const UniqueFd fd(::open(disk.c_str(), O_RDWR | O_CLOEXEC));
-    if (!fd) return fail(texts::kMbrSystemError, disk);
+    if (!fd) return fail(Tr(texts::kMbrSystemError), disk);
     std::array<std::uint8_t, 512> sector{};
     if (::pread(fd.get(), sector.data(), sector.size(), 0) != static_cast<ssize_t>(sector.size())) {
-        return fail(texts::kMbrUnreadable, disk);
+        return fail(Tr(texts::kMbrUnreadable), disk);
     }
-    if (sector[510] != 0x55 || sector[511] != 0xAA) return fail(texts::kMbrNoTable, disk);
+    if (sector[510] != 0x55 || sector[511] != 0xAA) return fail(Tr(texts::kMbrNoTable), disk);
     std::memcpy(sector.data(), code.data(), code.size());
     for (int i = 0; i < 4; ++i) {
         sector[kTableOffset + static_cast<std::size_t>(i) * 16] = i + 1 == partition ? 0x80 : 0x00;
@@ -66,7 +67,7 @@ std::expected<void, std::string> WriteBootRecord(const std::string& disk, int pa
     if (::pwrite(fd.get(), sector.data(), sector.size(), 0) !=
             static_cast<ssize_t>(sector.size()) ||
         ::fsync(fd.get()) != 0) {
-        return fail(texts::kMbrSystemError, disk);
+        return fail(Tr(texts::kMbrSystemError), disk);
     }
     return {};
 }
@@ -100,7 +101,7 @@ std::expected<void, std::string> WriteNewDiskRecord(int fd, std::uint64_t disk_b
     sector[510] = 0x55;
     sector[511] = 0xAA;
     if (::pwrite(fd, sector.data(), sector.size(), 0) != static_cast<ssize_t>(sector.size())) {
-        return std::unexpected(FormatText(texts::kMbrSystemError,
+        return std::unexpected(FormatText(Tr(texts::kMbrSystemError),
                                           {{"path", "MBR"}, {"reason", std::strerror(errno)}}));
     }
     return {};

@@ -6,6 +6,7 @@
 
 #include "core/syslinux_module.h"
 #include "core/text_format.h"
+#include "core/translation.h"
 #include "linux/linux_texts.h"
 
 namespace brinlo::linux_port {
@@ -33,11 +34,13 @@ std::expected<std::vector<std::string>, std::string> LibraryClosure(const fs::pa
         pending.pop_back();
         const auto bytes = ReadFile(next);
         if (!bytes) {
-            return std::unexpected(FormatText(texts::kModulesMissing, {{"path", next.string()}}));
+            return std::unexpected(
+                FormatText(Tr(texts::kModulesMissing), {{"path", next.string()}}));
         }
         const auto needed = ElfNeededLibraries(Bytes(*bytes));
         if (!needed) {
-            return std::unexpected(FormatText(texts::kModulesMissing, {{"path", next.string()}}));
+            return std::unexpected(
+                FormatText(Tr(texts::kModulesMissing), {{"path", next.string()}}));
         }
         for (const std::string& library : *needed) {
             if (library == "ldlinux.c32") continue;
@@ -50,18 +53,18 @@ std::expected<std::vector<std::string>, std::string> LibraryClosure(const fs::pa
 }
 
 std::string_view WhatTheTreeHas(const std::optional<std::string>& bytes) {
-    if (!bytes) return texts::kMenuWasMissing;
+    if (!bytes) return Tr(texts::kMenuWasMissing);
     switch (ClassifyModule(Bytes(*bytes))) {
         case ModuleFormat::kEmpty:
-            return texts::kMenuWasEmpty;
+            return Tr(texts::kMenuWasEmpty);
         case ModuleFormat::kCom32:
-            return texts::kMenuWasCom32;
+            return Tr(texts::kMenuWasCom32);
         case ModuleFormat::kElf:
-            return texts::kMenuWasOtherElf;
+            return Tr(texts::kMenuWasOtherElf);
         case ModuleFormat::kUnknown:
             break;
     }
-    return texts::kMenuWasUnknown;
+    return Tr(texts::kMenuWasUnknown);
 }
 
 std::string Joined(const std::vector<std::string>& names) {
@@ -108,17 +111,18 @@ std::expected<MenuModules, std::string> PlanMenuModules(const BootChainReport& r
         std::error_code ec;
         const auto size = fs::file_size(path, ec);
         if (ec)
-            return std::unexpected(FormatText(texts::kModulesMissing, {{"path", path.string()}}));
+            return std::unexpected(
+                FormatText(Tr(texts::kModulesMissing), {{"path", path.string()}}));
         modules.root_files.push_back({"/" + library, path, false, size});
         put.push_back(library);
     }
     const std::string where =
         report.menu_drive_path.empty() ? report.menu_name : report.menu_drive_path;
     modules.note =
-        same ? FormatText(texts::kLibrariesPut, {{"file", where}, {"libraries", Joined(put)}})
-             : FormatText(texts::kMenuReplaced, {{"file", where},
-                                                 {"found", WhatTheTreeHas(tree_bytes)},
-                                                 {"modules", Joined(put)}});
+        same ? FormatText(Tr(texts::kLibrariesPut), {{"file", where}, {"libraries", Joined(put)}})
+             : FormatText(Tr(texts::kMenuReplaced), {{"file", where},
+                                                     {"found", WhatTheTreeHas(tree_bytes)},
+                                                     {"modules", Joined(put)}});
     return modules;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/byte_units.h"
 #include "core/text_format.h"
+#include "core/translation.h"
 #include "linux/linux_texts.h"
 
 namespace brinlo::linux_port {
@@ -32,7 +33,7 @@ std::expected<Options, std::string> ParseOptions(const std::vector<std::string_v
         }
         const bool takes_value = arg == "--source" || arg == "--create-image";
         if (!takes_value && inline_value)
-            return Error(FormatText(texts::kUnknownOption, {{"option", args[i]}}));
+            return Error(FormatText(Tr(texts::kUnknownOption), {{"option", args[i]}}));
         std::string_view value;
         if (takes_value) {
             if (inline_value) {
@@ -40,7 +41,7 @@ std::expected<Options, std::string> ParseOptions(const std::vector<std::string_v
             } else if (i + 1 < args.size()) {
                 value = args[++i];
             } else {
-                return Error(FormatText(texts::kMissingValue, {{"option", arg}}));
+                return Error(FormatText(Tr(texts::kMissingValue), {{"option", arg}}));
             }
         }
         if (arg == "--source") {
@@ -48,23 +49,25 @@ std::expected<Options, std::string> ParseOptions(const std::vector<std::string_v
         } else if (arg == "--create-image") {
             options.create_image_bytes = ParseSize(value);
             if (!options.create_image_bytes)
-                return Error(FormatText(texts::kBadSize, {{"size", value}}));
+                return Error(FormatText(Tr(texts::kBadSize), {{"size", value}}));
         } else if (arg == "--mbr") {
             options.mbr = true;
         } else if (arg == "--verify") {
             options.verify = true;
+        } else if (arg == "--version") {
+            options.version = true;
         } else if (arg == "--yes" || arg == "-y") {
             options.yes = true;
         } else if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else {
-            return Error(FormatText(texts::kUnknownOption, {{"option", arg}}));
+            return Error(FormatText(Tr(texts::kUnknownOption), {{"option", arg}}));
         }
     }
-    if (options.help) return options;
-    if (targets.empty()) return Error(std::string(texts::kNoTarget));
+    if (options.help || options.version) return options;
+    if (targets.empty()) return Error(std::string(Tr(texts::kNoTarget)));
     if (targets.size() > 1)
-        return Error(FormatText(texts::kTooManyTargets, {{"extra", targets[1]}}));
+        return Error(FormatText(Tr(texts::kTooManyTargets), {{"extra", targets[1]}}));
     options.target = std::string(targets[0]);
     return options;
 }

@@ -18,6 +18,7 @@ struct Options {
     bool verify = false;
     bool yes = false;
     bool help = false;
+    bool version = false;
 };
 
 // `args` without the program name. "--name value" and "--name=value" both

@@ -4,6 +4,7 @@
 
 #include "core/byte_units.h"
 #include "core/text_format.h"
+#include "core/translation.h"
 #include "linux/linux_texts.h"
 
 namespace brinlo::linux_port {
@@ -24,7 +25,7 @@ void ProgressReport::StepStarted(int step, std::string_view what, std::uint64_t 
     bytes_done_ = 0;
     files_done_ = 0;
     counting_ = total_files > 0;
-    out_ << FormatText(texts::kStepStarted, {{"step", std::to_string(step)}, {"what", what}})
+    out_ << FormatText(Tr(texts::kStepStarted), {{"step", std::to_string(step)}, {"what", what}})
          << '\n';
     if (terminal_ && counting_) Draw();
     out_.flush();
@@ -46,11 +47,11 @@ void ProgressReport::StepDone() {
     End();
     const std::string step = std::to_string(step_);
     if (counting_) {
-        out_ << FormatText(texts::kStepDone, {{"step", step},
-                                              {"files", std::to_string(total_files_)},
-                                              {"bytes", FormatBytes(total_bytes_)}});
+        out_ << FormatText(Tr(texts::kStepDone), {{"step", step},
+                                                  {"files", std::to_string(total_files_)},
+                                                  {"bytes", FormatBytes(total_bytes_)}});
     } else {
-        out_ << FormatText(texts::kLoaderDone, {{"step", step}});
+        out_ << FormatText(Tr(texts::kLoaderDone), {{"step", step}});
     }
     out_ << '\n';
     out_.flush();
@@ -85,12 +86,12 @@ std::string ProgressReport::ProgressLine() const {
                                                      static_cast<double>(total_bytes_) * kBarWidth);
     std::string bar(filled, '#');
     bar.resize(kBarWidth, '.');
-    return FormatText(texts::kProgressLine, {{"step", std::to_string(step_)},
-                                             {"bar", bar},
-                                             {"bytes_done", FormatBytes(bytes_done_)},
-                                             {"bytes_total", FormatBytes(total_bytes_)},
-                                             {"files_done", std::to_string(files_done_)},
-                                             {"files_total", std::to_string(total_files_)}});
+    return FormatText(Tr(texts::kProgressLine), {{"step", std::to_string(step_)},
+                                                 {"bar", bar},
+                                                 {"bytes_done", FormatBytes(bytes_done_)},
+                                                 {"bytes_total", FormatBytes(total_bytes_)},
+                                                 {"files_done", std::to_string(files_done_)},
+                                                 {"files_total", std::to_string(total_files_)}});
 }
 
 }  // namespace brinlo::linux_port

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/text_format.h"
+#include "core/translation.h"
 #include "linux/linux_texts.h"
 
 namespace brinlo::linux_port {
@@ -34,7 +35,7 @@ SequentialWriter::SequentialWriter(int fd, std::uint64_t start, bool regular_fil
       waited_(start) {}
 
 std::string SequentialWriter::WriteError(std::uint64_t offset, int error) const {
-    return FormatText(texts::kFatWriteFailed,
+    return FormatText(Tr(texts::kFatWriteFailed),
                       {{"offset", std::to_string(offset)}, {"reason", std::strerror(error)}});
 }
 
@@ -145,7 +146,7 @@ std::expected<void, std::string> SequentialWriter::Finish() {
     if (auto flushed = Flush(); !flushed) return flushed;
     if (::fdatasync(fd_) != 0) {
         return std::unexpected(
-            FormatText(texts::kFatSyncFailed, {{"reason", std::strerror(errno)}}));
+            FormatText(Tr(texts::kFatSyncFailed), {{"reason", std::strerror(errno)}}));
     }
     return {};
 }

@@ -12,6 +12,7 @@
 
 #include "core/byte_units.h"
 #include "core/text_format.h"
+#include "core/translation.h"
 #include "linux/linux_texts.h"
 
 namespace brinlo::linux_port {
@@ -47,21 +48,21 @@ std::string DescribePartitionTable(const TargetFacts& facts, const BootSectorPro
         char type[3];
         std::snprintf(type, sizeof type, "%02x", p.type);
         names.push_back(
-            FormatText(texts::kImagePartition, {{"number", std::to_string(p.number)},
-                                                {"start", std::to_string(p.start_sector)},
-                                                {"size", FormatBytes(p.sector_count * 512)},
-                                                {"type", type}}));
+            FormatText(Tr(texts::kImagePartition), {{"number", std::to_string(p.number)},
+                                                    {"start", std::to_string(p.start_sector)},
+                                                    {"size", FormatBytes(p.sector_count * 512)},
+                                                    {"type", type}}));
     }
     if (names.empty()) names.emplace_back("GPT");
     std::string text = Joined(names);
-    if (facts.kind == TargetKind::kImage) text += std::string(texts::kImagePartitionHint);
+    if (facts.kind == TargetKind::kImage) text += std::string(Tr(texts::kImagePartitionHint));
     return text;
 }
 
 std::string FoundInstead(const BootSectorProbe& probe) {
     if (!probe.other.empty()) return probe.other;
-    if (probe.blank) return std::string(texts::kFoundBlank);
-    return std::string(texts::kFoundUnknown);
+    if (probe.blank) return std::string(Tr(texts::kFoundBlank));
+    return std::string(Tr(texts::kFoundUnknown));
 }
 
 }  // namespace
@@ -104,13 +105,13 @@ std::expected<TargetFacts, std::string> CheckTarget(const std::string& target,
                                                     const SystemPaths& system) {
     struct stat st {};
     if (::stat(target.c_str(), &st) != 0)
-        return Refuse(texts::kTargetMissing, {{"target", target}});
+        return Refuse(Tr(texts::kTargetMissing), {{"target", target}});
     TargetFacts facts;
     facts.path = target;
     if (S_ISBLK(st.st_mode)) {
         facts.device = DeviceNumber{::major(st.st_rdev), ::minor(st.st_rdev)};
     } else if (!S_ISREG(st.st_mode)) {
-        return Refuse(texts::kTargetKind, {{"target", target}});
+        return Refuse(Tr(texts::kTargetKind), {{"target", target}});
     }
 
     const BlockDevices devices(system.sysfs);
@@ -120,17 +121,19 @@ std::expected<TargetFacts, std::string> CheckTarget(const std::string& target,
         facts.kind = facts.partition_number ? TargetKind::kPartition : TargetKind::kDisk;
         facts.disk = devices.DiskOf(*facts.device);
         if (const auto disk = RootDiskOf(*facts.device, mounts, devices)) {
-            return Refuse(texts::kTargetHoldsRoot,
+            return Refuse(Tr(texts::kTargetHoldsRoot),
                           {{"target", target}, {"disk", "/dev/" + devices.Name(*disk)}});
         }
     }
     if (const auto mount_point = MountPointOf({Canonical(target), facts.device}, mounts, devices)) {
-        return Refuse(texts::kTargetMounted, {{"target", target}, {"mount_point", *mount_point}});
+        return Refuse(Tr(texts::kTargetMounted),
+                      {{"target", target}, {"mount_point", *mount_point}});
     }
 
     const auto probe = ProbeFile(target);
     if (!probe) {
-        return Refuse(texts::kTargetUnreadable, {{"target", target}, {"reason", probe.error()}});
+        return Refuse(Tr(texts::kTargetUnreadable),
+                      {{"target", target}, {"reason", probe.error()}});
     }
     if (!probe->fat && facts.kind == TargetKind::kImage && probe->partitions.size() == 1 &&
         IsFatPartitionType(probe->partitions.front().type)) {
@@ -142,21 +145,22 @@ std::expected<TargetFacts, std::string> CheckTarget(const std::string& target,
             facts.offset = partition.start_sector * 512;
             facts.partition_number = partition.number;
             if (::access(target.c_str(), W_OK) != 0)
-                return Refuse(texts::kTargetNotWritable, {{"target", target}});
+                return Refuse(Tr(texts::kTargetNotWritable), {{"target", target}});
             facts.fat = *inside->fat;
             return facts;
         }
     }
     if (!probe->fat) {
         if (!probe->partitions.empty() || probe->gpt) {
-            return Refuse(texts::kTargetPartitioned,
+            return Refuse(Tr(texts::kTargetPartitioned),
                           {{"target", target},
                            {"partitions", DescribePartitionTable(facts, *probe, devices)}});
         }
-        return Refuse(texts::kTargetNotFat, {{"target", target}, {"found", FoundInstead(*probe)}});
+        return Refuse(Tr(texts::kTargetNotFat),
+                      {{"target", target}, {"found", FoundInstead(*probe)}});
     }
     if (::access(target.c_str(), W_OK) != 0)
-        return Refuse(texts::kTargetNotWritable, {{"target", target}});
+        return Refuse(Tr(texts::kTargetNotWritable), {{"target", target}});
     facts.fat = *probe->fat;
     return facts;
 }
@@ -164,7 +168,7 @@ std::expected<TargetFacts, std::string> CheckTarget(const std::string& target,
 std::expected<void, std::string> CheckNewImage(const std::string& target) {
     struct stat st {};
     if (::lstat(target.c_str(), &st) == 0)
-        return Refuse(texts::kTargetExists, {{"target", target}});
+        return Refuse(Tr(texts::kTargetExists), {{"target", target}});
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "linux/terminal_prompter.h"
 
+#include "core/text_format.h"
+#include "core/translation.h"
 #include "linux/linux_texts.h"
 
 namespace brinlo::linux_port {
@@ -12,25 +14,33 @@ std::string TerminalLines(std::string_view text) {
     return out;
 }
 
+namespace {
+
+std::string Captioned(std::string_view caption, std::string_view text) {
+    return FormatText(Tr(texts::kCaptioned), {{"caption", caption}, {"text", TerminalLines(text)}});
+}
+
+}  // namespace
+
 TerminalPrompter::TerminalPrompter(std::istream& in, std::ostream& out, std::ostream& err,
                                    bool assume_yes, std::function<std::string()> preface)
     : in_(in), out_(out), err_(err), assume_yes_(assume_yes), preface_(std::move(preface)) {}
 
 bool TerminalPrompter::Confirm(std::string_view caption, std::string_view text) {
     if (preface_) err_ << preface_() << "\n\n";
-    err_ << "【" << caption << "】" << TerminalLines(text) << '\n';
+    err_ << Captioned(caption, text) << '\n';
     if (assume_yes_) return true;
-    err_ << texts::kAskYes << std::flush;
+    err_ << Tr(texts::kAskYes) << std::flush;
     std::string answer;
     std::getline(in_, answer);
     while (!answer.empty() && (answer.back() == ' ' || answer.back() == '\r')) answer.pop_back();
     if (answer == "yes") return true;
-    err_ << texts::kDeclined << '\n';
+    err_ << Tr(texts::kDeclined) << '\n';
     return false;
 }
 
 void TerminalPrompter::Inform(std::string_view caption, std::string_view text) {
-    out_ << "【" << caption << "】" << TerminalLines(text) << std::endl;
+    out_ << Captioned(caption, text) << std::endl;
 }
 
 void TerminalPrompter::Warn(std::string_view caption, std::string_view text) {
@@ -38,7 +48,7 @@ void TerminalPrompter::Warn(std::string_view caption, std::string_view text) {
 }
 
 void TerminalPrompter::ReportError(std::string_view caption, std::string_view text) {
-    err_ << "【" << caption << "】" << TerminalLines(text) << std::endl;
+    err_ << Captioned(caption, text) << std::endl;
 }
 
 }  // namespace brinlo::linux_port

@@ -29,7 +29,7 @@ if [ "$CASE" = elf-menu-no-path ]; then
     sed -i '/^PATH /d' "$WORK/tree/isolinux/isolinux.cfg"
 fi
 
-"$BRINLO_USB" --source "$WORK/tree" --create-image 64M --yes "$WORK/brinlo.img" \
+LC_ALL=zh_CN.UTF-8 "$BRINLO_USB" --source "$WORK/tree" --create-image 64M --yes "$WORK/brinlo.img" \
     > "$WORK/out.txt" 2> "$WORK/err.txt" || { cat "$WORK/out.txt" "$WORK/err.txt"; exit 1; }
 cat "$WORK/err.txt"
 

@@ -37,19 +37,43 @@ struct CliResult {
     std::string err;
 };
 
-// Runs the program with `input` on stdin, the test's environment plus
-// `extra_path` in front of PATH.
+// The language a run is asked for, and what it then says where the
+// tests look.
+struct Locale {
+    const char* name;
+    const char* lc_all;
+    std::string_view error_caption;
+    std::string_view confirm_caption;
+    std::string_view done;
+};
+const Locale kChinese{"zh", "zh_CN.UTF-8", texts::kErrorCaption, texts::kConfirmCaption,
+                      texts::kDoneText};
+// C, not an English locale: the tool must speak English where gettext
+// would translate nothing.
+const Locale kEnglish{"en", "C", "Failed", "Please confirm", "The boot drive is ready."};
+
+bool IsLocaleVariable(std::string_view entry) {
+    for (const std::string_view name : {"LC_ALL=", "LC_MESSAGES=", "LANG=", "LANGUAGE="}) {
+        if (entry.starts_with(name)) return true;
+    }
+    return false;
+}
+
+// Runs the program with `input` on stdin, the test's environment in
+// `locale`, plus `extra_path` in front of PATH.
 CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args,
-                 const std::string& input = "", const std::string& extra_path = "") {
+                 const std::string& input = "", const std::string& extra_path = "",
+                 const Locale& locale = kChinese) {
     WriteAll(dir / "stdin.txt", input);
     std::vector<std::string> argv{BRINLO_USB_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
     for (auto& a : argv) cargv.push_back(a.data());
     cargv.push_back(nullptr);
-    std::vector<std::string> env;
+    std::vector<std::string> env{std::string("LC_ALL=") + locale.lc_all};
     for (char** e = environ; *e != nullptr; ++e) {
         std::string entry = *e;
+        if (IsLocaleVariable(entry)) continue;
         if (!extra_path.empty() && entry.starts_with("PATH="))
             entry = "PATH=" + extra_path + ":" + entry.substr(5);
         env.push_back(entry);
@@ -114,161 +138,189 @@ TEST(TargetLockTest, ASecondRunOnTheSameTargetIsRefusedWhileTheFirstHoldsIt) {
 struct RefusalCase {
     const char* name;
     std::function<std::vector<std::string>(Workspace&)> prepare;
-    std::vector<std::string> fragments;
+    std::vector<std::string> chinese;
+    std::vector<std::string> english;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+const RefusalCase kRefusals[] = {
+    {"target_missing",
+     [](Workspace& s) { return s.Args(s.dir / "absent.img"); },
+     {"找不到目标", "absent.img"},
+     {"Target ", "absent.img not found"}},
+    {"target_is_a_folder",
+     [](Workspace& s) { return s.Args(s.dir.path()); },
+     {"既不是镜像文件"},
+     {"neither an image file nor a block device"}},
+    {"blank_file",
+     [](Workspace& s) {
+         RunTool({"truncate", "-s", "8M", s.image.string()});
+         return s.Args(s.image);
+     },
+     {"不是 FAT 文件系统", "空白"},
+     {"not a FAT file system", "blank, no file system"}},
+    {"ext_file_system",
+     [](Workspace& s) {
+         std::string data(4 * kMiB, '\0');
+         data[1080] = '\x53';
+         data[1081] = '\xEF';
+         WriteAll(s.image, data);
+         return s.Args(s.image);
+     },
+     {"不是 FAT 文件系统", "ext2/ext3/ext4", "FAT12、FAT16 和 FAT32"},
+     {"not a FAT file system", "ext2/ext3/ext4", "FAT12, FAT16 and FAT32"}},
+    {"whole_disk_with_partition_table",
+     [](Workspace& s) {
+         RunTool({"truncate", "-s", "64M", s.image.string()});
+         RunTool({"sh", "-c", "printf 'start=2048, type=c\\n' | sfdisk -q " + s.image.string()});
+         return s.Args(s.image);
+     },
+     {"带分区表的整块磁盘", "第 1 分区（起始扇区 2048"},
+     {"whole disk with a partition table", "partition 1 (start sector 2048"}},
+    {"source_parts_missing",
+     [](Workspace& s) {
+         MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
+         fs::remove(s.tree / "isolinux/menu.c32");
+         fs::remove_all(s.tree / "server");
+         return s.Args(s.image);
+     },
+     {"缺少文件夹或文件：“isolinux/menu.c32”、“server”", "--source"},
+     {"isolinux/menu.c32", "server", "--source"}},
+    {"not_enough_space",
+     [](Workspace& s) {
+         MakeFatImage(s.image, 4 * kMiB, {"-F", "12"});
+         WriteAll(s.tree / "linux/big.bin", std::string(4 * kMiB, 'b'));
+         return s.Args(s.image);
+     },
+     {"空间不足", "需要 4.", "只有 4.0 MiB"},
+     {"4.0 MiB"}},
+    {"new_image_exists",
+     [](Workspace& s) {
+         WriteAll(s.image, "keep me");
+         return s.Args(s.image, {"--create-image", "64M"});
+     },
+     {"已经存在"},
+     {"already exists"}},
+    {"new_image_too_small_for_fat32",
+     [](Workspace& s) {
+         return s.Args(s.image, {"--create-image", "8M"});
+     },
+     {"太小", "34.0 MiB"},
+     {"too small", "34.0 MiB"}},
+    {"new_image_too_small_for_tree",
+     [](Workspace& s) {
+         WriteAll(s.tree / "server/big.bin", std::string(40 * kMiB, 'b'));
+         return s.Args(s.image, {"--create-image", "40M"});
+     },
+     {"空间不足"},
+     {"40.5 MiB", "38.4 MiB"}},
+    {"names_fat_cannot_hold_or_merges",
+     [](Workspace& s) {
+         MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
+         WriteAll(s.tree / "server/a:b.txt", "colon");
+         WriteAll(s.tree / "server/notes ", "blank");
+         WriteAll(s.tree / "server/README.TXT", "upper");
+         WriteAll(s.tree / "server/readme.txt", "lower");
+         WriteAll(s.tree / "linux/bad\xff.txt", "not UTF-8");
+         return s.Args(s.image);
+     },
+     {"FAT 不能保存的文件名", "server/a:b.txt", "server/notes ", "\\xFF", "在 FAT 上会重名",
+      "README.TXT"},
+     {"server/a:b.txt", "server/notes ", "\\xFF", "README.TXT"}},
+    {"a_name_and_the_same_with_a_dot",
+     [](Workspace& s) {
+         MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
+         WriteAll(s.tree / "server/alpha", "a");
+         WriteAll(s.tree / "server/alpha.", "b");
+         return s.Args(s.image);
+     },
+     {"在 FAT 上会重名", "server/alpha"},
+     {"server/alpha"}},
+    {"file_of_4_gib",
+     [](Workspace& s) {
+         MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
+         RunTool({"truncate", "-s", "4G", (s.tree / "linux/huge.iso").string()});
+         return s.Args(s.image);
+     },
+     {"文件超过 4 GiB", "linux/huge.iso"},
+     {"4 GiB", "linux/huge.iso"}},
+    {"a_pipe_in_the_tree",
+     [](Workspace& s) {
+         MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
+         RunTool({"mkfifo", (s.tree / "server/pipe").string()});
+         return s.Args(s.image);
+     },
+     {"不是普通文件或文件夹", "server/pipe"},
+     {"server/pipe"}},
+    {"folder_where_a_file_goes",
+     [](Workspace& s) {
+         MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
+         RunTool({"mmd", "-i", s.image.string(), "::/syslinux.cfg"});
+         return s.Args(s.image);
+     },
+     {"“/syslinux.cfg”", "U盘上已有同名的文件或文件夹"},
+     {"/syslinux.cfg"}},
+    {"stale_free_count",
+     [](Workspace& s) {
+         MakeFatImage(s.image, 64 * kMiB, {"-F", "32", "-s", "1"});
+         RunTool({"truncate", "-s", "58M", (s.dir / "filler").string()});
+         RunTool({"mcopy", "-i", s.image.string(), (s.dir / "filler").string(), "::/filler"});
+         WriteAll(s.tree / "linux/big.bin", std::string(6 * kMiB, 'b'));
+         // The volume's own free count claims far more room than there is.
+         std::string image = ReadAll(s.image);
+         image.replace(512 + 488, 4, std::string("\x00\x00\x01\x00", 4));
+         WriteAll(s.image, image);
+         return s.Args(s.image);
+     },
+     {"空间不足", "按 FAT 的簇计算"},
+     {"6."}},
+    {"mbr_needs_a_partition",
+     [](Workspace& s) {
+         MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
+         return s.Args(s.image, {"--mbr"});
+     },
+     {"--mbr 只用于分区"},
+     {"--mbr is for partitions only"}},
+};
 
-class RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+using RefusalInLocale = std::tuple<RefusalCase, Locale>;
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Locale& l, std::ostream* os) { *os << l.name; }
+
+class RefusalTest : public ::testing::TestWithParam<RefusalInLocale> {};
 
 TEST_P(RefusalTest, SaysWhyAndWritesNothing) {
+    const auto& [refusal, locale] = GetParam();
     Workspace s;
-    const std::vector<std::string> args = GetParam().prepare(s);
+    const std::vector<std::string> args = refusal.prepare(s);
     const fs::path target = args.back();
     const bool existed = fs::exists(target);
     const std::string before = existed && fs::is_regular_file(target) ? ReadAll(target) : "";
 
-    const CliResult result = RunCli(s.dir, args);
+    const CliResult result = RunCli(s.dir, args, "", "", locale);
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_NE(result.err.find(texts::kErrorCaption), std::string::npos) << result.err;
-    for (const std::string& fragment : GetParam().fragments) {
+    EXPECT_NE(result.err.find(locale.error_caption), std::string::npos) << result.err;
+    const bool chinese = std::string_view(locale.name) == kChinese.name;
+    const auto& fragments = chinese ? refusal.chinese : refusal.english;
+    for (const std::string& fragment : fragments) {
         EXPECT_NE(result.err.find(fragment), std::string::npos) << fragment << "\n" << result.err;
     }
-    EXPECT_EQ(result.err.find(texts::kConfirmCaption), std::string::npos)
+    EXPECT_EQ(result.err.find(locale.confirm_caption), std::string::npos)
         << "asked before refusing";
-    EXPECT_EQ(result.out.find(texts::kDoneText), std::string::npos);
+    EXPECT_EQ(result.out.find(locale.done), std::string::npos);
     EXPECT_EQ(fs::exists(target), existed);
     if (existed && fs::is_regular_file(target)) {
         EXPECT_TRUE(ReadAll(target) == before) << "target changed";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cli, RefusalTest,
-    ::testing::Values(
-        RefusalCase{"target_missing",
-                    [](Workspace& s) { return s.Args(s.dir / "absent.img"); },
-                    {"找不到目标", "absent.img"}},
-        RefusalCase{"target_is_a_folder",
-                    [](Workspace& s) { return s.Args(s.dir.path()); },
-                    {"既不是镜像文件"}},
-        RefusalCase{"blank_file",
-                    [](Workspace& s) {
-                        RunTool({"truncate", "-s", "8M", s.image.string()});
-                        return s.Args(s.image);
-                    },
-                    {"不是 FAT 文件系统", "空白"}},
-        RefusalCase{"ext_file_system",
-                    [](Workspace& s) {
-                        std::string data(4 * kMiB, '\0');
-                        data[1080] = '\x53';
-                        data[1081] = '\xEF';
-                        WriteAll(s.image, data);
-                        return s.Args(s.image);
-                    },
-                    {"不是 FAT 文件系统", "ext2/ext3/ext4", "FAT12、FAT16 和 FAT32"}},
-        RefusalCase{"whole_disk_with_partition_table",
-                    [](Workspace& s) {
-                        RunTool({"truncate", "-s", "64M", s.image.string()});
-                        RunTool({"sh", "-c",
-                                 "printf 'start=2048, type=c\\n' | sfdisk -q " + s.image.string()});
-                        return s.Args(s.image);
-                    },
-                    {"带分区表的整块磁盘", "第 1 分区（起始扇区 2048"}},
-        RefusalCase{"source_parts_missing",
-                    [](Workspace& s) {
-                        MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
-                        fs::remove(s.tree / "isolinux/menu.c32");
-                        fs::remove_all(s.tree / "server");
-                        return s.Args(s.image);
-                    },
-                    {"缺少文件夹或文件：“isolinux/menu.c32”、“server”", "--source"}},
-        RefusalCase{"not_enough_space",
-                    [](Workspace& s) {
-                        MakeFatImage(s.image, 4 * kMiB, {"-F", "12"});
-                        WriteAll(s.tree / "linux/big.bin", std::string(4 * kMiB, 'b'));
-                        return s.Args(s.image);
-                    },
-                    {"空间不足", "需要 4.", "只有 4.0 MiB"}},
-        RefusalCase{"new_image_exists",
-                    [](Workspace& s) {
-                        WriteAll(s.image, "keep me");
-                        return s.Args(s.image, {"--create-image", "64M"});
-                    },
-                    {"已经存在"}},
-        RefusalCase{"new_image_too_small_for_fat32",
-                    [](Workspace& s) {
-                        return s.Args(s.image, {"--create-image", "8M"});
-                    },
-                    {"太小", "34.0 MiB"}},
-        RefusalCase{"new_image_too_small_for_tree",
-                    [](Workspace& s) {
-                        WriteAll(s.tree / "server/big.bin", std::string(40 * kMiB, 'b'));
-                        return s.Args(s.image, {"--create-image", "40M"});
-                    },
-                    {"空间不足"}},
-        RefusalCase{"names_fat_cannot_hold_or_merges",
-                    [](Workspace& s) {
-                        MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
-                        WriteAll(s.tree / "server/a:b.txt", "colon");
-                        WriteAll(s.tree / "server/notes ", "blank");
-                        WriteAll(s.tree / "server/README.TXT", "upper");
-                        WriteAll(s.tree / "server/readme.txt", "lower");
-                        WriteAll(s.tree / "linux/bad\xff.txt", "not UTF-8");
-                        return s.Args(s.image);
-                    },
-                    {"FAT 不能保存的文件名", "server/a:b.txt", "server/notes ", "\\xFF",
-                     "在 FAT 上会重名", "README.TXT"}},
-        RefusalCase{"a_name_and_the_same_with_a_dot",
-                    [](Workspace& s) {
-                        MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
-                        WriteAll(s.tree / "server/alpha", "a");
-                        WriteAll(s.tree / "server/alpha.", "b");
-                        return s.Args(s.image);
-                    },
-                    {"在 FAT 上会重名", "server/alpha"}},
-        RefusalCase{"file_of_4_gib",
-                    [](Workspace& s) {
-                        MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
-                        RunTool({"truncate", "-s", "4G", (s.tree / "linux/huge.iso").string()});
-                        return s.Args(s.image);
-                    },
-                    {"文件超过 4 GiB", "linux/huge.iso"}},
-        RefusalCase{"a_pipe_in_the_tree",
-                    [](Workspace& s) {
-                        MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
-                        RunTool({"mkfifo", (s.tree / "server/pipe").string()});
-                        return s.Args(s.image);
-                    },
-                    {"不是普通文件或文件夹", "server/pipe"}},
-        RefusalCase{"folder_where_a_file_goes",
-                    [](Workspace& s) {
-                        MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
-                        RunTool({"mmd", "-i", s.image.string(), "::/syslinux.cfg"});
-                        return s.Args(s.image);
-                    },
-                    {"“/syslinux.cfg”", "U盘上已有同名的文件或文件夹"}},
-        RefusalCase{"stale_free_count",
-                    [](Workspace& s) {
-                        MakeFatImage(s.image, 64 * kMiB, {"-F", "32", "-s", "1"});
-                        RunTool({"truncate", "-s", "58M", (s.dir / "filler").string()});
-                        RunTool({"mcopy", "-i", s.image.string(), (s.dir / "filler").string(),
-                                 "::/filler"});
-                        WriteAll(s.tree / "linux/big.bin", std::string(6 * kMiB, 'b'));
-                        // The volume's own free count claims far more room than there is.
-                        std::string image = ReadAll(s.image);
-                        image.replace(512 + 488, 4, std::string("\x00\x00\x01\x00", 4));
-                        WriteAll(s.image, image);
-                        return s.Args(s.image);
-                    },
-                    {"空间不足", "按 FAT 的簇计算"}},
-        RefusalCase{"mbr_needs_a_partition",
-                    [](Workspace& s) {
-                        MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
-                        return s.Args(s.image, {"--mbr"});
-                    },
-                    {"--mbr 只用于分区"}}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cli, RefusalTest,
+                         ::testing::Combine(::testing::ValuesIn(kRefusals),
+                                            ::testing::Values(kChinese, kEnglish)),
+                         [](const auto& p) {
+                             return std::string(std::get<0>(p.param).name) + "_" +
+                                    std::get<1>(p.param).name;
+                         });
 
 struct FatLayout {
     const char* bits;
@@ -339,8 +391,9 @@ TEST(CliTest, ARunOnATerminalOverAnEarlierRunNeverWaitsForAnAnswer) {
     // script(1) gives the run one, timeout(1) ends a run that waits.
     std::string line = std::string(BRINLO_USB_PATH);
     for (const std::string& arg : s.Args(s.image)) line += " '" + arg + "'";
-    const ChildOutput run = RunChildCaptured({"timeout", "30", "script", "-qec", line, "/dev/null"},
-                                             {"PATH=/usr/bin:/bin", "TERM=dumb"});
+    const ChildOutput run =
+        RunChildCaptured({"timeout", "30", "script", "-qec", line, "/dev/null"},
+                         {"PATH=/usr/bin:/bin", "TERM=dumb", "LC_ALL=zh_CN.UTF-8"});
     EXPECT_EQ(run.exit_code, 0) << run.text;
     EXPECT_NE(run.text.find(texts::kDoneText), std::string::npos) << run.text;
     EXPECT_NE(run.text.find("\r\033[K"), std::string::npos) << "no progress bar on the terminal";
@@ -477,17 +530,48 @@ TEST(CliTest, CtrlCDuringACopyEndsEveryHelperAndSaysWhatTheTargetHolds) {
     EXPECT_FALSE(AnyProcessRuns("sleep 37.5")) << "a helper outlived the run";
 }
 
-TEST(CliTest, HelpDescribesEveryOptionAndUsageErrorsExitWithTwo) {
+TEST(CliTest, HelpDescribesEveryOptionInEitherLanguageAndUsageErrorsExitWithTwo) {
+    struct Case {
+        Locale locale;
+        std::vector<std::string> words;
+        std::string usage;
+    };
+    const Case cases[] = {
+        {kChinese, {"用法：", "不需要像 Windows 版那样", "退出码"}, "缺少 TARGET"},
+        {kEnglish,
+         {"Usage:", "writes no installer to the USB drive", "Exit status"},
+         "TARGET (a partition or an image file) is missing"},
+    };
     Workspace s;
-    const CliResult help = RunCli(s.dir, {"--help"});
-    EXPECT_EQ(help.exit_code, 0);
-    for (const char* word : {"--source", "--create-image", "--mbr", "--verify", "--yes", "--help",
-                             "syslinux --install", "不需要像 Windows 版那样"}) {
-        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+    for (const Case& c : cases) {
+        const CliResult help = RunCli(s.dir, {"--help"}, "", "", c.locale);
+        EXPECT_EQ(help.exit_code, 0);
+        std::vector<std::string> words{
+            "--source", "--create-image", "--mbr",     "--verify",
+            "--yes",    "--help",         "--version", "syslinux --install"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        for (const std::string& word : words) {
+            EXPECT_NE(help.out.find(word), std::string::npos) << c.locale.name << ": " << word;
+        }
+        const CliResult usage = RunCli(s.dir, {}, "", "", c.locale);
+        EXPECT_EQ(usage.exit_code, 2);
+        EXPECT_NE(usage.err.find(c.usage), std::string::npos) << usage.err;
     }
-    const CliResult usage = RunCli(s.dir, {});
-    EXPECT_EQ(usage.exit_code, 2);
-    EXPECT_NE(usage.err.find("缺少 TARGET"), std::string::npos);
+}
+
+TEST(CliTest, VersionNamesTheToolAndTheHelpersItFinds) {
+    Workspace s;
+    const CliResult found = RunCli(s.dir, {"--version"}, "", "", kEnglish);
+    EXPECT_EQ(found.exit_code, 0);
+    EXPECT_TRUE(found.out.starts_with("brinlo-usb " BRINLO_PROJECT_VERSION "\n")) << found.out;
+    EXPECT_NE(found.out.find("(syslinux): 6."), std::string::npos) << found.out;
+    EXPECT_NE(found.out.find("mtools: 4."), std::string::npos) << found.out;
+
+    const ChildOutput missing = RunChildCaptured({BRINLO_USB_PATH, "--version"},
+                                                 {"PATH=" + s.dir.path().string(), "LC_ALL=C"});
+    EXPECT_EQ(missing.exit_code, 0);
+    EXPECT_NE(missing.text.find("(syslinux): not found\nmtools: not found\n"), std::string::npos)
+        << missing.text;
 }
 
 }  // namespace
