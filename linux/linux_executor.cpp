@@ -113,9 +113,9 @@ std::expected<void, std::string> LinuxExecutor::CheckTools() const {
 
 std::expected<void, std::string> LinuxExecutor::CheckMbr() const {
     if (!settings_.mbr) return {};
-    if (!facts_ || facts_->kind != TargetKind::kPartition || !facts_->disk) {
-        return Refuse(Tr(texts::kMbrNotPartition), {{"target", settings_.target}});
-    }
+    const bool partition = facts_ && ((facts_->kind == TargetKind::kPartition && facts_->disk) ||
+                                      facts_->offset != 0);
+    if (!partition) return Refuse(Tr(texts::kMbrNotPartition), {{"target", settings_.target}});
     if (!fs::is_regular_file(settings_.mbr_code)) {
         return Refuse(Tr(texts::kMbrMissing), {{"path", settings_.mbr_code}});
     }
@@ -177,7 +177,30 @@ std::expected<void, std::string> LinuxExecutor::PlanTree() {
     if (std::string missing = DescribeMissingBootFiles(boot); !missing.empty()) {
         warnings_.push_back(std::move(missing));
     }
+    if (std::string boot_code = MissingBootCode(); !boot_code.empty()) {
+        warnings_.push_back(std::move(boot_code));
+    }
     return {};
+}
+
+// A partition boots only if its disk's MBR carries code that starts it;
+// a disk whose MBR has none (as some partitioning tools leave it) gets a
+// word before writing, with the option that mends it.
+std::string LinuxExecutor::MissingBootCode() const {
+    if (settings_.mbr || !facts_) return {};
+    const bool partition =
+        (facts_->kind == TargetKind::kPartition && facts_->disk) || facts_->offset != 0;
+    if (!partition) return {};
+    const std::string disk = DiskPath();
+    const UniqueFd fd(::open(disk.c_str(), O_RDONLY | O_CLOEXEC));
+    std::array<std::uint8_t, kMbrBootCodeBytes> code{};
+    if (!fd || ::pread(fd.get(), code.data(), code.size(), 0) != static_cast<ssize_t>(code.size())) {
+        return {};
+    }
+    if (std::any_of(code.begin(), code.end(), [](std::uint8_t byte) { return byte != 0; })) {
+        return {};
+    }
+    return FormatText(Tr(texts::kNoBootCode), {{"disk", disk}});
 }
 
 // What an existing target already holds must leave room for the tree and
@@ -467,6 +490,8 @@ std::string LinuxExecutor::ToolTarget() const {
 }
 
 std::string LinuxExecutor::DiskPath() const {
+    // A partition inside a whole-disk image: the image is the disk.
+    if (facts_->offset != 0) return settings_.target;
     return "/dev/" + BlockDevices(settings_.system.sysfs).Name(*facts_->disk);
 }
 

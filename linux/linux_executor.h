@@ -51,6 +51,7 @@ private:
     std::expected<void, std::string> CheckTools() const;
     std::expected<void, std::string> CheckMbr() const;
     std::expected<void, std::string> PlanTree();
+    std::string MissingBootCode() const;
     std::expected<void, std::string> CheckTargetHolds();
     std::expected<void, std::string> PlanFreshVolume();
     std::expected<void, std::string> WriteFreshImage();

@@ -20,8 +20,7 @@
 namespace brinlo::linux_port {
 namespace {
 
-// Boot code fills the sector up to the disk signature and the table.
-constexpr std::size_t kBootCodeBytes = 440;
+constexpr std::size_t kBootCodeBytes = kMbrBootCodeBytes;
 constexpr std::size_t kTableOffset = 446;
 constexpr std::size_t kDiskSignatureOffset = 440;
 constexpr std::uint8_t kFat32Lba = 0x0C;

@@ -2,12 +2,15 @@
 // partition that holds the loader marked active, the others not.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <string>
 
 namespace brinlo::linux_port {
 
 inline constexpr const char* kSyslinuxMbr = "/usr/lib/syslinux/mbr/mbr.bin";
+// The MBR's boot code fills the sector up to the disk signature.
+inline constexpr std::size_t kMbrBootCodeBytes = 440;
 
 // `disk` is the whole disk (or a disk image), `partition` counts from 1.
 // The partition table itself is left as it is. The reason on failure.

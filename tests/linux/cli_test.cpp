@@ -464,6 +464,25 @@ TEST(CliTest, ANewImageIsAWholeDiskThatCanBeWrittenToAgain) {
     EXPECT_EQ(DriveFile(partition, "/els/server/added.txt"), "second run");
 }
 
+TEST(CliTest, APartitionWhoseDiskHasNoBootCodeGetsAWordAboutMbr) {
+    Workspace s;
+    RunTool({"truncate", "-s", "64M", s.image.string()});
+    // sfdisk writes a table and leaves the boot code empty.
+    RunTool(
+        {"sh", "-c", "printf 'start=2048, type=c, bootable\\n' | sfdisk -q " + s.image.string()});
+    RunTool({"mkfs.fat", "-F", "32", "--offset", "2048", s.image.string()});
+    const CliResult plain = RunCli(s.dir, s.Args(s.image));
+    ASSERT_EQ(plain.exit_code, 0) << plain.err;
+    EXPECT_NE(plain.err.find("MBR 里没有引导代码"), std::string::npos) << plain.err;
+    EXPECT_NE(plain.err.find("--mbr"), std::string::npos) << plain.err;
+
+    const CliResult mended = RunCli(s.dir, s.Args(s.image, {"--mbr"}));
+    ASSERT_EQ(mended.exit_code, 0) << mended.err;
+    EXPECT_EQ(mended.err.find("MBR 里没有引导代码"), std::string::npos) << mended.err;
+    const std::string mbr = ReadAll("/usr/lib/syslinux/mbr/mbr.bin");
+    EXPECT_EQ(ReadAll(s.image).substr(0, mbr.size()), mbr);
+}
+
 // mtools expands names that look like shell words; the target reaches it
 // only as /dev/fd/3, so such a name is just a name.
 TEST(CliTest, ATargetNamedLikeShellWordsIsOnlyThatFile) {
