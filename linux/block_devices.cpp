@@ -1,6 +1,7 @@
 #include "linux/block_devices.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -105,6 +106,24 @@ std::vector<std::string> BlockDevices::PartitionNames(DeviceNumber disk) const {
     std::vector<std::string> names;
     for (auto& [number, name] : found) names.push_back(std::move(name));
     return names;
+}
+
+std::optional<DiskInfo> BlockDevices::Describe(DeviceNumber disk) const {
+    const auto dir = DeviceDir(disk);
+    if (!dir) return std::nullopt;
+    const fs::path path(*dir);
+    const auto trimmed = [](std::string text) {
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        return text;
+    };
+    DiskInfo info;
+    info.model = trimmed(ReadLine(path / "device" / "vendor"));
+    const std::string model = trimmed(ReadLine(path / "device" / "model"));
+    info.model += (info.model.empty() || model.empty() ? "" : " ") + model;
+    // sysfs counts in 512-byte units whatever the disk's own sector size.
+    info.bytes = std::strtoull(ReadLine(path / "size").c_str(), nullptr, 10) * 512;
+    info.removable = ReadLine(path / "removable") == "1";
+    return info;
 }
 
 std::vector<std::pair<DeviceNumber, std::string>> BlockDevices::LoopBackingFiles() const {

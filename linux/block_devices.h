@@ -1,6 +1,7 @@
 // The kernel's view of disks and partitions, read from sysfs.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -9,6 +10,13 @@
 #include "linux/system_paths.h"
 
 namespace brinlo::linux_port {
+
+// What the kernel says of a whole disk, for the user to recognise it.
+struct DiskInfo {
+    std::string model;  // vendor and model, as the device reports them
+    std::uint64_t bytes = 0;
+    bool removable = false;
+};
 
 class BlockDevices {
 public:
@@ -25,6 +33,9 @@ public:
     std::vector<DeviceNumber> UnderlyingDisks(DeviceNumber device) const;
     // The names of the partitions the kernel knows on `disk`, in order.
     std::vector<std::string> PartitionNames(DeviceNumber disk) const;
+    // Model, size and whether the kernel marks it removable; empty when the
+    // device is unknown.
+    std::optional<DiskInfo> Describe(DeviceNumber disk) const;
     // Each loop device that has a backing file, with that file's path.
     std::vector<std::pair<DeviceNumber, std::string>> LoopBackingFiles() const;
 

@@ -1,6 +1,8 @@
 #include "linux/linux_executor.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,7 +82,15 @@ LinuxExecutor::LinuxExecutor(ExecutorSettings settings, ProgressReport& progress
 
 std::expected<void, std::string> LinuxExecutor::Check() {
     if (auto tools = CheckTools(); !tools) return tools;
-    if (settings_.create_image_bytes) {
+    if (settings_.format) {
+        auto disk = CheckDiskToFormat(settings_.target, settings_.system, settings_.force);
+        if (!disk) return std::unexpected(std::move(disk.error()));
+        facts_ = std::move(disk->facts);
+        disk_info_ = disk->info;
+        auto lock = TargetLock::Acquire(settings_.target);
+        if (!lock) return std::unexpected(std::move(lock.error()));
+        lock_.emplace(std::move(*lock));
+    } else if (settings_.create_image_bytes) {
         if (*settings_.create_image_bytes < kSmallestImage) {
             return Refuse(Tr(texts::kBadImageSize),
                           {{"size", FormatBytes(*settings_.create_image_bytes)},
@@ -113,8 +123,8 @@ std::expected<void, std::string> LinuxExecutor::CheckTools() const {
 
 std::expected<void, std::string> LinuxExecutor::CheckMbr() const {
     if (!settings_.mbr) return {};
-    const bool partition = facts_ && ((facts_->kind == TargetKind::kPartition && facts_->disk) ||
-                                      facts_->offset != 0);
+    const bool partition =
+        facts_ && ((facts_->kind == TargetKind::kPartition && facts_->disk) || facts_->offset != 0);
     if (!partition) return Refuse(Tr(texts::kMbrNotPartition), {{"target", settings_.target}});
     if (!fs::is_regular_file(settings_.mbr_code)) {
         return Refuse(Tr(texts::kMbrMissing), {{"path", settings_.mbr_code}});
@@ -194,7 +204,8 @@ std::string LinuxExecutor::MissingBootCode() const {
     const std::string disk = DiskPath();
     const UniqueFd fd(::open(disk.c_str(), O_RDONLY | O_CLOEXEC));
     std::array<std::uint8_t, kMbrBootCodeBytes> code{};
-    if (!fd || ::pread(fd.get(), code.data(), code.size(), 0) != static_cast<ssize_t>(code.size())) {
+    if (!fd ||
+        ::pread(fd.get(), code.data(), code.size(), 0) != static_cast<ssize_t>(code.size())) {
         return {};
     }
     if (std::any_of(code.begin(), code.end(), [](std::uint8_t byte) { return byte != 0; })) {
@@ -208,7 +219,14 @@ std::string LinuxExecutor::MissingBootCode() const {
 // counted from the FAT itself: the free count a volume keeps is often
 // stale on drives that were used elsewhere.
 std::expected<void, std::string> LinuxExecutor::CheckTargetHolds() {
-    if (settings_.create_image_bytes) return PlanFreshVolume();
+    if (settings_.create_image_bytes) return PlanFreshVolume(*settings_.create_image_bytes);
+    if (settings_.format) {
+        if (disk_info_.bytes < kSmallestImage) {
+            return Refuse(Tr(texts::kBadImageSize), {{"size", FormatBytes(disk_info_.bytes)},
+                                                     {"minimum", FormatBytes(kSmallestImage)}});
+        }
+        return PlanFreshVolume(disk_info_.bytes);
+    }
     const auto volume = FatVolume::Open(settings_.target, Offset());
     if (!volume) {
         return Refuse(Tr(texts::kFreeUnknown),
@@ -244,8 +262,9 @@ std::expected<void, std::string> LinuxExecutor::Prepare() {
 // A whole-disk image: the loader's MBR code, one active FAT32 partition
 // from 1 MiB to the end, and in it every folder and file the steps copy,
 // laid out in memory first so it is known to fit before anything exists.
-std::expected<void, std::string> LinuxExecutor::PlanFreshVolume() {
-    const std::uint64_t disk = *settings_.create_image_bytes / 512 * 512;
+std::expected<void, std::string> LinuxExecutor::PlanFreshVolume(std::uint64_t disk_bytes) {
+    const std::uint64_t disk = disk_bytes / 512 * 512;
+    fresh_disk_bytes_ = disk;
     FatGeometry geometry;
     geometry.offset = kPartitionStart;
     geometry.size = disk - kPartitionStart;
@@ -280,16 +299,21 @@ std::expected<void, std::string> LinuxExecutor::WriteFreshImage() {
         return Refuse(Tr(texts::kImageNotCreated),
                       {{"target", settings_.target}, {"reason", reason}});
     };
-    // O_EXCL: a file that appeared since the check is not ours to replace.
-    UniqueFd made(::open(settings_.target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (!made) return fail(std::strerror(errno));
-    created_ = true;
-    const std::uint64_t disk = *settings_.create_image_bytes / 512 * 512;
-    if (::ftruncate(made.get(), static_cast<off_t>(disk)) != 0) return fail(std::strerror(errno));
-    made.reset();
-    auto lock = TargetLock::Acquire(settings_.target);
-    if (!lock) return std::unexpected(std::move(lock.error()));
-    lock_.emplace(std::move(*lock));
+    const std::uint64_t disk = fresh_disk_bytes_;
+    if (!lock_) {
+        // O_EXCL: a file that appeared since the check is not ours to replace.
+        UniqueFd made(
+            ::open(settings_.target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (!made) return fail(std::strerror(errno));
+        created_ = true;
+        if (::ftruncate(made.get(), static_cast<off_t>(disk)) != 0) {
+            return fail(std::strerror(errno));
+        }
+        made.reset();
+        auto lock = TargetLock::Acquire(settings_.target);
+        if (!lock) return std::unexpected(std::move(lock.error()));
+        lock_.emplace(std::move(*lock));
+    }
     const auto record = WriteNewDiskRecord(
         lock_->fd(), disk, static_cast<std::uint32_t>(kPartitionStart / 512), settings_.mbr_code);
     if (!record) return fail(record.error());
@@ -313,11 +337,16 @@ std::expected<void, std::string> LinuxExecutor::WriteFreshImage() {
         return fail(written.error());
     }
     progress_.StepDone();
+    // The kernel learns of the new partition of a disk at once, so its
+    // device appears without replugging.
+    if (facts_ && facts_->kind == TargetKind::kDisk) ::ioctl(lock_->fd(), BLKRRPART);
+    const TargetKind kind = facts_ ? facts_->kind : TargetKind::kImage;
+    const auto device = facts_ ? facts_->device : std::nullopt;
     facts_ = TargetFacts{settings_.target,
-                         TargetKind::kImage,
+                         kind,
                          FatInfo{FatType::kFat32, fresh_->cluster_bytes(), disk - kPartitionStart},
-                         {},
-                         {},
+                         device,
+                         device,
                          1,
                          kPartitionStart};
     return {};
@@ -511,7 +540,15 @@ std::string LinuxExecutor::TargetName(const Step& step) const {
 
 std::string LinuxExecutor::Summary() const {
     std::string text;
-    if (settings_.create_image_bytes) {
+    if (settings_.format) {
+        text = FormatText(
+            Tr(texts::kSummaryFormat),
+            {{"target", settings_.target},
+             {"model", disk_info_.model.empty() ? Tr(texts::kUnknownModel) : disk_info_.model},
+             {"size", FormatBytes(disk_info_.bytes)},
+             {"removable",
+              disk_info_.removable ? Tr(texts::kRemovable) : Tr(texts::kNotRemovable)}});
+    } else if (settings_.create_image_bytes) {
         text = FormatText(
             Tr(texts::kSummaryNew),
             {{"target", settings_.target}, {"size", FormatBytes(*settings_.create_image_bytes)}});

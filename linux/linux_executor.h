@@ -28,6 +28,8 @@ struct ExecutorSettings {
     std::optional<std::uint64_t> create_image_bytes;
     bool mbr = false;
     bool verify = false;  // compare every file's bytes after the copies
+    bool format = false;  // the target is a whole disk to erase and lay out anew
+    bool force = false;   // also when the disk is not marked removable
     SystemPaths system;
     std::filesystem::path modules_dir = kInstallerModules;
     std::string mbr_code = kSyslinuxMbr;
@@ -53,7 +55,7 @@ private:
     std::expected<void, std::string> PlanTree();
     std::string MissingBootCode() const;
     std::expected<void, std::string> CheckTargetHolds();
-    std::expected<void, std::string> PlanFreshVolume();
+    std::expected<void, std::string> PlanFreshVolume(std::uint64_t disk_bytes);
     std::expected<void, std::string> WriteFreshImage();
     // What a step writes; the menu step also the modules the root needs.
     DriveLayout StepFiles(const Step& step) const;
@@ -83,9 +85,11 @@ private:
     std::optional<TargetFacts> facts_;
     std::optional<TargetLock> lock_;  // held from the checks to the end
     DriveLayout layout_;              // everything the steps write
-    std::optional<FatLayout> fresh_;  // a new image, planned to the cluster
-    bool created_ = false;            // this run made the image file
-    MenuModules menu_;                // the root's menu modules, when replaced
+    std::optional<FatLayout> fresh_;  // a new image or disk, planned to the cluster
+    std::uint64_t fresh_disk_bytes_ = 0;
+    DiskInfo disk_info_;    // the disk --format erases
+    bool created_ = false;  // this run made the image file
+    MenuModules menu_;      // the root's menu modules, when replaced
     std::vector<std::string> warnings_;
     std::uint64_t free_bytes_ = 0;
 };

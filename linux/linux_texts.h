@@ -13,6 +13,19 @@ inline constexpr std::string_view kTargetExists =
 inline constexpr std::string_view kTargetKind =
     "目标 {target} 既不是镜像文件，也不是块设备（分区）。";
 inline constexpr std::string_view kTargetUnreadable = "无法读取目标 {target}：{reason}";
+inline constexpr std::string_view kFormatNeedsDisk =
+    "--format 会重新分区，只用于整块磁盘（例如 /dev/sdb）：{target} 是其中的一个分区。";
+inline constexpr std::string_view kFormatNotRemovable =
+    "{target} 不是可移动磁盘（可能是内置硬盘或移动硬盘）。确实要清除它上面的全部内容，请再加上 "
+    "--force。";
+inline constexpr std::string_view kFormatWithNewImage = "--format 和 --create-image 不能同时使用";
+inline constexpr std::string_view kForceNeedsFormat = "--force 只和 --format 一起使用";
+inline constexpr std::string_view kSummaryFormat =
+    "将清除整块磁盘 {target}（{model}，{size}，{removable}）上的全部内容：新建 MBR 分区表和一个"
+    "从 1 MiB 开始的 FAT32 活动分区，再写入全部文件。";
+inline constexpr std::string_view kRemovable = "可移动";
+inline constexpr std::string_view kNotRemovable = "不可移动";
+inline constexpr std::string_view kUnknownModel = "型号不明";
 inline constexpr std::string_view kTargetBusy =
     "目标 {target} 正在被另一个 brinlo-usb 写入，请等它结束后再试。";
 inline constexpr std::string_view kTargetNotWritable =
@@ -59,7 +72,8 @@ inline constexpr std::string_view kMbrNoTable = "{path}：没有 MBR 分区表";
 inline constexpr std::string_view kMbrSystemError = "{path}：{reason}";
 
 inline constexpr std::string_view kNoBootCode =
-    "磁盘 {disk} 的 MBR 里没有引导代码，BIOS 可能无法从它启动；加上 --mbr 可以写入 SYSLINUX 的 MBR。";
+    "磁盘 {disk} 的 MBR 里没有引导代码，BIOS 可能无法从它启动；加上 --mbr 可以写入 SYSLINUX 的 "
+    "MBR。";
 inline constexpr std::string_view kInterrupted = "已按要求中断（{signal}）。{state}";
 inline constexpr std::string_view kStateIncomplete =
     "目标 {target} 上已经复制的内容保留在那里，但不完整，不能用来启动；再次运行 brinlo-usb "
@@ -160,18 +174,24 @@ inline constexpr std::string_view kHelp =
     "                       G、T，按 1024 计）；TARGET 不能已经存在\n"
     "  --mbr                TARGET 是分区时，把 SYSLINUX 的 MBR 写入它所在的磁盘，\n"
     "                       并把该分区设为活动分区\n"
+    "  --format             TARGET 是整块磁盘（例如 /dev/sdb）或代表整块磁盘的镜像文件时，清除它上面\n"
+    "                       的全部内容，像 --create-image 那样重新分区并写入；写入前会显示磁盘的型号、\n"
+    "                       大小和是否可移动\n"
+    "  --force              与 --format 一起使用：磁盘不是可移动磁盘时也写入（装有当前系统的磁盘\n"
+    "                       永远拒绝）\n"
     "  --verify             复制完成后把每个文件从 TARGET 读回，与来源逐字节比较\n"
     "  --yes, -y            不询问，直接写入\n"
     "  --help, -h           显示本说明\n"
     "  --version            显示版本，以及找到的 syslinux 和 mtools 的版本\n"
     "\n"
-    "写入之前会显示目标并要求输入 yes 确认。新镜像由本程序一次写成；写入已有的 FAT 分区或镜像时\n"
-    "由 mtools（mcopy、mmd）复制；引导由系统的 syslinux --install 安装，Linux 上不需要像\n"
-    "Windows 版那样先把安装程序写到U盘上、用完再删除。\n"
+    "写入之前会显示目标并要求输入 yes 确认。新镜像和 --format 的磁盘由本程序一次写成；写入已有的\n"
+    "FAT 分区或镜像时由 mtools（mcopy、mmd）复制；引导由系统的 syslinux --install 安装。\n"
+    "Linux 上不需要像 Windows 版那样先把安装程序写到U盘上、用完再删除。\n"
     "写镜像文件不需要 root 权限，写分区一般需要。\n"
     "\n"
     "以下情况会拒绝写入，并且什么也不写：TARGET 不存在；已挂载；不是 FAT 文件系统；\n"
-    "是带分区表的整块磁盘；在装有当前系统的磁盘上；正被另一个 brinlo-usb 写入；来源缺少\n"
+    "是带分区表的整块磁盘（只有一个 FAT 分区的镜像文件除外；整块磁盘请用 --format）；在装有当前\n"
+    "系统的磁盘上；正被另一个 brinlo-usb 写入；来源缺少\n"
     "isolinux/isolinux.cfg、isolinux/initrd.gz、isolinux/menu.c32、server 或 linux；来源中有\n"
     "FAT 保存不了的文件名、在 FAT 上会重名的文件、4 GiB 以上的文件、无法读取的文件或特殊文件；\n"
     "TARGET 上有与要写入的文件同名的文件夹（或反过来）；按 FAT 的簇计算空间不够。\n"

@@ -68,6 +68,8 @@ int main(int argc, char** argv) {
     settings.create_image_bytes = options.create_image_bytes;
     settings.mbr = options.mbr;
     settings.verify = options.verify;
+    settings.format = options.format;
+    settings.force = options.force;
     LinuxExecutor executor(std::move(settings), progress);
     TerminalPrompter prompter(std::cin, std::cout, std::cerr, options.yes,
                               [&executor] { return executor.Summary(); });

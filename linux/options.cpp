@@ -54,6 +54,10 @@ std::expected<Options, std::string> ParseOptions(const std::vector<std::string_v
             options.mbr = true;
         } else if (arg == "--verify") {
             options.verify = true;
+        } else if (arg == "--format") {
+            options.format = true;
+        } else if (arg == "--force") {
+            options.force = true;
         } else if (arg == "--version") {
             options.version = true;
         } else if (arg == "--yes" || arg == "-y") {
@@ -65,6 +69,10 @@ std::expected<Options, std::string> ParseOptions(const std::vector<std::string_v
         }
     }
     if (options.help || options.version) return options;
+    if (options.format && options.create_image_bytes) {
+        return Error(std::string(Tr(texts::kFormatWithNewImage)));
+    }
+    if (options.force && !options.format) return Error(std::string(Tr(texts::kForceNeedsFormat)));
     if (targets.empty()) return Error(std::string(Tr(texts::kNoTarget)));
     if (targets.size() > 1)
         return Error(FormatText(Tr(texts::kTooManyTargets), {{"extra", targets[1]}}));

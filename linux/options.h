@@ -16,6 +16,8 @@ struct Options {
     std::optional<std::uint64_t> create_image_bytes;
     bool mbr = false;
     bool verify = false;
+    bool format = false;  // erase a whole disk and lay it out anew
+    bool force = false;   // --format on a disk not marked removable
     bool yes = false;
     bool help = false;
     bool version = false;

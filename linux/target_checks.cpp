@@ -165,6 +165,55 @@ std::expected<TargetFacts, std::string> CheckTarget(const std::string& target,
     return facts;
 }
 
+std::expected<DiskToFormat, std::string> CheckDiskToFormat(const std::string& target,
+                                                           const SystemPaths& system, bool force) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0) {
+        return Refuse(Tr(texts::kTargetMissing), {{"target", target}});
+    }
+    DiskToFormat disk;
+    disk.facts.path = target;
+    const BlockDevices devices(system.sysfs);
+    const auto mounts = ReadMountInfo(system.mountinfo);
+    if (S_ISBLK(st.st_mode)) {
+        const DeviceNumber number{::major(st.st_rdev), ::minor(st.st_rdev)};
+        if (devices.PartitionNumber(number)) {
+            return Refuse(Tr(texts::kFormatNeedsDisk), {{"target", target}});
+        }
+        disk.facts.kind = TargetKind::kDisk;
+        disk.facts.device = number;
+        disk.facts.disk = number;
+        if (const auto root = RootDiskOf(number, mounts, devices)) {
+            return Refuse(Tr(texts::kTargetHoldsRoot),
+                          {{"target", target}, {"disk", "/dev/" + devices.Name(*root)}});
+        }
+        const auto info = devices.Describe(number);
+        if (!info) {
+            return Refuse(Tr(texts::kTargetUnreadable),
+                          {{"target", target}, {"reason", std::strerror(ENODEV)}});
+        }
+        disk.info = *info;
+        if (!disk.info.removable && !force) {
+            return Refuse(Tr(texts::kFormatNotRemovable), {{"target", target}});
+        }
+    } else if (S_ISREG(st.st_mode)) {
+        disk.facts.kind = TargetKind::kImage;
+        disk.info.bytes = static_cast<std::uint64_t>(st.st_size);
+        disk.info.removable = true;
+    } else {
+        return Refuse(Tr(texts::kTargetKind), {{"target", target}});
+    }
+    if (const auto mount_point =
+            MountPointOf({Canonical(target), disk.facts.device}, mounts, devices)) {
+        return Refuse(Tr(texts::kTargetMounted),
+                      {{"target", target}, {"mount_point", *mount_point}});
+    }
+    if (::access(target.c_str(), W_OK) != 0) {
+        return Refuse(Tr(texts::kTargetNotWritable), {{"target", target}});
+    }
+    return disk;
+}
+
 std::expected<void, std::string> CheckNewImage(const std::string& target) {
     struct stat st {};
     if (::lstat(target.c_str(), &st) == 0)

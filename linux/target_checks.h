@@ -37,6 +37,17 @@ std::expected<TargetFacts, std::string> CheckTarget(const std::string& target,
 // A TARGET that --create-image is to make: it must not exist yet.
 std::expected<void, std::string> CheckNewImage(const std::string& target);
 
+// A disk that --format is to erase: a whole disk (or an image file that
+// stands for one) that nothing of is mounted and that does not hold the
+// running system. A disk the kernel does not mark removable also needs
+// `force`. `info` is what the confirmation names.
+struct DiskToFormat {
+    TargetFacts facts;
+    DiskInfo info;
+};
+std::expected<DiskToFormat, std::string> CheckDiskToFormat(const std::string& target,
+                                                           const SystemPaths& system, bool force);
+
 // Who the target is, as mounts can name it.
 struct TargetIdentity {
     std::string canonical_path;

@@ -464,6 +464,22 @@ TEST(CliTest, ANewImageIsAWholeDiskThatCanBeWrittenToAgain) {
     EXPECT_EQ(DriveFile(partition, "/els/server/added.txt"), "second run");
 }
 
+TEST(CliTest, FormatLaysOutAWholeDiskAnewAndSaysWhatItErases) {
+    Workspace s;
+    WriteAll(s.image, std::string(64 * kMiB, 'j'));  // whatever was there before
+    const CliResult result = RunCli(s.dir, s.Args(s.image, {"--format"}));
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(result.err.find("将清除整块磁盘 " + s.image.string()), std::string::npos)
+        << result.err;
+    const ChildOutput dump = RunTool({"sfdisk", "--dump", s.image.string()});
+    EXPECT_NE(dump.text.find("start=        2048, size=      129024, type=c, bootable"),
+              std::string::npos)
+        << dump.text;
+    EXPECT_TRUE(DriveFile(s.image.string() + "@@1M", "/syslinux.cfg") ==
+                ReadAll(s.tree / "isolinux/isolinux.cfg"));
+    EXPECT_FALSE(DriveFile(s.image.string() + "@@1M", "/ldlinux.sys").empty());
+}
+
 TEST(CliTest, APartitionWhoseDiskHasNoBootCodeGetsAWordAboutMbr) {
     Workspace s;
     RunTool({"truncate", "-s", "64M", s.image.string()});
@@ -558,7 +574,7 @@ TEST(CliTest, HelpDescribesEveryOptionInEitherLanguageAndUsageErrorsExitWithTwo)
     const Case cases[] = {
         {kChinese, {"用法：", "不需要像 Windows 版那样", "退出码"}, "缺少 TARGET"},
         {kEnglish,
-         {"Usage:", "writes no installer to the USB drive", "Exit status"},
+         {"Usage:", "writes no installer", "Exit status"},
          "TARGET (a partition or an image file) is missing"},
     };
     Workspace s;

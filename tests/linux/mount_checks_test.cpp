@@ -145,6 +145,25 @@ TEST(MountChecksFakeSysfsTest, FindsTheDiskThatHoldsTheRootThroughPartitionsAndD
     EXPECT_EQ(devices.PartitionNumber({8, 16}), std::nullopt);
 }
 
+TEST(MountChecksFakeSysfsTest, DescribesADiskAsTheUserKnowsIt) {
+    TempDir dir;
+    FakeSysfs sysfs(dir / "stick.img");
+    const fs::path sdb = sysfs.root() / "devices/pci/block/sdb";
+    WriteAll(sdb / "device/vendor", "SanDisk \n");
+    WriteAll(sdb / "device/model", "Cruzer Blade    \n");
+    WriteAll(sdb / "size", "30031872\n");
+    WriteAll(sdb / "removable", "1\n");
+    const auto info = BlockDevices(sysfs.root().string()).Describe(DeviceNumber{8, 16});
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->model, "SanDisk Cruzer Blade");
+    EXPECT_EQ(info->bytes, 30031872ULL * 512);
+    EXPECT_TRUE(info->removable);
+    const auto internal = BlockDevices(sysfs.root().string()).Describe(DeviceNumber{8, 0});
+    ASSERT_TRUE(internal);
+    EXPECT_FALSE(internal->removable);
+    EXPECT_FALSE(BlockDevices(sysfs.root().string()).Describe(DeviceNumber{9, 9}));
+}
+
 TEST(MountChecksFakeSysfsTest, CheckTargetRefusesAnImageMountedThroughALoopDevice) {
     TempDir dir;
     const fs::path image = dir / "stick.img";

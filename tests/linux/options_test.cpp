@@ -69,10 +69,12 @@ TEST(OptionsTest, MistakesAreNamed) {
     const Case cases[] = {
         {{}, "缺少 TARGET"},
         {{"a.img", "b.img"}, "只能指定一个 TARGET：b.img"},
-        {{"--force", "a.img"}, "未知选项：--force"},
+        {{"--forse", "a.img"}, "未知选项：--forse"},
         {{"--yes=1", "a.img"}, "未知选项：--yes=1"},
         {{"a.img", "--source"}, "选项 --source 需要一个值"},
         {{"--create-image", "lots", "a.img"}, "无法识别的大小：lots"},
+        {{"--format", "--create-image", "1G", "a.img"}, "不能同时使用"},
+        {{"--force", "a.img"}, "--force 只和 --format 一起使用"},
     };
     for (const Case& c : cases) {
         const auto parsed = ParseOptions(c.args);

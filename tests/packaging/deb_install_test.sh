@@ -54,7 +54,8 @@ echo "== brinlo-usb --create-image 40M"
     >"$WORK/out.txt" 2>"$WORK/err.txt" || { cat "$WORK/out.txt" "$WORK/err.txt"; exit 1; }
 grep -q "The boot drive is ready" "$WORK/out.txt"
 export MTOOLS_SKIP_CHECK=1
-mdir -a -b -i "$WORK/brinlo.img" ::/ >"$WORK/root.txt"
+# The image is a whole disk; its FAT partition starts at 1 MiB.
+mdir -a -b -i "$WORK/brinlo.img@@1M" ::/ >"$WORK/root.txt"
 for f in syslinux.cfg initrd.gz menu.c32 ldlinux.sys ldlinux.c32 isolinux els; do
     grep -Eq "^::/$f/?\$" "$WORK/root.txt" || { echo "missing /$f on the image"; cat "$WORK/root.txt"; exit 1; }
 done
