@@ -2,10 +2,13 @@
 // nothing to fix, mtools reads every file back, and syslinux installs onto
 // them.
 #include "linux/fat_writer.h"
+#include "linux/fat_reader.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
+#include <map>
 
 #include <cstdio>
 #include <fstream>
@@ -248,6 +251,22 @@ struct TreeCase {
 
 void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
 
+// The tool's own FAT reader, which checks every run, sees the same tree:
+// every name, kind and size, in any order.
+void ExpectReadByOwnReader(const fs::path& image, const std::vector<FatWriteEntry>& written) {
+    const auto volume = FatVolume::Open(image.string());
+    ASSERT_TRUE(volume) << volume.error();
+    const auto walked = volume->Walk();
+    ASSERT_TRUE(walked) << walked.error();
+    std::map<std::string, std::pair<bool, std::uint64_t>> seen;
+    for (const FatEntry& entry : *walked) seen[entry.path] = {entry.folder, entry.size};
+    std::map<std::string, std::pair<bool, std::uint64_t>> expected;
+    for (const FatWriteEntry& entry : written) {
+        expected[entry.drive_path] = {entry.folder, entry.folder ? 0 : entry.size};
+    }
+    EXPECT_EQ(seen, expected);
+}
+
 class FatWriterTreeTest : public ::testing::TestWithParam<TreeCase> {};
 
 TEST_P(FatWriterTreeTest, FsckFindsNothingMtoolsReadsItBackSyslinuxInstalls) {
@@ -265,6 +284,7 @@ TEST_P(FatWriterTreeTest, FsckFindsNothingMtoolsReadsItBackSyslinuxInstalls) {
     EXPECT_EQ(fs::file_size(image), c.volume);
     ExpectClean(image);
     ExpectReadsBack(image.string(), source);
+    ExpectReadByOwnReader(image, EntriesFor(source));
     ExpectSyslinuxInstalls(image);
 }
 
