@@ -8,18 +8,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/little_endian.h"
 #include "linux/unique_fd.h"
 
 namespace brinlo::linux_port {
 namespace {
 
 using Bytes = std::span<const std::uint8_t>;
-
-std::uint32_t Le16(Bytes b, std::size_t at) {
-    return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8));
-}
-
-std::uint32_t Le32(Bytes b, std::size_t at) { return Le16(b, at) | (Le16(b, at + 2) << 16); }
 
 bool HasText(Bytes b, std::size_t at, std::string_view text) {
     return b.size() >= at + text.size() &&
@@ -28,41 +23,10 @@ bool HasText(Bytes b, std::size_t at, std::string_view text) {
 
 bool HasBootSignature(Bytes b) { return b.size() >= 512 && b[510] == 0x55 && b[511] == 0xAA; }
 
-bool IsPowerOfTwo(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
-
-// The BIOS parameter block decides; the type is the cluster count's, as in
-// Microsoft's FAT description, not the label text some formatters write.
 std::optional<FatInfo> ProbeFat(Bytes b) {
-    if (!HasBootSignature(b) || (b[0] != 0xEB && b[0] != 0xE9)) return std::nullopt;
-    const std::uint32_t bytes_per_sector = Le16(b, 11);
-    const std::uint32_t sectors_per_cluster = b[13];
-    const std::uint32_t reserved = Le16(b, 14);
-    const std::uint32_t fats = b[16];
-    const std::uint32_t root_entries = Le16(b, 17);
-    const std::uint32_t total16 = Le16(b, 19);
-    const std::uint32_t fat_size16 = Le16(b, 22);
-    const std::uint32_t total32 = Le32(b, 32);
-    const std::uint32_t fat_size32 = Le32(b, 36);
-    if (bytes_per_sector < 512 || bytes_per_sector > 4096 || !IsPowerOfTwo(bytes_per_sector) ||
-        !IsPowerOfTwo(sectors_per_cluster) || reserved == 0 || fats == 0) {
-        return std::nullopt;
-    }
-    const std::uint64_t total = total16 != 0 ? total16 : total32;
-    const std::uint64_t fat_size = fat_size16 != 0 ? fat_size16 : fat_size32;
-    const std::uint64_t root_sectors =
-        (root_entries * 32ULL + bytes_per_sector - 1) / bytes_per_sector;
-    const std::uint64_t meta = reserved + fats * fat_size + root_sectors;
-    if (fat_size == 0 || total <= meta) return std::nullopt;
-    const std::uint64_t clusters = (total - meta) / sectors_per_cluster;
-    FatType type = FatType::kFat32;
-    if (clusters < 4085) {
-        type = FatType::kFat12;
-    } else if (clusters < 65525) {
-        type = FatType::kFat16;
-    } else if (root_entries != 0 || fat_size16 != 0) {
-        return std::nullopt;  // too many clusters for the layout it claims
-    }
-    return FatInfo{type, bytes_per_sector * sectors_per_cluster, total * bytes_per_sector};
+    const auto record = ParseFatBootSector(b);
+    if (!record) return std::nullopt;
+    return FatInfo{record->type, record->cluster_bytes, record->volume_bytes};
 }
 
 std::vector<PartitionEntry> ProbeMbr(Bytes b) {
@@ -152,18 +116,6 @@ bool IsFatPartitionType(std::uint8_t type) {
         default:
             return false;
     }
-}
-
-std::string FatTypeName(FatType type) {
-    switch (type) {
-        case FatType::kFat12:
-            return "FAT12";
-        case FatType::kFat16:
-            return "FAT16";
-        case FatType::kFat32:
-            return "FAT32";
-    }
-    return "FAT";
 }
 
 }  // namespace brinlo::linux_port

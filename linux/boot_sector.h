@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace brinlo::linux_port {
+#include "linux/fat_boot_sector.h"
 
-enum class FatType { kFat12, kFat16, kFat32 };
+namespace brinlo::linux_port {
 
 struct FatInfo {
     FatType type;
@@ -49,7 +49,5 @@ std::expected<BootSectorProbe, std::string> ProbeFile(const std::string& path,
 
 // Partition types that hold a FAT file system.
 bool IsFatPartitionType(std::uint8_t type);
-
-std::string FatTypeName(FatType type);
 
 }  // namespace brinlo::linux_port

@@ -6,6 +6,7 @@
 
 #include "core/byte_units.h"
 #include "core/text_format.h"
+#include "core/little_endian.h"
 #include "core/translation.h"
 #include "linux/linux_texts.h"
 
@@ -18,16 +19,6 @@ constexpr std::uint32_t kFats = 2;
 constexpr std::uint64_t kMinClusters = 65525;
 constexpr std::uint64_t kMaxClusters = 0x0FFFFFF5;
 constexpr std::uint8_t kMedia = 0xF8;
-
-void Put16(std::uint8_t* at, std::uint32_t value) {
-    at[0] = static_cast<std::uint8_t>(value);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void Put32(std::uint8_t* at, std::uint32_t value) {
-    Put16(at, value);
-    Put16(at + 2, value >> 16);
-}
 
 std::uint64_t AlignUp(std::uint64_t sectors, std::uint64_t cluster) {
     return (sectors + cluster - 1) / cluster * cluster;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/little_endian.h"
 #include "core/translation.h"
 #include "linux/linux_texts.h"
 
@@ -15,16 +16,6 @@ constexpr std::uint8_t kLastRecord = 0x40;
 // Where a long-name record keeps its 13 UTF-16 units.
 constexpr std::array<std::size_t, kUnitsPerRecord> kUnitOffsets{1,  3,  5,  7,  9,  14, 16,
                                                                 18, 20, 22, 24, 28, 30};
-
-void Put16(std::uint8_t* at, std::uint32_t value) {
-    at[0] = static_cast<std::uint8_t>(value);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void Put32(std::uint8_t* at, std::uint32_t value) {
-    Put16(at, value);
-    Put16(at + 2, value >> 16);
-}
 
 std::uint8_t Checksum(const ShortName& name) {
     std::uint8_t sum = 0;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "linux/boot_sector.h"
+#include "linux/fat_boot_sector.h"
 #include "linux/unique_fd.h"
 
 namespace brinlo::linux_port {
@@ -54,18 +54,7 @@ public:
 
 private:
     // Where things are, in bytes from the start of the volume.
-    struct Layout {
-        FatType type = FatType::kFat32;
-        std::uint32_t cluster_bytes = 0;
-        std::uint64_t volume_bytes = 0;
-        std::uint64_t fat_start = 0;     // the FAT in use
-        std::uint64_t fat_bytes = 0;     // of it, as much as the clusters need
-        std::uint64_t root_start = 0;    // FAT12/16
-        std::uint32_t root_entries = 0;  // FAT12/16
-        std::uint32_t root_cluster = 0;  // FAT32
-        std::uint64_t data_start = 0;
-        std::uint32_t clusters = 0;  // numbered 2 to clusters + 1
-    };
+    using Layout = FatBootRecord;
     // Consecutive clusters of a chain.
     struct Run {
         std::uint32_t first;
@@ -81,8 +70,6 @@ private:
     };
 
     FatVolume(UniqueFd fd, std::string path, std::uint64_t offset, const Layout& layout);
-
-    static std::expected<Layout, std::string> ParseLayout(std::span<const std::uint8_t> boot);
 
     std::expected<void, std::string> ReadAt(std::uint64_t at, std::span<std::uint8_t> out) const;
     std::uint32_t NextCluster(std::uint32_t cluster) const;
