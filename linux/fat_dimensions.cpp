@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "core/byte_units.h"
-#include "core/text_format.h"
 #include "core/little_endian.h"
+#include "core/text_format.h"
 #include "core/translation.h"
 #include "linux/linux_texts.h"
 

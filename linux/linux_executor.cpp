@@ -20,10 +20,10 @@
 #include "linux/child_environment.h"
 #include "linux/drive_readback.h"
 #include "linux/fat_reader.h"
-#include "linux/fat_writer.h"
+#include "linux/fresh_disk.h"
 #include "linux/interrupts.h"
 #include "linux/linux_texts.h"
-#include "linux/mtools_commands.h"
+#include "linux/mtools_copier.h"
 #include "linux/unique_fd.h"
 
 namespace brinlo::linux_port {
@@ -35,11 +35,6 @@ namespace {
 constexpr std::uint64_t kLoaderFileBytes = 64 * 1024;
 // ldlinux.c32 when the installer's module set cannot be measured.
 constexpr std::uint64_t kLoaderModuleBytes = 256 * 1024;
-// A helper that writes nothing for this long is not waited on any more.
-constexpr std::chrono::seconds kStallLimit{120};
-// Where the one partition of a new image starts, as partitioning tools
-// align it.
-constexpr std::uint64_t kPartitionStart = 1024 * 1024;
 // FAT32 needs 65,525 clusters; with 512-byte clusters and the partition's
 // start, no smaller image can hold one.
 constexpr std::uint64_t kSmallestImage = 34 * 1024 * 1024;
@@ -49,26 +44,6 @@ bool IsMenuStep(const Step& step) { return step.role == StepRole::kMenuModule; }
 std::unexpected<std::string> Refuse(std::string_view pattern,
                                     std::initializer_list<TextField> fields) {
     return std::unexpected(FormatText(pattern, fields));
-}
-
-// Helper messages, line by line, for the progress output.
-void NoteLines(ProgressReport& progress, std::string_view text) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        if (end > start) progress.Note(text.substr(start, end - start));
-        start = end + 1;
-    }
-}
-
-std::string ParentOf(const std::string& drive_path) {
-    const std::size_t slash = drive_path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : drive_path.substr(0, slash);
-}
-
-std::string FolderOf(std::string target) {
-    while (target.size() > 1 && target.back() == '/') target.pop_back();
-    return target;
 }
 
 }  // namespace
@@ -259,37 +234,9 @@ std::expected<void, std::string> LinuxExecutor::Prepare() {
     return written;
 }
 
-// A whole-disk image: the loader's MBR code, one active FAT32 partition
-// from 1 MiB to the end, and in it every folder and file the steps copy,
-// laid out in memory first so it is known to fit before anything exists.
 std::expected<void, std::string> LinuxExecutor::PlanFreshVolume(std::uint64_t disk_bytes) {
-    const std::uint64_t disk = disk_bytes / 512 * 512;
-    fresh_disk_bytes_ = disk;
-    FatGeometry geometry;
-    geometry.offset = kPartitionStart;
-    geometry.size = disk - kPartitionStart;
-    geometry.hidden_sectors = static_cast<std::uint32_t>(kPartitionStart / 512);
-    std::vector<FatWriteEntry> entries;
-    std::uint64_t loader_bytes = 0;
-    for (const DriveEntry& entry : layout_.entries) {
-        if (entry.folder || !entry.source.empty()) {
-            entries.push_back(entry);
-        } else {
-            loader_bytes += entry.size;  // written by the installer afterwards
-        }
-    }
-    auto planned = FatLayout::Plan(entries, geometry);
+    auto planned = FreshDisk::Plan(layout_, disk_bytes, settings_.target);
     if (!planned) return std::unexpected(std::move(planned.error()));
-    const std::uint32_t cluster = planned->cluster_bytes();
-    // The loader's files, and a cluster more for the root folder to grow.
-    const std::uint64_t loader_clusters = (loader_bytes + cluster - 1) / cluster + 1;
-    if (planned->free_clusters() < loader_clusters) {
-        return Refuse(Tr(brinlo::texts::kNoSpace),
-                      {{"target", settings_.target},
-                       {"needed", FormatBytes((planned->used_clusters() + loader_clusters) *
-                                              std::uint64_t{cluster})},
-                       {"free", FormatBytes(geometry.size)}});
-    }
     fresh_.emplace(std::move(*planned));
     return {};
 }
@@ -299,14 +246,13 @@ std::expected<void, std::string> LinuxExecutor::WriteFreshImage() {
         return Refuse(Tr(texts::kImageNotCreated),
                       {{"target", settings_.target}, {"reason", reason}});
     };
-    const std::uint64_t disk = fresh_disk_bytes_;
     if (!lock_) {
         // O_EXCL: a file that appeared since the check is not ours to replace.
         UniqueFd made(
             ::open(settings_.target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
         if (!made) return fail(std::strerror(errno));
         created_ = true;
-        if (::ftruncate(made.get(), static_cast<off_t>(disk)) != 0) {
+        if (::ftruncate(made.get(), static_cast<off_t>(fresh_->disk_bytes())) != 0) {
             return fail(std::strerror(errno));
         }
         made.reset();
@@ -314,24 +260,12 @@ std::expected<void, std::string> LinuxExecutor::WriteFreshImage() {
         if (!lock) return std::unexpected(std::move(lock.error()));
         lock_.emplace(std::move(*lock));
     }
-    const auto record = WriteNewDiskRecord(
-        lock_->fd(), disk, static_cast<std::uint32_t>(kPartitionStart / 512), settings_.mbr_code);
-    if (!record) return fail(record.error());
-
-    // The writer counts bytes; the files done follow from the walk order.
-    std::vector<std::uint64_t> ends;
-    std::uint64_t total = 0;
-    for (const DriveEntry& entry : layout_.entries) {
-        if (entry.folder || entry.source.empty()) continue;
-        ends.push_back(total += entry.size);
-    }
     progress_.StepStarted(kWriteInstallerStep,
                           FormatText(Tr(texts::kWritingFreshImage), {{"target", settings_.target}}),
-                          total, ends.size());
-    const auto written = fresh_->Write(lock_->fd(), [&](std::uint64_t bytes) {
-        const auto files = std::upper_bound(ends.begin(), ends.end(), bytes) - ends.begin();
-        progress_.Advance(bytes, static_cast<std::uint64_t>(files));
-    });
+                          fresh_->file_bytes(), fresh_->files());
+    const auto written = fresh_->Write(
+        lock_->fd(), settings_.mbr_code,
+        [&](std::uint64_t bytes, std::uint64_t files) { progress_.Advance(bytes, files); });
     if (!written) {
         progress_.End();
         return fail(written.error());
@@ -344,7 +278,7 @@ std::expected<void, std::string> LinuxExecutor::WriteFreshImage() {
     const auto device = facts_ ? facts_->device : std::nullopt;
     facts_ = TargetFacts{settings_.target,
                          kind,
-                         FatInfo{FatType::kFat32, fresh_->cluster_bytes(), disk - kPartitionStart},
+                         FatInfo{FatType::kFat32, fresh_->cluster_bytes(), fresh_->volume_bytes()},
                          device,
                          device,
                          1,
@@ -402,9 +336,11 @@ StepResult LinuxExecutor::RunStep(const Step& step) {
     progress_.StepStarted(step.number, what, part.bytes, part.files);
     if (IsMenuStep(step) && !menu_.note.empty()) progress_.Note(menu_.note);
     // A fresh image already holds everything; the step's share is checked.
-    const int code = fresh_                             ? 0
-                     : step.kind == StepKind::kCopyFile ? CopyFiles(step, part)
-                                                        : CopyFolder(step, part);
+    MtoolsCopier copier(env_, ToolTarget(), TargetFd(), progress_);
+    const int code = fresh_ ? 0
+                     : step.kind == StepKind::kCopyFile
+                         ? copier.CopyFiles(step.target, part.entries)
+                         : copier.CopyFolder(step.target, part);
     if (code != 0) return {code, {}};
     // The copy said it succeeded; the target must agree.
     if (const auto written = CheckWritten(settings_.target, Offset(), part); !written) {
@@ -412,69 +348,6 @@ StepResult LinuxExecutor::RunStep(const Step& step) {
     }
     progress_.StepDone();
     return {};
-}
-
-int LinuxExecutor::CopyFiles(const Step& step, const DriveLayout& files) {
-    std::vector<std::string> sources;
-    for (const DriveEntry& file : files.entries) sources.push_back(file.source.string());
-    return RunMcopy(McopyArgs(ToolTarget(), sources, step.target, false), files.entries);
-}
-
-int LinuxExecutor::CopyFolder(const Step& step, const DriveLayout& part) {
-    if (const int code = MakeFolders(step.target); code != 0) return code;
-    // One mcopy for the whole folder: a process per file would cost more
-    // than the copying itself on trees of many small files.
-    const std::string folder = DrivePathKey(FolderOf(step.target));
-    std::vector<std::string> sources;
-    std::vector<DriveEntry> inside;
-    for (const DriveEntry& entry : part.entries) {
-        const std::string key = DrivePathKey(entry.drive_path);
-        if (key.size() <= folder.size() || !key.starts_with(folder)) continue;
-        inside.push_back(entry);
-        if (DrivePathKey(ParentOf(entry.drive_path)) == folder) {
-            sources.push_back(entry.source.string());
-        }
-    }
-    if (sources.empty()) return 0;
-    return RunMcopy(McopyArgs(ToolTarget(), sources, step.target, true), inside);
-}
-
-// Progress comes from the bytes mcopy has written, not from a line per
-// file; the files done follow from the copy order.
-int LinuxExecutor::RunMcopy(const Argv& argv, const std::vector<DriveEntry>& entries) {
-    std::vector<std::uint64_t> ends;
-    std::uint64_t total = 0;
-    for (const DriveEntry& entry : entries) {
-        if (!entry.folder) ends.push_back(total += entry.size);
-    }
-    const WatchedOutput copied =
-        RunChildWatched(argv, env_, TargetFd(), kStallLimit, [&](std::uint64_t written) {
-            const std::uint64_t bytes = std::min(written, total);
-            const auto files = std::upper_bound(ends.begin(), ends.end(), bytes) - ends.begin();
-            progress_.Advance(bytes, static_cast<std::uint64_t>(files));
-        });
-    NoteLines(progress_, copied.text);
-    if (copied.stalled) {
-        progress_.Note(FormatText(
-            Tr(texts::kStalled),
-            {{"program", argv.front()}, {"seconds", std::to_string(kStallLimit.count())}}));
-    }
-    return copied.exit_code;
-}
-
-int LinuxExecutor::MakeFolders(const std::string& drive_path) {
-    for (const std::string& folder : FolderChain(drive_path)) {
-        // A folder left by an earlier run is kept and copied into.
-        if (RunChildCaptured(MdirArgs(ToolTarget(), folder), env_, TargetFd()).exit_code == 0) {
-            continue;
-        }
-        const ChildOutput made = RunChildCaptured(MmdArgs(ToolTarget(), folder), env_, TargetFd());
-        if (made.exit_code != 0) {
-            NoteLines(progress_, made.text);
-            return made.exit_code;
-        }
-    }
-    return 0;
 }
 
 StepResult LinuxExecutor::Verify(const Step& step) {

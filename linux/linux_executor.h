@@ -12,7 +12,7 @@
 #include "core/build_sequence.h"
 #include "core/drive_layout.h"
 #include "linux/child_process.h"
-#include "linux/fat_writer.h"
+#include "linux/fresh_disk.h"
 #include "linux/mbr_writer.h"
 #include "linux/menu_modules.h"
 #include "linux/progress_report.h"
@@ -72,12 +72,8 @@ private:
     StepResult RunStep(const Step& step);
     // What the target holds when a run stops early, for the user.
     std::string TargetState() const;
-    int CopyFiles(const Step& step, const DriveLayout& files);
-    int CopyFolder(const Step& step, const DriveLayout& part);
     StepResult Verify(const Step& step);
     StepResult InstallLoader();
-    int MakeFolders(const std::string& drive_path);
-    int RunMcopy(const Argv& argv, const std::vector<DriveEntry>& entries);
 
     ExecutorSettings settings_;
     ProgressReport& progress_;
@@ -85,11 +81,10 @@ private:
     std::optional<TargetFacts> facts_;
     std::optional<TargetLock> lock_;  // held from the checks to the end
     DriveLayout layout_;              // everything the steps write
-    std::optional<FatLayout> fresh_;  // a new image or disk, planned to the cluster
-    std::uint64_t fresh_disk_bytes_ = 0;
-    DiskInfo disk_info_;    // the disk --format erases
-    bool created_ = false;  // this run made the image file
-    MenuModules menu_;      // the root's menu modules, when replaced
+    std::optional<FreshDisk> fresh_;  // a new image or disk, planned to the cluster
+    DiskInfo disk_info_;              // the disk --format erases
+    bool created_ = false;            // this run made the image file
+    MenuModules menu_;                // the root's menu modules, when replaced
     std::vector<std::string> warnings_;
     std::uint64_t free_bytes_ = 0;
 };
