@@ -65,15 +65,15 @@ verdict() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t ? "ok" : "MISSED") }'
 # The contenders. Each starts with no dirty pages left by the one before,
 # and its time runs until its data is on the disk (sync): page-cache
 # writeback otherwise lands on whoever comes next.
-run_brinlo() {  # TREE IMAGE MIB
+run_brinlo() {  # TREE IMAGE MIB BYTES
     /usr/bin/time -f %M -o "$WORK/rss.txt" \
         "$BRINLO_USB" --source "$WORK/$1" --create-image "${3}M" --yes "$2" \
         >/dev/null 2>"$WORK/brinlo.log" || { cat "$WORK/brinlo.log" >&2; exit 1; }
 }
-run_dd() {  # TREE FILE MIB: as many bytes as the tree's files hold
-    dd if=/dev/zero of="$2" bs=4M iflag=count_bytes count="$BYTES" conv=fsync status=none
+run_dd() {  # TREE FILE MIB BYTES: as many bytes as the tree's files hold
+    dd if=/dev/zero of="$2" bs=4M iflag=count_bytes count="$4" conv=fsync status=none
 }
-run_mtools() {  # TREE IMAGE MIB: the same layout, the volume at 1 MiB as brinlo-usb puts it
+run_mtools() {  # TREE IMAGE MIB BYTES: the same layout, the volume at 1 MiB as brinlo-usb puts it
     src=$WORK/$1 img=$2
     truncate -s "${3}M" "$img"
     mkfs.fat -F 32 --offset 2048 -h 2048 "$img" >/dev/null
@@ -85,61 +85,69 @@ run_mtools() {  # TREE IMAGE MIB: the same layout, the volume at 1 MiB as brinlo
     syslinux --install --offset 1048576 "$img"
 }
 
-# Runs contender $1 on tree $2 ROUNDS times; sets TIMES and, for brinlo,
-# RSS (KiB, median).
+# Runs each CONTENDER:TREE pair ROUNDS times, the pairs in turn within a
+# round and each round starting one pair later, so that a slow spell of
+# the machine's disk falls on all of them alike. Sets M1, M2... to the
+# median times and R1, R2... to brinlo-usb's median peak RSS (KiB).
 measure() {
-    TIMES=""
-    rss_list=""
-    BYTES=$(bytes_of "$2")
-    mib=$(image_mib "$(files_of "$2")" "$BYTES")
+    n=$#
+    i=1
+    for pair in "$@"; do
+        eval "times_$i='' rss_$i=''"
+        i=$((i + 1))
+    done
     round=1
     while [ "$round" -le "$ROUNDS" ]; do
-        # The source comes from the page cache for everyone.
-        find "$WORK/$2" -type f -exec cat {} + >/dev/null
-        rm -f "$WORK/out.img"
-        sync
-        t0=$(now)
-        "run_$1" "$2" "$WORK/out.img" "$mib"
-        sync
-        t1=$(now)
-        took=$(elapsed "$t0" "$t1")
-        echo "  $2 round $round: $1 $took s" >&2
-        TIMES="$TIMES $took"
-        [ "$1" = brinlo ] && rss_list="$rss_list $(cat "$WORK/rss.txt")"
+        k=0
+        while [ "$k" -lt "$n" ]; do
+            i=$(((round - 1 + k) % n + 1))
+            eval "pair=\${$i}"
+            contender=${pair%%:*} t=${pair#*:}
+            bytes=$(bytes_of "$t")
+            mib=$(image_mib "$(files_of "$t")" "$bytes")
+            # The source comes from the page cache for everyone.
+            find "$WORK/$t" -type f -exec cat {} + >/dev/null
+            rm -f "$WORK/out.img"
+            sync
+            t0=$(now)
+            "run_$contender" "$t" "$WORK/out.img" "$mib" "$bytes"
+            sync
+            t1=$(now)
+            took=$(elapsed "$t0" "$t1")
+            echo "  round $round: $contender on $t $took s" >&2
+            eval "times_$i=\"\$times_$i $took\""
+            [ "$contender" = brinlo ] && eval "rss_$i=\"\$rss_$i $(cat "$WORK/rss.txt")\""
+            k=$((k + 1))
+        done
         round=$((round + 1))
     done
     rm -f "$WORK/out.img"
     sync
-    # shellcheck disable=SC2086
-    MEDIAN=$(median $TIMES)
-    # shellcheck disable=SC2086
-    [ "$1" = brinlo ] && RSS=$(median $rss_list)
-    return 0
+    i=1
+    while [ "$i" -le "$n" ]; do
+        eval "M$i=\$(median \$times_$i) R$i=\$(median \$rss_$i)"
+        i=$((i + 1))
+    done
 }
 
 started=$(now)
 ROWS=""
 for t in repo small big; do
     tree "$t"
-    measure brinlo "$t"; brinlo_s=$MEDIAN; brinlo_rss=$RSS
-    measure dd "$t"; dd_s=$MEDIAN
-    measure mtools "$t"; mtools_s=$MEDIAN
-    eval "RSS_$t=\$brinlo_rss FILES_$t=\$(files_of \$t)"
-    ROWS="$ROWS$t $(files_of "$t") $(($(bytes_of "$t") / 1048576)) $brinlo_s $dd_s $mtools_s $brinlo_rss
+    measure "brinlo:$t" "dd:$t" "mtools:$t"
+    eval "RSS_$t=\$R1 FILES_$t=\$(files_of \$t)"
+    ROWS="$ROWS$t $(files_of "$t") $(($(bytes_of "$t") / 1048576)) $M1 $M2 $M3 $R1
 "
 done
 
-for t in names-long names-short sample; do
-    if [ "$t" = sample ]; then
-        rm -rf "$WORK/sample"
-        "$HERE/make-sample-tree.sh" "$WORK/sample" >/dev/null
-    else
-        tree "$t"
-    fi
-    measure brinlo "$t"
-    v=$(echo "$t" | tr - _)
-    eval "${v}_s=\$MEDIAN ${v}_rss=\$RSS FILES_$v=\$(files_of \$t)"
-done
+tree names-long
+tree names-short
+rm -rf "$WORK/sample"
+"$HERE/make-sample-tree.sh" "$WORK/sample" >/dev/null
+measure brinlo:names-long brinlo:names-short brinlo:sample
+names_long_s=$M1 names_long_rss=$R1 names_short_s=$M2 names_short_rss=$R2 sample_rss=$R3
+FILES_names_long=$(files_of names-long)
+FILES_sample=$(files_of sample)
 rm -rf "$WORK/sample"
 if [ -z "${BENCH_DIR:-}" ]; then
     rm -rf "$WORK"/repo "$WORK"/small "$WORK"/big "$WORK"/names-long "$WORK"/names-short

@@ -5,7 +5,9 @@
 #                3,000 packages of 50 KiB-5 MiB, most of them small (~1 GiB)
 #   small        20,000 files of 1-8 KiB, six folders deep
 #   big          one file of 3.9 GiB
-#   names-long   14,000 tiny files in one folder, similar long names
+#   names-long   14,000 tiny files in one folder, similar long names of 39
+#                characters: three long-name entries and a short one each,
+#                so that they fit the 65,536 entries a FAT folder can hold
 #   names-short  14,000 tiny files in one folder, 8.3 names
 # SCALE (percent, default 100) shrinks the counts and the large sizes.
 # Usage: make-benchmark-tree.sh KIND DIR [SCALE]
@@ -81,7 +83,7 @@ names-long | names-short)
     files=$(scaled 14000)
     mkdir -p "$DIR/server/pool"
     format='P%06d.DEB'
-    [ "$KIND" = names-long ] && format='package-long-name-number-%06d-extra.deb'
+    [ "$KIND" = names-long ] && format='package-long-name-number-%06d-ext.deb'
     awk -v n="$files" -v f="$format" 'BEGIN { for (i = 0; i < n; i++) printf f "\n", i }' |
         while read -r name; do
             printf 'tiny package %s\n' "$name" > "$DIR/server/pool/$name"
