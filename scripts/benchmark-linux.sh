@@ -6,7 +6,8 @@
 #   1-8 KiB in deep folders, (c) one 3.9 GiB file;
 # then 14,000 long similar names against as many short ones, and peak
 # memory on tree (b) against the sample tree. Each contender runs ROUNDS
-# times (default 3), one at a time, and the median is shown.
+# times (default 3), one at a time and in turn, and the median is shown;
+# dd writes the tree's own bytes, read as brinlo-usb reads them.
 # Usage: benchmark-linux.sh [BRINLO_USB]
 #   ROUNDS=N       rounds per contender
 #   BENCH_SCALE=P  trees at P percent of their counts and sizes (quick run: 5)
@@ -70,8 +71,10 @@ run_brinlo() {  # TREE IMAGE MIB BYTES
         "$BRINLO_USB" --source "$WORK/$1" --create-image "${3}M" --yes "$2" \
         >/dev/null 2>"$WORK/brinlo.log" || { cat "$WORK/brinlo.log" >&2; exit 1; }
 }
-run_dd() {  # TREE FILE MIB BYTES: as many bytes as the tree's files hold
-    dd if=/dev/zero of="$2" bs=4M iflag=count_bytes count="$4" conv=fsync status=none
+run_dd() {  # TREE FILE MIB BYTES: the tree's own bytes, one after another
+    find "$WORK/$1" -type f -exec cat {} + |
+        dd of="$2" bs=4M iflag=fullblock conv=fsync status=none
+    [ "$(stat -c %s "$2")" = "$4" ] || { echo "dd wrote $(stat -c %s "$2") bytes, not $4" >&2; exit 1; }
 }
 run_mtools() {  # TREE IMAGE MIB BYTES: the same layout, the volume at 1 MiB as brinlo-usb puts it
     src=$WORK/$1 img=$2
