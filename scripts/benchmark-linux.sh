@@ -7,7 +7,7 @@
 # then 14,000 long similar names against as many short ones, and peak
 # memory on tree (b) against the sample tree. Each contender runs ROUNDS
 # times (default 3), one at a time and in turn, and the median is shown;
-# dd writes the tree's own bytes, read as brinlo-usb reads them.
+# dd copies the tree's bytes, gathered beforehand into one file.
 # Usage: benchmark-linux.sh [BRINLO_USB]
 #   ROUNDS=N       rounds per contender
 #   BENCH_SCALE=P  trees at P percent of their counts and sizes (quick run: 5)
@@ -22,7 +22,7 @@ SCALE=${BENCH_SCALE:-100}
 if [ -n "${BENCH_DIR:-}" ]; then
     WORK=$BENCH_DIR
     mkdir -p "$WORK"
-    trap 'rm -f "$WORK/out.img" "$WORK/rss.txt" "$WORK/brinlo.log"' EXIT INT TERM
+    trap 'rm -f "$WORK/out.img" "$WORK"/*.bin "$WORK/rss.txt" "$WORK/brinlo.log"' EXIT INT TERM
 else
     WORK=$(mktemp -d)
     trap 'rm -rf "$WORK"' EXIT INT TERM
@@ -34,8 +34,9 @@ for tool in mkfs.fat mcopy mmd syslinux /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps.sh)" >&2; exit 1; }
 done
 
-# Trees at full scale take about 5.1 GiB, the largest image 5 GiB more.
-need_mib=$((10500 * SCALE / 100 + 500))
+# Trees at full scale take about 5.1 GiB; the largest image 5 GiB more and
+# its tree's bytes in one file for dd 3.9 GiB more.
+need_mib=$((14500 * SCALE / 100 + 500))
 have_mib=$(df -Pm "$WORK" | awk 'NR == 2 { print $4 }')
 if [ "$have_mib" -lt "$need_mib" ]; then
     echo "$WORK has $have_mib MiB free, the run needs about $need_mib MiB (set BENCH_DIR)" >&2
@@ -71,9 +72,8 @@ run_brinlo() {  # TREE IMAGE MIB BYTES
         "$BRINLO_USB" --source "$WORK/$1" --create-image "${3}M" --yes "$2" \
         >/dev/null 2>"$WORK/brinlo.log" || { cat "$WORK/brinlo.log" >&2; exit 1; }
 }
-run_dd() {  # TREE FILE MIB BYTES: the tree's own bytes, one after another
-    find "$WORK/$1" -type f -exec cat {} + |
-        dd of="$2" bs=4M iflag=fullblock conv=fsync status=none
+run_dd() {  # TREE FILE MIB BYTES: the tree's own bytes, from one file
+    dd if="$WORK/$1.bin" of="$2" bs=4M conv=fsync status=none
     [ "$(stat -c %s "$2")" = "$4" ] || { echo "dd wrote $(stat -c %s "$2") bytes, not $4" >&2; exit 1; }
 }
 run_mtools() {  # TREE IMAGE MIB BYTES: the same layout, the volume at 1 MiB as brinlo-usb puts it
@@ -109,7 +109,7 @@ measure() {
             bytes=$(bytes_of "$t")
             mib=$(image_mib "$(files_of "$t")" "$bytes")
             # The source comes from the page cache for everyone.
-            find "$WORK/$t" -type f -exec cat {} + >/dev/null
+            find "$WORK/$t" "$WORK/$t.bin" -type f -exec cat {} + >/dev/null 2>&1 || true
             rm -f "$WORK/out.img"
             sync
             t0=$(now)
@@ -137,7 +137,9 @@ started=$(now)
 ROWS=""
 for t in repo small big; do
     tree "$t"
+    find "$WORK/$t" -type f -exec cat {} + >"$WORK/$t.bin"
     measure "brinlo:$t" "dd:$t" "mtools:$t"
+    rm -f "$WORK/$t.bin"
     eval "RSS_$t=\$R1 FILES_$t=\$(files_of \$t)"
     ROWS="$ROWS$t $(files_of "$t") $(($(bytes_of "$t") / 1048576)) $M1 $M2 $M3 $R1
 "
