@@ -22,11 +22,16 @@ SCALE=${BENCH_SCALE:-100}
 if [ -n "${BENCH_DIR:-}" ]; then
     WORK=$BENCH_DIR
     mkdir -p "$WORK"
-    trap 'rm -f "$WORK/out.img" "$WORK"/*.bin "$WORK/rss.txt" "$WORK/brinlo.log"' EXIT INT TERM
+    cleanup() {
+        rm -f "$WORK/out.img" "$WORK/repo.bin" "$WORK/small.bin" "$WORK/big.bin" \
+            "$WORK/rss.txt" "$WORK/brinlo.log"
+    }
 else
     WORK=$(mktemp -d)
-    trap 'rm -rf "$WORK"' EXIT INT TERM
+    cleanup() { rm -rf "$WORK"; }
 fi
+trap cleanup EXIT
+trap 'exit 130' INT TERM
 export MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8
 
 [ -x "$BRINLO_USB" ] || { echo "build brinlo-usb first: $BRINLO_USB" >&2; exit 1; }
