@@ -3,8 +3,9 @@
 #include <windows.h>
 
 #include "core/text_format.h"
-#include "win32/execute_and_wait.h"
+#include "win32/copy_exit_codes.h"
 #include "win32/extract_resource_file.h"
+#include "win32/system_commands.h"
 #include "win32/system_error.h"
 #include "win32/win32_texts.h"
 #include "win32/windows_command_line.h"
@@ -41,6 +42,7 @@ std::expected<void, std::string> WindowsExecutor::Check() {
     if (HoldsWindows(drive_)) {
         return std::unexpected(FormatText(texts::kSystemDrive, {{"drive", name}}));
     }
+    if (auto clean = CheckNoStandInCommands(); !clean) return clean;
     return {};
 }
 
@@ -58,9 +60,9 @@ std::expected<void, std::string> WindowsExecutor::Prepare() {
 }
 
 StepResult WindowsExecutor::Run(const Step& step) {
-    const int exit_code = ExecuteAndWait(WindowsCommandLine(step, drive_), true);
+    const int exit_code = RunSystemCommand(WindowsCommandLine(step, drive_), true);
     if (exit_code == -1) return {exit_code, SystemReasonLine(::GetLastError())};
-    return {exit_code, {}};
+    return {exit_code, ExitCodeMeaning(step, exit_code)};
 }
 
 void WindowsExecutor::Finish() {
