@@ -30,17 +30,6 @@ const std::string kConfirm = Shown("confirm", brinlo::texts::kConfirmCaption, te
 const std::string kDone = Shown("inform", brinlo::texts::kDoneCaption, brinlo::texts::kDoneText);
 const std::string_view kErrorCaption = brinlo::texts::kErrorCaption;
 
-// A small Brinlo source tree with subfolders and a Chinese file name.
-void MakeSourceTree(const fs::path& root) {
-    WriteAll(root / "isolinux" / "isolinux.cfg", "DEFAULT brinlo\nMENU TITLE Brinlo\n");
-    WriteAll(root / "isolinux" / "initrd.gz", std::string("\x1f\x8b initrd", 9));
-    WriteAll(root / "isolinux" / "menu.c32", "menu module");
-    WriteAll(root / "isolinux" / "help" / "f1.txt", "help");
-    WriteAll(root / "server" / "repo" / "pool" / "a.rpm", "package a");
-    WriteAll(root / "server" / L"说明.txt", "chinese name");
-    WriteAll(root / "linux" / "images" / "vmlinuz", "kernel");
-}
-
 class WindowsExecutorTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -70,12 +59,7 @@ TEST_F(WindowsExecutorTest, PreparesTheDriveAndRemovesTheInstaller) {
         ASSERT_EQ(Run(typed, true), Outcome::kSucceeded) << typed;
         EXPECT_EQ(prompter_.shown, (std::vector<std::string>{kConfirm, kDone}));
 
-        EXPECT_EQ(
-            DriveContents(),
-            (std::vector<std::string>{
-                "els/linux/images/vmlinuz", "els/server/repo/pool/a.rpm", "els/server/说明.txt",
-                "initrd.gz", "isolinux/help/f1.txt", "isolinux/initrd.gz", "isolinux/isolinux.cfg",
-                "isolinux/menu.c32", "ldlinux.sys", "menu.c32", "syslinux.cfg"}));
+        EXPECT_EQ(DriveContents(), PreparedDriveFiles());
         EXPECT_EQ(ReadAll(drive_ / "syslinux.cfg"),
                   ReadAll(source_.path() / "isolinux" / "isolinux.cfg"));
         EXPECT_EQ(ReadAll(drive_ / "els" / "server" / L"说明.txt"), "chinese name");
