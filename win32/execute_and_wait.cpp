@@ -42,7 +42,9 @@ int ExecuteAndWait(std::wstring_view application, std::string_view command_line,
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = static_cast<WORD>(visible ? SW_SHOWNORMAL : SW_HIDE);
+    // A visible child comes up without taking the keyboard: when its console
+    // closes, the window that asked stays in front, and so do its boxes.
+    startup.wShowWindow = static_cast<WORD>(visible ? SW_SHOWNOACTIVATE : SW_HIDE);
 
     PROCESS_INFORMATION info{};
     if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE,

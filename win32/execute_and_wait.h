@@ -13,7 +13,9 @@ inline constexpr std::size_t kMaxCommandLine = 512;
 // Starts `application`, which must be a full path ("X:\..." or
 // "\\server\..."): nothing is searched for, so a program of the same name
 // in the program's own or the current folder is never started instead.
-// `command_line` is what the child reads as its command line.
+// `command_line` is what the child reads as its command line. A `visible`
+// child's console is shown without taking the keyboard from the caller's
+// window (SW_SHOWNOACTIVATE); otherwise it is hidden.
 //
 // Returns the child's exit code, bit for bit, or -1 when it cannot be
 // started (including a relative application and a line longer than

@@ -70,12 +70,12 @@ TEST_F(ExecuteAndWaitTest, TakesExactly512BytesAndRefuses513) {
     EXPECT_FALSE(fs::exists(log_)) << "a refused line must not start anything";
 }
 
-TEST_F(ExecuteAndWaitTest, AsksForAVisibleOrHiddenWindow) {
+TEST_F(ExecuteAndWaitTest, AsksForAWindowShownWithoutTheKeyboardOrHidden) {
     struct Case {
         bool visible;
         const char* show;
     };
-    for (const Case c : {Case{true, "1"}, Case{false, "0"}}) {
+    for (const Case c : {Case{true, "4"}, Case{false, "0"}}) {  // SW_SHOWNOACTIVATE, SW_HIDE
         ASSERT_EQ(Run(ChildLine(), c.visible), 0);
         const auto record = ReadRecord(log_);
         EXPECT_EQ(record.at("show"), c.show);
