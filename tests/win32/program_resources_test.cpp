@@ -86,12 +86,15 @@ std::string Manifest(const std::wstring& program) {
     return text;
 }
 
-TEST_F(ProgramResourcesTest, ManifestCarriesTheSameVersion) {
+TEST_F(ProgramResourcesTest, ManifestCarriesTheVersionAdministratorRightsAndSystemDpiAwareness) {
     const std::string manifest = Manifest(program_);
     ASSERT_FALSE(manifest.empty());
     EXPECT_NE(manifest.find("name=\"Brinlo.UsbMaker\" version=\"" BRINLO_EXPECTED_VERSION ".0\""),
               std::string::npos);
     EXPECT_NE(manifest.find("requireAdministrator"), std::string::npos);
+    EXPECT_NE(manifest.find(">true</dpiAware>"), std::string::npos);
+    EXPECT_EQ(manifest.find("PerMonitor"), std::string::npos);
+    EXPECT_EQ(manifest.find("dpiAwareness"), std::string::npos);
 }
 
 }  // namespace
