@@ -5,10 +5,15 @@
 
 #include "ui/Unit1.h"
 #include "ui/vcl/application.h"
+#include "win32/program_folder.h"
 #include "win32/utf8.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     using brinlo::vcl::Application;
+    // The steps name the Brinlo folders relative to the current directory,
+    // and they lie beside the program however it was started. Should this
+    // fail, the first copy step says what it could not find.
+    brinlo::win32::EnterProgramFolder();
     brinlo::TForm1* Form1 = nullptr;
     try {
         Application().Initialize();

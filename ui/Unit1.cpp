@@ -4,9 +4,11 @@
 
 #include "ui/links.h"
 #include "ui/message_box_prompter.h"
+#include "ui/run_in_progress.h"
 #include "ui/vcl/application.h"
 #include "win32/prepare_drive.h"
 #include "win32/utf8.h"
+#include "win32/win32_texts.h"
 
 namespace brinlo {
 namespace {
@@ -50,14 +52,26 @@ std::function<void()> TForm1::FindHandler(std::string_view name) {
 }
 
 void TForm1::Button1Click() {
+    // The window answers during a run, so a click can still get here
+    // (one the system had queued, or one sent to the button directly).
+    if (running_) return;
+    RunInProgress run{*Button1, *Edit1, running_};
     MessageBoxPrompter prompter{vcl::Application()};
-    const Outcome outcome = win32::PrepareDrive(Edit1->Text(), prompter);
+    const Outcome outcome =
+        win32::PrepareDrive(Edit1->Text(), prompter, [&run](int step) { run.ShowStep(step); });
     // After success or a "No" the program has done its work; after a
     // refusal or a failure the window stays, so the user can mend the
     // cause and try again.
     if (outcome == Outcome::kSucceeded || outcome == Outcome::kDeclined) {
         vcl::Application().Terminate();
     }
+}
+
+bool TForm1::CloseQuery() {
+    if (!running_) return true;
+    vcl::Application().MessageBox(win32::texts::kBusyText, win32::texts::kBusyCaption,
+                                  MB_OK | MB_ICONINFORMATION);
+    return false;
 }
 
 void TForm1::Image1Click() { OpenAddress(Handle(), kFirmAddress); }

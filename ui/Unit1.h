@@ -33,6 +33,11 @@ public:
 protected:
     bool BindControl(std::string_view name, vcl::TControl& control) override;
     std::function<void()> FindHandler(std::string_view name) override;
+    // Refused, with a short message, while a run is in progress.
+    bool CloseQuery() override;
+
+private:
+    bool running_ = false;
 };
 
 }  // namespace brinlo

@@ -2,39 +2,60 @@
 
 #include <windows.h>
 
-#include <cstring>
+#include <string>
 
+#include "win32/child_environment.h"
 #include "win32/scoped_handles.h"
+#include "win32/utf8.h"
+#include "win32/wait_with_messages.h"
 
 namespace brinlo::win32 {
+namespace {
 
-int ExecuteAndWait(std::string_view command_line, bool visible) {
-    // CreateProcessA may write into the command line, so it gets a copy.
-    char buffer[kMaxCommandLine + 1];
+bool IsAsciiLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+
+// "X:\..." or "\\server\...": a path that CreateProcess takes as it stands
+// rather than resolving it against the current directory.
+bool IsFullPath(std::wstring_view path) {
+    if (path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == L':' && path[2] == L'\\') {
+        return true;
+    }
+    return path.size() >= 3 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'\\';
+}
+
+}  // namespace
+
+int ExecuteAndWait(std::wstring_view application, std::string_view command_line, bool visible) {
+    if (!IsFullPath(application)) {
+        ::SetLastError(ERROR_BAD_PATHNAME);
+        return -1;
+    }
     if (command_line.size() > kMaxCommandLine) {
         ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return -1;
     }
-    std::memcpy(buffer, command_line.data(), command_line.size());
-    buffer[command_line.size()] = '\0';
+    const std::wstring program(application);
+    // CreateProcessW may write into the command line, so it gets a copy.
+    std::wstring line = Widen(command_line);
+    std::wstring environment = ChildEnvironment();
 
-    STARTUPINFOA startup;
-    std::memset(&startup, 0, sizeof startup);
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = visible ? SW_SHOWNORMAL : SW_HIDE;
+    // A visible child comes up without taking the keyboard: when its console
+    // closes, the window that asked stays in front, and so do its boxes.
+    startup.wShowWindow = static_cast<WORD>(visible ? SW_SHOWNOACTIVATE : SW_HIDE);
 
-    PROCESS_INFORMATION info;
-    std::memset(&info, 0, sizeof info);
-    if (!::CreateProcessA(nullptr, buffer, nullptr, nullptr, FALSE,
-                          CREATE_NEW_CONSOLE | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup,
-                          &info)) {
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE,
+                          CREATE_NEW_CONSOLE | NORMAL_PRIORITY_CLASS | CREATE_UNICODE_ENVIRONMENT,
+                          environment.data(), nullptr, &startup, &info)) {
         return -1;
     }
     const UniqueHandle process{info.hProcess};
     const UniqueHandle thread{info.hThread};
 
-    ::WaitForSingleObject(process.get(), INFINITE);
+    if (WaitWithMessages(process.get()) != WAIT_OBJECT_0) return -1;
     DWORD exit_code = 0;
     if (!::GetExitCodeProcess(process.get(), &exit_code)) return -1;
     return static_cast<int>(exit_code);

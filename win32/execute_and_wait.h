@@ -1,4 +1,5 @@
-// Starts a command line in a console window of its own and waits for it.
+// Starts a program in a console window of its own and waits for it, while
+// the calling thread's windows stay alive.
 #pragma once
 
 #include <cstddef>
@@ -6,13 +7,23 @@
 
 namespace brinlo::win32 {
 
-// The longest command line the runner takes, in bytes of ANSI text.
+// The longest command line the runner takes, in bytes of UTF-8 text.
 inline constexpr std::size_t kMaxCommandLine = 512;
 
-// Returns the child's exit code, bit for bit, or -1 when the process cannot
-// be started (including a line longer than kMaxCommandLine); GetLastError()
-// then says why. Waits without a time-out. The child inherits the
-// environment and current directory.
-int ExecuteAndWait(std::string_view command_line, bool visible);
+// Starts `application`, which must be a full path ("X:\..." or
+// "\\server\..."): nothing is searched for, so a program of the same name
+// in the program's own or the current folder is never started instead.
+// `command_line` is what the child reads as its command line. A `visible`
+// child's console is shown without taking the keyboard from the caller's
+// window (SW_SHOWNOACTIVATE); otherwise it is hidden.
+//
+// Returns the child's exit code, bit for bit, or -1 when it cannot be
+// started (including a relative application and a line longer than
+// kMaxCommandLine); GetLastError() then says why. Returns only once the
+// child has ended, without a time-out; meanwhile the calling thread's
+// messages are dispatched (see WaitWithMessages). The child inherits the
+// current directory and the environment, with
+// NoDefaultCurrentDirectoryInExePath set.
+int ExecuteAndWait(std::wstring_view application, std::string_view command_line, bool visible);
 
 }  // namespace brinlo::win32

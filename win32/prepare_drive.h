@@ -2,6 +2,7 @@
 // runs it.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "core/build_sequence.h"
@@ -10,7 +11,9 @@ namespace brinlo::win32 {
 
 // Refuses a designation that is not a plain drive letter before anything
 // else; otherwise runs the sequence against that drive with the Windows
-// program's confirmation.
-Outcome PrepareDrive(std::string_view typed, Prompter& prompter);
+// program's confirmation. `on_step`, when given, hears the number of each
+// step as it begins (see AnnouncingExecutor).
+Outcome PrepareDrive(std::string_view typed, Prompter& prompter,
+                     const std::function<void(int)>& on_step = {});
 
 }  // namespace brinlo::win32

@@ -29,4 +29,27 @@ inline constexpr std::string_view kFreeUnknown = "无法读出 {drive} 的可用
 // The system's own words, after a message that says what failed.
 inline constexpr std::string_view kSystemReason = "系统说明：{reason}";
 
+// A program beside the Brinlo folders that cmd would run instead of the
+// system's command.
+inline constexpr std::string_view kStandInCommand =
+    "文件夹 {folder} 里有 {file}，复制时 cmd 会把它当作系统的 {command} 命令运行。"
+    "为安全起见不能制作，U盘没有改动。请删除或移走这个文件后重试。";
+
+// What an exit code means, on the line under a failed step's message.
+inline constexpr std::string_view kExitCodeMeaning = "{command} 退出码 {code} 表示{meaning}";
+inline constexpr std::string_view kXcopyNothingFound = "没有找到要复制的文件。";
+inline constexpr std::string_view kXcopyInterrupted = "复制被中断（按了 Ctrl+C）。";
+inline constexpr std::string_view kXcopyInitFailed =
+    "初始化出错：内存或磁盘空间不足，或者驱动器、路径无效。";
+inline constexpr std::string_view kXcopyWriteFailed = "磁盘写入出错。";
+inline constexpr std::string_view kCopyNotCopied =
+    "文件没有复制成功：找不到源文件，或者目标无法写入。";
+inline constexpr std::string_view kConsoleClosed =
+    "退出码 {code} 表示命令窗口被关闭或按了 Ctrl+C，命令没有执行完。";
+
+// The start button while a run is in progress, and a close request then.
+inline constexpr std::string_view kRunningStep = "第 {step}/{last} 步";
+inline constexpr std::string_view kBusyCaption = "请稍候";
+inline constexpr std::string_view kBusyText = "正在制作，请等制作结束后再关闭窗口。";
+
 }  // namespace brinlo::win32::texts

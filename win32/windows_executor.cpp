@@ -8,10 +8,11 @@
 #include "core/layout_checks.h"
 #include "core/text_format.h"
 #include "core/tree_check.h"
+#include "win32/copy_exit_codes.h"
 #include "win32/drive_contents.h"
-#include "win32/module_resource.h"
-#include "win32/execute_and_wait.h"
 #include "win32/extract_resource_file.h"
+#include "win32/module_resource.h"
+#include "win32/system_commands.h"
 #include "win32/system_error.h"
 #include "win32/utf8.h"
 #include "win32/win32_texts.h"
@@ -64,6 +65,7 @@ std::expected<void, std::string> WindowsExecutor::Check() {
     if (RunsFrom(drive_)) {
         return std::unexpected(FormatText(texts::kRunningFromTarget, {{"drive", name}}));
     }
+    if (auto clean = CheckNoStandInCommands(); !clean) return clean;
     auto lock = DriveLock::Acquire(drive_);
     if (!lock) return std::unexpected(std::move(lock.error()));
     lock_.emplace(std::move(*lock));
@@ -77,11 +79,11 @@ std::expected<void, std::string> WindowsExecutor::CheckTree() {
     std::error_code ec;
     const std::filesystem::path source = std::filesystem::current_path(ec);
     const auto installer = ModuleResource(resource_type_.c_str(), resource_name_.c_str());
-    const LayoutRules rules{{{"/syslinux.exe", installer ? installer->size() : 0},
-                             {"/ldlinux.sys", kLoaderFileBytes}},
-                            false,
-                            kMaxPathUnits,
-                            drive_.text()};
+    const LayoutRules rules{
+        {{"/syslinux.exe", installer ? installer->size() : 0}, {"/ldlinux.sys", kLoaderFileBytes}},
+        false,
+        kMaxPathUnits,
+        drive_.text()};
     layout_ = PlanDriveLayout(source, BuildSteps(), rules);
     if (!layout_.faults.empty()) {
         std::string refusal = DescribeFaults(layout_.faults);
@@ -105,8 +107,8 @@ std::expected<void, std::string> WindowsExecutor::CheckTree() {
 // Nothing on the drive stands where the steps write the other kind of
 // thing, and the drive has room for the whole tree, counted in its clusters.
 std::expected<void, std::string> WindowsExecutor::CheckDriveHolds() const {
-    const auto conflicts = KindConflicts(
-        layout_, [&](const std::string& path) { return KindOnDrive(drive_, path); });
+    const auto conflicts =
+        KindConflicts(layout_, [&](const std::string& path) { return KindOnDrive(drive_, path); });
     if (!conflicts.empty()) return std::unexpected(DescribeFaults(conflicts));
     const auto space = ReadDriveSpace(drive_);
     if (!space) {
@@ -130,7 +132,7 @@ std::expected<void, std::string> WindowsExecutor::Prepare() {
 }
 
 StepResult WindowsExecutor::Run(const Step& step) {
-    const int exit_code = ExecuteAndWait(WindowsCommandLine(step, drive_), true);
+    const int exit_code = RunSystemCommand(WindowsCommandLine(step, drive_), true);
     if (exit_code == -1) return {exit_code, SystemReasonLine(::GetLastError())};
     return Verify(step, exit_code);
 }
@@ -148,8 +150,11 @@ StepResult WindowsExecutor::Verify(const Step& step, int exit_code) const {
             return FindOnDrive(drive_, path);
         });
     }
-    if (missing.empty()) return {exit_code, {}};
-    return {exit_code, DescribeMissing(missing), false};
+    std::string reason = ExitCodeMeaning(step, exit_code);
+    if (missing.empty()) return {exit_code, reason};
+    if (!reason.empty()) reason.push_back('\n');
+    reason.append(DescribeMissing(missing));
+    return {exit_code, reason, false};
 }
 
 void WindowsExecutor::Finish() {

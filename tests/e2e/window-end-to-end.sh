@@ -1,13 +1,27 @@
 #!/bin/sh
 # Runs the Windows program as a user would: from the folder that holds the
-# Brinlo tree, with drive F: mapped to a scratch folder. Clicks the start
-# button, answers the confirmation, and checks the drive afterwards.
+# Brinlo tree (or from another one), with drive F: mapped to a scratch
+# folder. Clicks the start button, answers the boxes from the keyboard
+# alone once they are in front, and checks the drive afterwards.
 #
-#   window-end-to-end.sh PROGRAM.exe yes|no [SCREENSHOT.png]
+#   window-end-to-end.sh PROGRAM.exe SCENARIO [SCREENSHOT.png]
+#
+#   yes            answers the confirmation with Return: the drive is prepared
+#   no             answers it with n: nothing is written
+#   elsewhere      starts the program from another current folder: prepared
+#   planted-cmd    a cmd.exe beside the program never runs: prepared
+#   planted-xcopy  an xcopy.exe beside the program never runs: refused before
+#                  anything is written; the window then closes when asked
+#   busy           while a copy step is held open, the window answers within a
+#                  second, its button and field are disabled, and a second
+#                  click and a close request change nothing: prepared
+#
+# The test programs come from the environment: BRINLO_WINDOW_PROBE always,
+# BRINLO_PLANTED_RECORDER for planted-*, BRINLO_XCOPY_GATE for busy.
 set -eu
 
 program=$1
-answer=$2
+scenario=$2
 screenshot=${3:-}
 
 run_dir=$(mktemp -d "${TMPDIR:-/tmp}/brinlo-e2e.XXXXXX")
@@ -26,6 +40,7 @@ fail() {
 . "$(dirname "$0")/../../scripts/wine-prefix.sh"
 export LC_ALL=zh_CN.UTF-8
 export BRINLO_STANDIN_LOG="$run_dir/installer.log"
+export BRINLO_PLANTED_LOG="$run_dir/planted.log"
 brinlo_new_wine_prefix "$run_dir/prefix"
 
 drive="$run_dir/usb"
@@ -43,8 +58,28 @@ printf 'chinese name' > "$tree/server/说明.txt"
 printf 'kernel' > "$tree/linux/images/vmlinuz"
 cp "$program" "$tree/Project1.exe"
 
-cd "$tree"
-wine Project1.exe >"$run_dir/program.out" 2>&1 &
+start_dir=$tree
+case $scenario in
+    elsewhere)
+        start_dir="$run_dir/elsewhere"
+        mkdir -p "$start_dir"
+        ;;
+    planted-cmd) cp "${BRINLO_PLANTED_RECORDER:?}" "$tree/cmd.exe" ;;
+    planted-xcopy) cp "${BRINLO_PLANTED_RECORDER:?}" "$tree/xcopy.exe" ;;
+    busy)
+        # The gate is what cmd finds for xcopy through PATH; it holds the
+        # first copy folder step until told to go on.
+        gate="$run_dir/gate"
+        mkdir -p "$gate"
+        cp "${BRINLO_XCOPY_GATE:?}" "$gate/xcopy.exe"
+        WINEPATH=$(winepath -w "$gate")
+        BRINLO_GATE_DIR=$WINEPATH
+        export WINEPATH BRINLO_GATE_DIR
+        ;;
+esac
+
+cd "$start_dir"
+wine "$tree/Project1.exe" >"$run_dir/program.out" 2>&1 &
 program_pid=$!
 
 # Waits for a top-level window whose title matches $1; prints its id.
@@ -57,6 +92,15 @@ wait_window() {
     return 1
 }
 
+# Waits for the file $1.
+wait_file() {
+    for _ in $(seq 1 300); do
+        [ -e "$1" ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
 main=$(wait_window 'Torvexa') || fail "the main window did not appear"
 sleep 1
 [ -z "$screenshot" ] || import -window root "$screenshot"
@@ -64,31 +108,80 @@ sleep 1
 # The start button sits at (140, 14) with size 81 x 25 in the client area,
 # which is what Wine's X window covers.
 eval "$(xdotool getwindowgeometry --shell "$main")"
-xdotool mousemove $((X + 180)) $((Y + 26))
-sleep 0.5  # Wine takes the click only once it has seen the pointer arrive
-xdotool click 1
+button_x=$((X + 180))
+button_y=$((Y + 26))
+click_button() {
+    xdotool mousemove "$button_x" "$button_y"
+    sleep 0.5  # Wine takes the click only once it has seen the pointer arrive
+    xdotool click 1
+}
+click_button
 
-# Answers a message box from the keyboard, once a click on its text has
-# given it the focus (the console windows of the steps may hold it).
+probe() {
+    wine "${BRINLO_WINDOW_PROBE:?}" "$@" 2>/dev/null | tr -d '\r'
+}
+
+# Answers the box $1, titled $3, with key $2. The box must have come up in
+# front, owned by the main window, with the keyboard (also after the
+# steps' console windows came and went), so no click on it comes first.
+# Without a window manager X hands keys to the window under the pointer,
+# so the pointer is moved onto the box, without clicking.
 answer_box() {
+    sleep 0.5
+    state=$(probe)
+    printf '%s\n' "$state" | grep -qx "foreground=$3" ||
+        fail "the box $3 is not in front: $state"
+    printf '%s\n' "$state" | grep -qx "foreground_owner_is_main=1" ||
+        fail "the box $3 is not owned by the main window: $state"
     eval "$(xdotool getwindowgeometry --shell "$1")"
     xdotool mousemove $((X + 12)) $((Y + 12))
-    sleep 0.5
-    xdotool click 1
     sleep 0.5
     xdotool key --clearmodifiers "$2"
 }
 
-confirm=$(wait_window '请确认') || fail "no confirmation box after the click"
-if [ "$answer" = yes ]; then
-    answer_box "$confirm" Return
-    done_box=$(wait_window '系统提示') || fail "no completion box"
-    answer_box "$done_box" Return
+# While the gate holds the first xcopy: the window answers, shows the step
+# and takes no second run and no close.
+check_busy() {
+    wait_file "$gate/entered" || fail "the copy step never reached xcopy"
+    state=$(probe)
+    for expected in answered=1 button_enabled=0 field_enabled=0 'button_text=第 6/9 步'; do
+        printf '%s\n' "$state" | grep -qx "$expected" ||
+            fail "during the copy step, expected $expected in: $state"
+    done
+    [ -z "$screenshot" ] || import -window root "${screenshot%.png}-during-copy.png"
+    click_button
+    probe close
+    busy=$(wait_window '请稍候') || fail "a close request during the run was not refused"
+    answer_box "$busy" Return 请稍候
+    sleep 1
+    xdotool search --onlyvisible --name '请确认' >/dev/null 2>&1 &&
+        fail "the second click started a second run"
+    kill -0 "$program_pid" 2>/dev/null || fail "the program ended during the run"
+    : > "$gate/release"
+}
+
+if [ "$scenario" = planted-xcopy ]; then
+    refusal=$(wait_window '制作失败') || fail "no refusal although an xcopy.exe lies beside the program"
+    xdotool search --onlyvisible --name '请确认' >/dev/null 2>&1 &&
+        fail "asked to confirm although an xcopy.exe lies beside the program"
+    answer_box "$refusal" Return 制作失败
+    # The window stays so the user can mend the cause; asked to close, it does.
+    sleep 1
+    kill -0 "$program_pid" 2>/dev/null || fail "the program ended after the refusal"
+    probe close
 else
-    answer_box "$confirm" n
+    confirm=$(wait_window '请确认') || fail "no confirmation box after the click"
+    if [ "$scenario" = no ]; then
+        answer_box "$confirm" n 请确认
+    else
+        answer_box "$confirm" Return 请确认
+        [ "$scenario" != busy ] || check_busy
+        done_box=$(wait_window '系统提示') || fail "no completion box"
+        answer_box "$done_box" Return 系统提示
+    fi
 fi
 
-# The program ends by itself after either answer.
+# The program ends by itself after either answer, and when asked after a refusal.
 for _ in $(seq 1 100); do
     kill -0 "$program_pid" 2>/dev/null || break
     sleep 0.2
@@ -96,16 +189,22 @@ done
 kill -0 "$program_pid" 2>/dev/null && fail "the program did not end"
 wait "$program_pid" || fail "the program ended with an error"
 
+[ ! -e "$BRINLO_PLANTED_LOG" ] || fail "a planted program ran: $(cat "$BRINLO_PLANTED_LOG")"
 cd "$drive"
 found=$(find . -type f | LC_ALL=C sort | tr '\n' ' ')
-if [ "$answer" = yes ]; then
-    expected="./els/linux/images/vmlinuz ./els/server/repo/pool/a.rpm ./els/server/说明.txt ./initrd.gz ./isolinux/help/f1.txt ./isolinux/initrd.gz ./isolinux/isolinux.cfg ./isolinux/menu.c32 ./ldlinux.sys ./menu.c32 ./syslinux.cfg "
-    [ "$found" = "$expected" ] || fail "drive holds: $found"
-    cmp -s "$tree/isolinux/isolinux.cfg" syslinux.cfg || fail "syslinux.cfg differs"
-    grep -qx 'cmdline=F:\\syslinux.exe F: -f' "$BRINLO_STANDIN_LOG" ||
-        fail "installer started as: $(grep cmdline "$BRINLO_STANDIN_LOG")"
-else
-    [ -z "$found" ] || fail "declining wrote: $found"
-    [ ! -e "$BRINLO_STANDIN_LOG" ] || fail "declining started the installer"
-fi
-echo "PASS: answered $answer"
+case $scenario in
+    no | planted-xcopy)
+        [ -z "$found" ] || fail "nothing should be written, yet the drive holds: $found"
+        [ ! -e "$BRINLO_STANDIN_LOG" ] || fail "the installer was started"
+        ;;
+    *)
+        expected="./els/linux/images/vmlinuz ./els/server/repo/pool/a.rpm ./els/server/说明.txt ./initrd.gz ./isolinux/help/f1.txt ./isolinux/initrd.gz ./isolinux/isolinux.cfg ./isolinux/menu.c32 ./ldlinux.sys ./menu.c32 ./syslinux.cfg "
+        [ "$found" = "$expected" ] || fail "drive holds: $found"
+        cmp -s "$tree/isolinux/isolinux.cfg" syslinux.cfg || fail "syslinux.cfg differs"
+        [ "$(grep -c '^cmdline=' "$BRINLO_STANDIN_LOG")" = 1 ] ||
+            fail "the installer did not run exactly once: $(cat "$BRINLO_STANDIN_LOG")"
+        grep -qx 'cmdline=F:\\syslinux.exe F: -f' "$BRINLO_STANDIN_LOG" ||
+            fail "installer started as: $(grep cmdline "$BRINLO_STANDIN_LOG")"
+        ;;
+esac
+echo "PASS: $scenario"

@@ -4,6 +4,9 @@
 //
 //   BRINLO_STANDIN_LOG   file to append the record to
 //   BRINLO_STANDIN_EXIT  exit code (decimal, may be negative); default 0
+//   BRINLO_STANDIN_PING  a window (decimal handle) to send WM_NULL to
+//                        first, with a second's patience; the record says
+//                        whether it answered
 #include <windows.h>
 
 #include <cstdio>
@@ -18,7 +21,18 @@ std::string Env(const char* name) {
     return (length > 0 && length < sizeof value) ? std::string(value, length) : std::string();
 }
 
-void Record(const std::string& log_path) {
+// "1" when the window answered within a second, "0" when not, "" when
+// none was named.
+std::string Ping(const std::string& window) {
+    if (window.empty()) return "";
+    const auto handle =
+        reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::strtoull(window.c_str(), nullptr, 10)));
+    DWORD_PTR result = 0;
+    const LRESULT answered = SendMessageTimeoutW(handle, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result);
+    return answered != 0 ? "1" : "0";
+}
+
+void Record(const std::string& log_path, const std::string& ping) {
     if (log_path.empty()) return;
     std::FILE* log = std::fopen(log_path.c_str(), "ab");
     if (log == nullptr) return;
@@ -29,8 +43,11 @@ void Record(const std::string& log_path) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     GetStartupInfoA(&startup);
-    std::fprintf(log, "cmdline=%s\nmodule=%s\ncwd=%s\nflags=%lu\nshow=%u\n", GetCommandLineA(),
-                 module, cwd, startup.dwFlags, static_cast<unsigned>(startup.wShowWindow));
+    std::fprintf(log, "cmdline=%s\nmodule=%s\ncwd=%s\nflags=%lu\nshow=%u\nnodefault=%s\n",
+                 GetCommandLineA(), module, cwd, startup.dwFlags,
+                 static_cast<unsigned>(startup.wShowWindow),
+                 Env("NoDefaultCurrentDirectoryInExePath").c_str());
+    if (!ping.empty()) std::fprintf(log, "ping=%s\n", ping.c_str());
     std::fclose(log);
 }
 
@@ -50,7 +67,7 @@ void MarkDrive(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Record(Env("BRINLO_STANDIN_LOG"));
+    Record(Env("BRINLO_STANDIN_LOG"), Ping(Env("BRINLO_STANDIN_PING")));
     MarkDrive(argc, argv);
     const std::string code = Env("BRINLO_STANDIN_EXIT");
     return code.empty() ? 0 : static_cast<int>(std::strtol(code.c_str(), nullptr, 10));

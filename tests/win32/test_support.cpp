@@ -7,11 +7,22 @@
 namespace brinlo::test {
 namespace fs = std::filesystem;
 
-ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
+std::optional<std::string> EnvValue(const char* name) {
+    const DWORD size = GetEnvironmentVariableA(name, nullptr, 0);
+    if (size == 0) return std::nullopt;
+    std::string value(size, '\0');
+    value.resize(GetEnvironmentVariableA(name, value.data(), size));
+    return value;
+}
+
+ScopedEnv::ScopedEnv(const char* name, const std::string& value)
+    : name_(name), previous_(EnvValue(name)) {
     SetEnvironmentVariableA(name, value.c_str());
 }
 
-ScopedEnv::~ScopedEnv() { SetEnvironmentVariableA(name_.c_str(), nullptr); }
+ScopedEnv::~ScopedEnv() {
+    SetEnvironmentVariableA(name_.c_str(), previous_ ? previous_->c_str() : nullptr);
+}
 
 ScopedCurrentDir::ScopedCurrentDir(const fs::path& dir) : previous_(fs::current_path()) {
     fs::current_path(dir);
@@ -20,6 +31,30 @@ ScopedCurrentDir::ScopedCurrentDir(const fs::path& dir) : previous_(fs::current_
 ScopedCurrentDir::~ScopedCurrentDir() {
     std::error_code ignored;
     fs::current_path(previous_, ignored);
+}
+
+void MakeSourceTree(const fs::path& root) {
+    WriteAll(root / "isolinux" / "isolinux.cfg", "DEFAULT brinlo\nMENU TITLE Brinlo\n");
+    WriteAll(root / "isolinux" / "initrd.gz", std::string("\x1f\x8b initrd", 9));
+    WriteAll(root / "isolinux" / "menu.c32", "menu module");
+    WriteAll(root / "isolinux" / "help" / "f1.txt", "help");
+    WriteAll(root / "server" / "repo" / "pool" / "a.rpm", "package a");
+    WriteAll(root / "server" / L"说明.txt", "chinese name");
+    WriteAll(root / "linux" / "images" / "vmlinuz", "kernel");
+}
+
+std::vector<std::string> PreparedDriveFiles() {
+    return {"els/linux/images/vmlinuz",
+            "els/server/repo/pool/a.rpm",
+            "els/server/说明.txt",
+            "initrd.gz",
+            "isolinux/help/f1.txt",
+            "isolinux/initrd.gz",
+            "isolinux/isolinux.cfg",
+            "isolinux/menu.c32",
+            "ldlinux.sys",
+            "menu.c32",
+            "syslinux.cfg"};
 }
 
 std::string CarriedInstaller() {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,8 @@ namespace brinlo::test {
 // The drive the test runner maps to an empty scratch folder.
 inline constexpr const char* kScratchDrive = "R:";
 
-// Sets an environment variable for the lifetime of the object.
+// Sets an environment variable for the lifetime of the object, then puts
+// back what was there (or nothing).
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const std::string& value);
@@ -26,7 +28,11 @@ public:
 
 private:
     std::string name_;
+    std::optional<std::string> previous_;
 };
+
+// The variable's value, or nothing when it is not set.
+std::optional<std::string> EnvValue(const char* name);
 
 // Makes `dir` the current directory for the lifetime of the object.
 class ScopedCurrentDir {
@@ -39,6 +45,14 @@ public:
 private:
     std::filesystem::path previous_;
 };
+
+// A small Brinlo source tree under `root`, with subfolders and a Chinese
+// file name.
+void MakeSourceTree(const std::filesystem::path& root);
+
+// The files a run over that tree leaves on the drive, as FilesUnder
+// lists them.
+std::vector<std::string> PreparedDriveFiles();
 
 // The stand-in installer's bytes as the test program carries them.
 std::string CarriedInstaller();

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/Unit1.h"
+#include "tests/win32/main_window.h"
 #include "ui/links.h"
 #include "ui/vcl/application.h"
 #include "win32/utf8.h"
@@ -18,6 +18,7 @@
 namespace brinlo {
 namespace {
 
+using test::Pump;
 using vcl::Application;
 using win32::Narrow;
 
@@ -41,24 +42,7 @@ RECT ClientRect(HWND control) {
     return rect;
 }
 
-void Pump() {
-    for (int i = 0; i < 20; ++i) {
-        Application().ProcessMessages();
-        Sleep(10);
-    }
-}
-
-// The one window of the program; made once, like the program does.
-TForm1& Form() {
-    static TForm1* form = [] {
-        TForm1* created = nullptr;
-        Application().Initialize();
-        Application().CreateForm(created);
-        created->Show();
-        return created;
-    }();
-    return *form;
-}
+TForm1& Form() { return test::MainWindow(); }
 
 TEST(MainWindowTest, CaptionPlaceAndBorder) {
     HWND window = Form().Handle();
@@ -76,6 +60,31 @@ TEST(MainWindowTest, CaptionPlaceAndBorder) {
     EXPECT_TRUE(style & WS_MINIMIZEBOX);
     EXPECT_FALSE(style & WS_MAXIMIZEBOX);
     EXPECT_TRUE(style & WS_THICKFRAME) << "resizable by its border";
+}
+
+TEST(MainWindowTest, GrowsButNeverShrinksBelowItsDesignedSize) {
+    HWND window = Form().Handle();
+    struct Case {
+        SIZE asked;
+        SIZE got;
+    };
+    const Case cases[] = {
+        {{200, 100}, {399, 227}}, {{300, 300}, {399, 300}}, {{500, 150}, {500, 227}},
+        {{520, 320}, {520, 320}}, {{399, 227}, {399, 227}},
+    };
+    for (const Case& c : cases) {
+        SetWindowPos(window, nullptr, 0, 0, c.asked.cx, c.asked.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT outer;
+        GetWindowRect(window, &outer);
+        EXPECT_EQ(outer.right - outer.left, c.got.cx) << c.asked.cx << "x" << c.asked.cy;
+        EXPECT_EQ(outer.bottom - outer.top, c.got.cy) << c.asked.cx << "x" << c.asked.cy;
+    }
+    // What dragging the border asks the window for.
+    MINMAXINFO limits{};
+    SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    EXPECT_EQ(limits.ptMinTrackSize.x, 399);
+    EXPECT_EQ(limits.ptMinTrackSize.y, 227);
 }
 
 struct ControlRow {

@@ -17,6 +17,7 @@
 #include "tests/support/recording_prompter.h"
 #include "tests/win32/test_support.h"
 #include "win32/drive_lock.h"
+#include "win32/extract_resource_file.h"
 #include "win32/prepare_drive.h"
 #include "win32/win32_texts.h"
 
@@ -34,17 +35,6 @@ std::string Shown(std::string_view kind, std::string_view caption, std::string_v
 const std::string kConfirm = Shown("confirm", brinlo::texts::kConfirmCaption, texts::kConfirmText);
 const std::string kDone = Shown("inform", brinlo::texts::kDoneCaption, brinlo::texts::kDoneText);
 const std::string_view kErrorCaption = brinlo::texts::kErrorCaption;
-
-// A small Brinlo source tree with subfolders and a Chinese file name.
-void MakeSourceTree(const fs::path& root) {
-    WriteAll(root / "isolinux" / "isolinux.cfg", "DEFAULT brinlo\nMENU TITLE Brinlo\n");
-    WriteAll(root / "isolinux" / "initrd.gz", std::string("\x1f\x8b initrd", 9));
-    WriteAll(root / "isolinux" / "menu.c32", "menu module");
-    WriteAll(root / "isolinux" / "help" / "f1.txt", "help");
-    WriteAll(root / "server" / "repo" / "pool" / "a.rpm", "package a");
-    WriteAll(root / "server" / L"说明.txt", "chinese name");
-    WriteAll(root / "linux" / "images" / "vmlinuz", "kernel");
-}
 
 class WindowsExecutorTest : public testing::Test {
 protected:
@@ -75,12 +65,7 @@ TEST_F(WindowsExecutorTest, PreparesTheDriveAndRemovesTheInstaller) {
         ASSERT_EQ(Run(typed, true), Outcome::kSucceeded) << typed;
         EXPECT_EQ(prompter_.shown, (std::vector<std::string>{kConfirm, kDone}));
 
-        EXPECT_EQ(
-            DriveContents(),
-            (std::vector<std::string>{
-                "els/linux/images/vmlinuz", "els/server/repo/pool/a.rpm", "els/server/说明.txt",
-                "initrd.gz", "isolinux/help/f1.txt", "isolinux/initrd.gz", "isolinux/isolinux.cfg",
-                "isolinux/menu.c32", "ldlinux.sys", "menu.c32", "syslinux.cfg"}));
+        EXPECT_EQ(DriveContents(), PreparedDriveFiles());
         EXPECT_EQ(ReadAll(drive_ / "syslinux.cfg"),
                   ReadAll(source_.path() / "isolinux" / "isolinux.cfg"));
         EXPECT_EQ(ReadAll(drive_ / "els" / "server" / L"说明.txt"), "chinese name");
@@ -196,6 +181,42 @@ TEST_F(WindowsExecutorTest, ADriveThatFillsUpMidCopyFailsNamesTheFileAndLeavesNo
     ClearFolder(small);
 }
 
+// Wine's copy and xcopy give 1 and 4 here; Wine's xcopy ends with 0 even
+// when a file cannot be written, so 5 is left to the composition tests.
+// The part goes while the question is open, after the checks passed, as
+// another program might take it away.
+TEST_F(WindowsExecutorTest, AFailedCopyStepSaysWhatItsExitCodeMeans) {
+    struct Case {
+        fs::path removed;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"isolinux/isolinux.cfg",
+         "第 3 步（复制 isolinux\\isolinux.cfg 到 R:\\syslinux.cfg）失败，退出码 "
+         "1，制作已停止。\n"
+         "copy 退出码 1 表示文件没有复制成功：找不到源文件，或者目标无法写入。"},
+        {"server",
+         "第 7 步（复制文件夹 server 到 R:\\els\\server\\）失败，退出码 4，制作已停止。\n"
+         "xcopy 退出码 4 表示初始化出错：内存或磁盘空间不足，或者驱动器、路径无效。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.removed.string());
+        ClearScratchDrive();
+        // The tree is the current folder, which stays; its content goes.
+        for (const auto& entry : fs::directory_iterator(source_.path())) fs::remove_all(entry);
+        MakeSourceTree(source_.path());
+        RecordingPrompter prompter{true};
+        prompter.while_asked = [&] { fs::remove_all(source_.path() / c.removed); };
+        EXPECT_EQ(PrepareDrive("R:", prompter), Outcome::kFailed);
+        ASSERT_EQ(prompter.shown.size(), 2u);
+        EXPECT_EQ(prompter.shown[0], kConfirm);
+        EXPECT_TRUE(prompter.shown[1].starts_with(Shown("error", kErrorCaption, c.message)))
+            << prompter.shown[1];
+        EXPECT_FALSE(fs::exists(drive_ / "syslinux.exe")) << "the installer must be removed again";
+        EXPECT_FALSE(fs::exists(log_));
+    }
+}
+
 TEST_F(WindowsExecutorTest, FailingInstallerIsReportedAndRemoved) {
     ScopedEnv exit_env{"BRINLO_STANDIN_EXIT", "5"};
     EXPECT_EQ(Run("R:", true), Outcome::kFailed);
@@ -257,6 +278,45 @@ TEST_F(WindowsExecutorTest, RefusesABadDesignationBeforeAnythingElse) {
     EXPECT_EQ(prompter_.shown,
               (std::vector<std::string>{Shown("error", kErrorCaption, texts::kBadDrive)}));
     EXPECT_TRUE(DriveContents().empty());
+}
+
+// Programs planted in the folder the steps run in, as a download folder
+// may hold them. The recorder the tests carry stands for them and must
+// never run.
+class PlantedBesideTheTreeTest : public WindowsExecutorTest {
+protected:
+    void Plant(const std::string& name) const {
+        ASSERT_TRUE(ExtractResourceFile("exefile", "recorder", (source_.path() / name).string()));
+    }
+    fs::path planted_log_ = records_.path() / "planted.log";
+    ScopedEnv planted_env_{"BRINLO_PLANTED_LOG", planted_log_.string()};
+};
+
+TEST_F(PlantedBesideTheTreeTest, ACmdIsIgnoredAndTheSystemsPreparesTheDrive) {
+    Plant("cmd.exe");
+    ASSERT_EQ(Run("R:", true), Outcome::kSucceeded);
+    EXPECT_EQ(prompter_.shown, (std::vector<std::string>{kConfirm, kDone}));
+    EXPECT_TRUE(fs::exists(drive_ / "els" / "linux" / "images" / "vmlinuz"));
+    EXPECT_TRUE(fs::exists(drive_ / "ldlinux.sys"));
+    EXPECT_FALSE(fs::exists(planted_log_));
+}
+
+TEST_F(PlantedBesideTheTreeTest, AnXcopyIsRefusedBeforeAnythingIsWritten) {
+    for (const char* name : {"xcopy.exe", "xcopy.bat"}) {
+        SCOPED_TRACE(name);
+        Plant(name);
+        EXPECT_EQ(Run("R:", true), Outcome::kRefused);
+        EXPECT_EQ(prompter_.shown,
+                  (std::vector<std::string>{
+                      Shown("error", kErrorCaption,
+                            FormatText(texts::kStandInCommand, {{"folder", source_.path().string()},
+                                                                {"file", name},
+                                                                {"command", "xcopy"}}))}));
+        fs::remove(source_.path() / name);
+    }
+    EXPECT_TRUE(DriveContents().empty());
+    EXPECT_FALSE(fs::exists(log_));
+    EXPECT_FALSE(fs::exists(planted_log_));
 }
 
 }  // namespace

@@ -65,8 +65,13 @@ bool TApplication::ProcessMessages() {
 
 int TApplication::MessageBox(std::string_view text, std::string_view caption, UINT flags) {
     TForm* main = MainForm();
-    return MessageBoxW(main != nullptr ? main->Handle() : nullptr, win32::Widen(text).c_str(),
-                       win32::Widen(caption).c_str(), flags);
+    HWND owner = main != nullptr ? main->Handle() : nullptr;
+    if (owner != nullptr) {
+        if (IsIconic(owner)) ShowWindow(owner, SW_RESTORE);
+        SetForegroundWindow(owner);
+    }
+    return MessageBoxW(owner, win32::Widen(text).c_str(), win32::Widen(caption).c_str(),
+                       flags | MB_SETFOREGROUND);
 }
 
 void TApplication::Terminate() { PostQuitMessage(0); }

@@ -35,8 +35,10 @@ public:
     // False once termination was requested.
     bool ProcessMessages();
 
-    // A modal message box over the main form (Unicode, so it reads right
-    // under any system code page). Returns the button pressed.
+    // A modal message box owned by the main form and brought to the
+    // front with it, so it has the keyboard even after other programs'
+    // windows (the steps' consoles) had it. Unicode, so it reads right
+    // under any system code page. Returns the button pressed.
     int MessageBox(std::string_view text, std::string_view caption, UINT flags);
     // Ends the message loop once the current handler has returned.
     void Terminate();

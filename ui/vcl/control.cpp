@@ -25,6 +25,14 @@ std::string TControl::Text() const {
     return win32::Narrow(text);
 }
 
+void TControl::SetText(std::string_view text) {
+    SetWindowTextW(handle_, win32::Widen(text).c_str());
+}
+
+bool TControl::Enabled() const { return IsWindowEnabled(handle_) != FALSE; }
+
+void TControl::SetEnabled(bool enabled) { EnableWindow(handle_, enabled ? TRUE : FALSE); }
+
 void TControl::Click() {
     if (OnClick) OnClick();
 }

@@ -27,6 +27,9 @@ public:
     const form::ControlSpec& Spec() const { return spec_; }
     HWND Handle() const { return handle_; }
     std::string Text() const;
+    void SetText(std::string_view text);
+    bool Enabled() const;
+    void SetEnabled(bool enabled);
     bool IsTabStop() const { return spec_.tab_order >= 0; }
 
     std::function<void()> OnClick;

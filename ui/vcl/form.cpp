@@ -162,6 +162,17 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
             FillRect(reinterpret_cast<HDC>(wparam), &client, background_.get());
             return 1;
         }
+        case WM_CLOSE:
+            if (!CloseQuery()) return 0;
+            break;
+        case WM_GETMINMAXINFO: {
+            // The border may make the window larger, never smaller than
+            // its description lays it out.
+            auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
+            limits->ptMinTrackSize.x = spec_.width;
+            limits->ptMinTrackSize.y = spec_.height;
+            return 0;
+        }
         case WM_ACTIVATE:
             if (LOWORD(wparam) == WA_INACTIVE) {
                 HWND focus = GetFocus();

@@ -46,6 +46,9 @@ protected:
     // The derived form's published fields and handlers.
     virtual bool BindControl(std::string_view name, TControl& control) = 0;
     virtual std::function<void()> FindHandler(std::string_view name) = 0;
+    // Asked when the user (or anyone) asks the window to close; false
+    // keeps it open.
+    virtual bool CloseQuery() { return true; }
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

@@ -1,0 +1,213 @@
+// A whole run started from the main window, under Wine with the real cmd,
+// copy and xcopy, while a helper thread acts as the user and as other
+// programs do: it answers the boxes, and during a copy step it sends the
+// window messages, clicks again and asks it to close.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/texts.h"
+#include "tests/win32/main_window.h"
+#include "tests/win32/test_support.h"
+#include "ui/vcl/application.h"
+#include "win32/extract_resource_file.h"
+#include "win32/utf8.h"
+#include "win32/win32_texts.h"
+
+namespace brinlo {
+namespace {
+namespace fs = std::filesystem;
+using namespace brinlo::test;
+using win32::Narrow;
+using win32::Widen;
+
+struct BoxSearch {
+    HWND owner;
+    std::wstring caption;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchBox(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<BoxSearch*>(context);
+    wchar_t class_name[16] = {};
+    GetClassNameW(window, class_name, 16);
+    // Unlike GetWindowText, this sends the window nothing, so a window
+    // that does not answer cannot hold the search up.
+    wchar_t text[64] = {};
+    InternalGetWindowText(window, text, 64);
+    if (std::wstring(class_name) == L"#32770" && GetWindow(window, GW_OWNER) == search->owner &&
+        search->caption == text && IsWindowVisible(window)) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A message box owned by `owner` with that caption, shown now, or null.
+HWND FindBox(HWND owner, std::string_view caption) {
+    BoxSearch search{owner, Widen(caption)};
+    EnumWindows(MatchBox, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The same, once it is shown; null if none comes within a minute.
+HWND WaitForBox(HWND owner, std::string_view caption) {
+    for (int i = 0; i < 3000; ++i) {
+        if (HWND box = FindBox(owner, caption)) return box;
+        Sleep(20);
+    }
+    return nullptr;
+}
+
+// The text a message box shows (its static control, 0xFFFF).
+std::string BoxText(HWND box) {
+    wchar_t text[1024] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 1024);
+    return Narrow(text);
+}
+
+bool WaitForFile(const fs::path& file) {
+    for (int i = 0; i < 3000; ++i) {
+        if (fs::exists(file)) return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+// What the helper saw of a box.
+struct BoxSeen {
+    bool shown = false;
+    std::string text;
+    bool in_front = false;  // the foreground window, active in its thread
+};
+
+BoxSeen Answer(HWND owner, std::string_view caption, WPARAM button, DWORD ui_thread) {
+    BoxSeen seen;
+    HWND box = WaitForBox(owner, caption);
+    if (box == nullptr) return seen;
+    seen.shown = true;
+    seen.text = BoxText(box);
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    GetGUIThreadInfo(ui_thread, &gui);
+    seen.in_front = GetForegroundWindow() == box && gui.hwndActive == box;
+    PostMessageW(box, WM_COMMAND, button, 0);
+    return seen;
+}
+
+// What the helper saw during the held copy step.
+struct DuringCopy {
+    bool entered = false;
+    bool answered = false;  // WM_NULL within a second
+    std::string button_text;
+    bool button_enabled = true;
+    bool field_enabled = true;
+    bool second_click_returned = false;
+    bool second_confirmation = false;
+    BoxSeen close_refusal;
+    bool window_alive = false;
+};
+
+class WindowRunTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ClearScratchDrive();
+        MakeSourceTree(tree_.path());
+        ASSERT_TRUE(win32::ExtractResourceFile("exefile", "gate", (gate_ / "xcopy.exe").string()));
+        form_.Edit1->SetText(kScratchDrive);
+    }
+    void TearDown() override {
+        form_.Edit1->SetText("F:");
+        ClearScratchDrive();
+    }
+
+    TForm1& form_ = MainWindow();
+    TempDir tree_;
+    TempDir gate_;
+    TempDir records_;
+    ScopedCurrentDir in_tree_{tree_.path()};
+    ScopedEnv path_{"PATH", gate_.path().string() + ";" + EnvValue("PATH").value_or("")};
+    ScopedEnv gate_env_{"BRINLO_GATE_DIR", records_.path().string()};
+    ScopedEnv log_env_{"BRINLO_STANDIN_LOG", (records_.path() / "installer.log").string()};
+};
+
+TEST_F(WindowRunTest, DuringACopyStepTheWindowAnswersRefusesToCloseAndStartsNothingNew) {
+    HWND main = form_.Handle();
+    HWND button = form_.Button1->Handle();
+    const DWORD ui_thread = GetCurrentThreadId();
+    // The installer fails, so the window stays for the checks afterwards.
+    ScopedEnv installer_exit{"BRINLO_STANDIN_EXIT", "5"};
+
+    BoxSeen confirmation;
+    DuringCopy during;
+    BoxSeen failure;
+    std::thread helper([&] {
+        confirmation = Answer(main, texts::kConfirmCaption, IDYES, ui_thread);
+        during.entered = WaitForFile(records_.path() / "entered");
+        if (during.entered) {
+            DWORD_PTR result = 0;
+            during.answered =
+                SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result) != 0;
+            wchar_t text[64] = {};
+            SendMessageTimeoutW(button, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
+                                1000, &result);
+            during.button_text = Narrow(text);
+            during.button_enabled = IsWindowEnabled(button) != FALSE;
+            during.field_enabled = IsWindowEnabled(form_.Edit1->Handle()) != FALSE;
+            // A click that reaches the window anyway, as the button reports
+            // it. A second run would show a box, modal, before returning.
+            const WPARAM clicked = MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED);
+            during.second_click_returned =
+                SendMessageTimeoutW(main, WM_COMMAND, clicked, reinterpret_cast<LPARAM>(button),
+                                    SMTO_NORMAL, 1000, &result) != 0;
+            if (HWND second = FindBox(main, texts::kConfirmCaption)) {
+                during.second_confirmation = true;
+                PostMessageW(second, WM_COMMAND, IDNO, 0);
+            }
+            // A window that does not answer would take the request later,
+            // when no one is left to answer its box.
+            if (during.answered) {
+                PostMessageW(main, WM_CLOSE, 0, 0);
+                during.close_refusal = Answer(main, win32::texts::kBusyCaption, IDOK, ui_thread);
+            }
+            during.window_alive = IsWindow(main) != FALSE;
+        }
+        WriteAll(records_.path() / "release", "");
+        failure = Answer(main, texts::kErrorCaption, IDOK, ui_thread);
+    });
+    SendMessageW(button, BM_CLICK, 0, 0);
+    helper.join();
+
+    EXPECT_TRUE(confirmation.shown);
+    ASSERT_TRUE(during.entered) << "the copy step never reached xcopy";
+    EXPECT_TRUE(during.answered) << "the window did not answer within a second";
+    EXPECT_EQ(during.button_text, "第 6/9 步");
+    EXPECT_FALSE(during.button_enabled);
+    EXPECT_FALSE(during.field_enabled);
+    EXPECT_TRUE(during.second_click_returned);
+    EXPECT_FALSE(during.second_confirmation);
+    EXPECT_TRUE(during.close_refusal.shown);
+    EXPECT_EQ(during.close_refusal.text, win32::texts::kBusyText);
+    EXPECT_TRUE(during.window_alive);
+
+    // The run went on to its end after all that.
+    EXPECT_TRUE(failure.shown);
+    EXPECT_EQ(failure.text, "第 9 步（在 R: 上安装 SYSLINUX 引导）失败，退出码 5，制作已停止。");
+    EXPECT_TRUE(failure.in_front) << "the result box must have the keyboard";
+    EXPECT_TRUE(fs::exists(fs::path("R:\\els\\linux\\images\\vmlinuz")));
+    EXPECT_EQ(ReadRecord(records_.path() / "installer.log").count("cmdline"), 1u);
+
+    // And the window is as it was before the run.
+    EXPECT_TRUE(IsWindow(main));
+    EXPECT_TRUE(form_.Button1->Enabled());
+    EXPECT_TRUE(form_.Edit1->Enabled());
+    EXPECT_EQ(form_.Button1->Text(), "制作");
+    EXPECT_TRUE(vcl::Application().ProcessMessages()) << "the program must go on";
+}
+
+}  // namespace
+}  // namespace brinlo

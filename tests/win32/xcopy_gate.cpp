@@ -1,0 +1,69 @@
+// Holds a copy step open for the tests that look at the window while one
+// runs. Named xcopy.exe in a folder the test puts first in PATH (never the
+// program's or the current folder), it is what cmd finds for "xcopy":
+//
+//   BRINLO_GATE_DIR  the first time, it writes "entered" there and waits
+//                    until "release" appears; later calls pass straight on
+//
+// Then it runs the system's own xcopy with its own arguments, in the same
+// console, and ends with that xcopy's exit code.
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+std::wstring Env(const wchar_t* name) {
+    wchar_t value[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableW(name, value, MAX_PATH);
+    return (length > 0 && length < MAX_PATH) ? std::wstring(value, length) : std::wstring();
+}
+
+bool Exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Waits for the test; a first caller marks that it is inside a step.
+void Gate(const std::wstring& folder) {
+    if (folder.empty() || Exists(folder + L"\\entered")) return;
+    HANDLE marker = CreateFileW((folder + L"\\entered").c_str(), GENERIC_WRITE, 0, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (marker == INVALID_HANDLE_VALUE) return;
+    CloseHandle(marker);
+    while (!Exists(folder + L"\\release")) Sleep(20);
+}
+
+// The arguments after the program's own name on the command line.
+std::wstring Arguments() {
+    const wchar_t* line = GetCommandLineW();
+    bool quoted = false;
+    while (*line != L'\0' && (quoted || (*line != L' ' && *line != L'\t'))) {
+        if (*line == L'"') quoted = !quoted;
+        ++line;
+    }
+    return line;
+}
+
+}  // namespace
+
+int main() {
+    Gate(Env(L"BRINLO_GATE_DIR"));
+    wchar_t system[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return 99;
+    const std::wstring xcopy = std::wstring(system, length) + L"\\xcopy.exe";
+    std::wstring line = L"xcopy" + Arguments();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(xcopy.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info)) {
+        return 98;
+    }
+    WaitForSingleObject(info.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(info.hProcess, &code);
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+    return static_cast<int>(code);
+}

@@ -1,0 +1,35 @@
+// The system's own command interpreter, and the refusal to run beside a
+// program that cmd would take for one of the system's commands.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brinlo::win32 {
+
+// The full path of cmd.exe in the system folder (GetSystemDirectoryW).
+// Empty, with GetLastError() set, when the system cannot say.
+std::wstring SystemCommandInterpreter();
+
+// Runs a "cmd /c ..." line as ExecuteAndWait does, with the system's
+// cmd.exe as the program whatever the line's first word finds elsewhere.
+int RunSystemCommand(std::string_view command_line, bool visible);
+
+// The extensions cmd tries for a bare command name: .exe, .com, .bat and
+// .cmd, and those PATHEXT adds, in lower case with their dots.
+std::vector<std::wstring> CommandExtensions();
+
+// The name of a file in `folder` that cmd, asked for `command` with that
+// folder current, would run in place of the system's command: `command`
+// with one of CommandExtensions(), in any case. Nothing when there is none.
+std::optional<std::wstring> CommandStandIn(const std::wstring& folder, std::wstring_view command);
+
+// Refuses, with the message the user sees, when the program's folder or
+// the current folder holds a stand-in for xcopy (the one command of the
+// steps that cmd looks for; copy is cmd's own).
+std::expected<void, std::string> CheckNoStandInCommands();
+
+}  // namespace brinlo::win32
