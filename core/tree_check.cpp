@@ -65,24 +65,26 @@ DriveReader LayoutReader(const DriveLayout& layout) {
     };
 }
 
+// The layout spells every drive path from a step's target, so a step's
+// share is found by plain comparison; no per-entry folding is needed.
 DriveLayout StepLayout(const DriveLayout& layout, const Step& step) {
     DriveLayout part;
     const auto keep = [&](const DriveEntry& entry) { part.entries.push_back(entry); };
     if (step.kind == StepKind::kCopyFile) {
-        const std::string key = PathKey(FileDestination(step));
+        const std::string destination = FileDestination(step);
         for (const DriveEntry& entry : layout.entries) {
-            if (!entry.folder && PathKey(entry.drive_path) == key) keep(entry);
+            if (!entry.folder && entry.drive_path == destination) keep(entry);
         }
     } else if (step.kind == StepKind::kCopyFolder) {
-        const std::string folder = PathKey(Folder(step.target));
+        const std::string folder = Folder(step.target);
         const auto below = [](std::string_view path, std::string_view above) {
             return path.size() > above.size() && path.starts_with(above) &&
                    path[above.size()] == '/';
         };
         for (const DriveEntry& entry : layout.entries) {
-            const std::string key = PathKey(entry.drive_path);
-            const bool inside = below(key, folder);
-            const bool on_the_way = entry.folder && (folder == key || below(folder, key));
+            const std::string_view path = entry.drive_path;
+            const bool inside = below(path, folder);
+            const bool on_the_way = entry.folder && (folder == path || below(folder, path));
             if (inside || on_the_way) keep(entry);
         }
     }

@@ -23,15 +23,24 @@ constexpr std::string_view kLoaderOemName = "SYSLINUX";
 
 std::expected<DriveContents, std::string> DriveContents::Read(const std::string& target,
                                                               std::uint64_t offset) {
+    DriveContents contents;
+    if (auto loaded = contents.Load(target, offset); !loaded) {
+        return std::unexpected(loaded.error());
+    }
+    return contents;
+}
+
+std::expected<void, std::string> DriveContents::Load(const std::string& target,
+                                                     std::uint64_t offset) {
     const auto volume = FatVolume::Open(target, offset);
     if (!volume) return std::unexpected(volume.error());
     const auto entries = volume->Walk();
     if (!entries) return std::unexpected(entries.error());
-    DriveContents contents;
+    entries_.clear();
     for (const FatEntry& entry : *entries) {
-        contents.entries_[DrivePathKey(entry.path)] = FoundEntry{entry.folder, entry.size};
+        entries_[DrivePathKey(entry.path)] = FoundEntry{entry.folder, entry.size};
     }
-    return contents;
+    return {};
 }
 
 std::optional<FoundEntry> DriveContents::Find(const std::string& drive_path) const {
@@ -48,10 +57,15 @@ EntryKind DriveContents::KindOf(const std::string& drive_path) const {
 
 std::expected<void, std::string> CheckWritten(const std::string& target, std::uint64_t offset,
                                               const DriveLayout& expected) {
-    const auto contents = DriveContents::Read(target, offset);
-    if (!contents) return std::unexpected(contents.error());
+    DriveContents contents;
+    if (auto loaded = contents.Load(target, offset); !loaded) return loaded;
+    return CheckWritten(contents, expected);
+}
+
+std::expected<void, std::string> CheckWritten(const DriveContents& contents,
+                                              const DriveLayout& expected) {
     const std::vector<std::string> missing =
-        MissingOrShort(expected, [&](const std::string& path) { return contents->Find(path); });
+        MissingOrShort(expected, [&](const std::string& path) { return contents.Find(path); });
     if (missing.empty()) return {};
     return std::unexpected(DescribeMissing(missing));
 }

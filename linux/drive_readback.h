@@ -20,6 +20,8 @@ public:
     // Walks the whole volume once; the reader's reason when it cannot.
     static std::expected<DriveContents, std::string> Read(const std::string& target,
                                                           std::uint64_t offset);
+    // The same into this object, replacing what it held.
+    std::expected<void, std::string> Load(const std::string& target, std::uint64_t offset);
 
     // By drive path, matched as FAT matches names.
     std::optional<FoundEntry> Find(const std::string& drive_path) const;
@@ -33,6 +35,9 @@ private:
 // message names what is missing or short.
 // `offset` is where the volume starts in `target`.
 std::expected<void, std::string> CheckWritten(const std::string& target, std::uint64_t offset,
+                                              const DriveLayout& expected);
+// The same against contents read before, for a volume nothing has changed since.
+std::expected<void, std::string> CheckWritten(const DriveContents& contents,
                                               const DriveLayout& expected);
 
 // The loader's files in the root and its code in the volume boot sector.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -24,6 +25,10 @@ namespace {
 
 // Below this the kernel's copy is not worth the flush it needs first.
 constexpr std::uint64_t kKernelCopyMin = 1 << 20;
+// Below this a file is read whole in one call, one byte more than planned
+// so a file that grew shows: no hole search, no size checks of their own.
+// On trees of many small files those calls cost more than the copying.
+constexpr std::size_t kSmallFile = 64 * 1024;
 constexpr std::size_t kFatChunkEntries = 256 * 1024;
 
 std::string Unreadable(const std::filesystem::path& path, int error) {
@@ -309,11 +314,32 @@ std::expected<void, std::string> FatLayout::WriteFats(SequentialWriter& out) con
     return {};
 }
 
+std::expected<void, std::string> FatLayout::CopySmallFile(
+    const File& file, int source, SequentialWriter& out, std::uint64_t& done,
+    const std::function<void(std::uint64_t)>& progress) const {
+    std::array<std::uint8_t, kSmallFile + 1> bytes;
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n =
+            ::pread(source, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::unexpected(Unreadable(file.source, errno));
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got != file.size) return std::unexpected(Changed(file.source, file.size, got));
+    if (auto put = out.Put(std::span<const std::uint8_t>(bytes.data(), got)); !put) return put;
+    done += got;
+    if (progress) progress(done);
+    return {};
+}
+
 std::expected<void, std::string> FatLayout::CopyFile(
     const File& file, SequentialWriter& out, std::uint64_t& done,
     const std::function<void(std::uint64_t)>& progress) const {
     UniqueFd source(::open(file.source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!source.valid()) return std::unexpected(Unreadable(file.source, errno));
+    if (file.size < kSmallFile) return CopySmallFile(file, source.get(), out, done, progress);
     const auto size_now = [&]() -> std::uint64_t {
         struct stat st {};
         return ::fstat(source.get(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;

@@ -72,6 +72,9 @@ private:
     class Planner;
 
     std::expected<void, std::string> WriteFats(SequentialWriter& out) const;
+    std::expected<void, std::string> CopySmallFile(
+        const File& file, int source, SequentialWriter& out, std::uint64_t& done,
+        const std::function<void(std::uint64_t)>& progress) const;
     std::expected<void, std::string> CopyFile(
         const File& file, SequentialWriter& out, std::uint64_t& done,
         const std::function<void(std::uint64_t)>& progress) const;

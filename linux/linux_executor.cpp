@@ -343,11 +343,23 @@ StepResult LinuxExecutor::RunStep(const Step& step) {
                          : copier.CopyFolder(step.target, part);
     if (code != 0) return {code, {}};
     // The copy said it succeeded; the target must agree.
-    if (const auto written = CheckWritten(settings_.target, Offset(), part); !written) {
-        return {0, written.error(), false};
-    }
+    if (const auto written = CheckStepWritten(part); !written) return {0, written.error(), false};
     progress_.StepDone();
     return {};
+}
+
+// A fresh volume is read once for all the steps' checks: nothing changes
+// it between them. Copies into an existing volume are read after each.
+std::expected<void, std::string> LinuxExecutor::CheckStepWritten(const DriveLayout& part) {
+    if (!fresh_) return CheckWritten(settings_.target, Offset(), part);
+    if (!fresh_contents_) {
+        DriveContents& contents = fresh_contents_.emplace();
+        if (auto loaded = contents.Load(settings_.target, Offset()); !loaded) {
+            fresh_contents_.reset();
+            return loaded;
+        }
+    }
+    return CheckWritten(*fresh_contents_, part);
 }
 
 StepResult LinuxExecutor::Verify(const Step& step) {

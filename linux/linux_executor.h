@@ -12,6 +12,7 @@
 #include "core/build_sequence.h"
 #include "core/drive_layout.h"
 #include "linux/child_process.h"
+#include "linux/drive_readback.h"
 #include "linux/fresh_disk.h"
 #include "linux/mbr_writer.h"
 #include "linux/menu_modules.h"
@@ -73,18 +74,20 @@ private:
     // What the target holds when a run stops early, for the user.
     std::string TargetState() const;
     StepResult Verify(const Step& step);
+    std::expected<void, std::string> CheckStepWritten(const DriveLayout& part);
     StepResult InstallLoader();
 
     ExecutorSettings settings_;
     ProgressReport& progress_;
     Environment env_;
     std::optional<TargetFacts> facts_;
-    std::optional<TargetLock> lock_;  // held from the checks to the end
-    DriveLayout layout_;              // everything the steps write
-    std::optional<FreshDisk> fresh_;  // a new image or disk, planned to the cluster
-    DiskInfo disk_info_;              // the disk --format erases
-    bool created_ = false;            // this run made the image file
-    MenuModules menu_;                // the root's menu modules, when replaced
+    std::optional<TargetLock> lock_;               // held from the checks to the end
+    DriveLayout layout_;                           // everything the steps write
+    std::optional<FreshDisk> fresh_;               // a new image or disk, planned to the cluster
+    std::optional<DriveContents> fresh_contents_;  // what it holds, read once
+    DiskInfo disk_info_;                           // the disk --format erases
+    bool created_ = false;                         // this run made the image file
+    MenuModules menu_;                             // the root's menu modules, when replaced
     std::vector<std::string> warnings_;
     std::uint64_t free_bytes_ = 0;
 };
