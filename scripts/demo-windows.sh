@@ -28,6 +28,11 @@ brinlo_new_wine_prefix "$work/prefix"
 brinlo_map_drive f "$work/usb"
 tree="$work/brinlo"
 "$root/scripts/make-sample-tree.sh" "$tree"
+# The sample's menu.c32 is SYSLINUX 6's, an ELF module the carried 3.82
+# loader cannot run, and the program refuses such a tree. The demo's tree
+# gets a menu of the 3.x generation instead (its COM32R signature and no
+# more), as the test build's installer stands in for SYSLINUX 3.82.
+{ printf '\270\376\114\315\041'; head -c 2043 /dev/zero; } > "$tree/isolinux/menu.c32"
 cp "$program" "$tree/Project1.exe"
 echo "Brinlo tree: $tree; drive F: is $work/usb"
 
