@@ -4,6 +4,7 @@
 
 #include "core/little_endian.h"
 #include "core/translation.h"
+#include "core/utf8.h"
 #include "linux/linux_texts.h"
 
 namespace brinlo::linux_port {
@@ -24,45 +25,6 @@ std::uint8_t Checksum(const ShortName& name) {
             static_cast<std::uint8_t>(((sum & 1) << 7) + (sum >> 1) + static_cast<std::uint8_t>(c));
     }
     return sum;
-}
-
-// Code points of valid UTF-8, none of them surrogates or overlong.
-std::expected<std::u32string, std::string> DecodeUtf8(std::string_view text) {
-    std::u32string out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 1;
-        char32_t cp = lead;
-        char32_t minimum = 0;
-        if (lead >= 0xF0) {
-            length = 4;
-            minimum = 0x10000;
-        } else if (lead >= 0xE0) {
-            length = 3;
-            minimum = 0x800;
-        } else if (lead >= 0xC2) {
-            length = 2;
-            minimum = 0x80;
-        } else if (lead >= 0x80) {
-            return std::unexpected(std::string(Tr(texts::kFatNameNotUtf8)));
-        }
-        if (length > 1) cp &= 0x7Fu >> length;  // the lead byte's payload bits
-        if (lead >= 0xF5 || i + length > text.size()) {
-            return std::unexpected(std::string(Tr(texts::kFatNameNotUtf8)));
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return std::unexpected(std::string(Tr(texts::kFatNameNotUtf8)));
-            cp = (cp << 6) | (next & 0x3Fu);
-        }
-        if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            return std::unexpected(std::string(Tr(texts::kFatNameNotUtf8)));
-        }
-        out += cp;
-        i += length;
-    }
-    return out;
 }
 
 bool ForbiddenInLongName(char32_t cp) {
@@ -91,10 +53,12 @@ std::expected<std::u16string, std::string> LongNameUnits(std::string_view utf8) 
     if (utf8.empty() || utf8 == "." || utf8 == "..") {
         return std::unexpected(std::string(Tr(texts::kFatNameEmpty)));
     }
-    const auto points = DecodeUtf8(utf8);
-    if (!points) return std::unexpected(points.error());
     std::u16string units;
-    for (const char32_t cp : *points) {
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const Utf8Char c = DecodeUtf8(utf8, pos);
+        if (!c.valid) return std::unexpected(std::string(Tr(texts::kFatNameNotUtf8)));
+        pos += c.length;
+        const char32_t cp = c.code;
         if (ForbiddenInLongName(cp))
             return std::unexpected(std::string(Tr(texts::kFatNameBadChar)));
         if (cp >= 0x10000) {

@@ -4,7 +4,6 @@
 
 #include "core/text_format.h"
 #include "core/translation.h"
-#include "core/tree_check.h"
 #include "linux/linux_texts.h"
 #include "linux/mtools_commands.h"
 
@@ -49,16 +48,15 @@ int MtoolsCopier::CopyFolder(const std::string& drive_folder, const DriveLayout&
     if (const int code = MakeFolders(drive_folder); code != 0) return code;
     // One mcopy for the whole folder: a process per file would cost more
     // than the copying itself on trees of many small files.
-    const std::string folder = DrivePathKey(FolderOf(drive_folder));
+    // The layout spells the step's paths from its target, as it is here.
+    const std::string folder = FolderOf(drive_folder);
     std::vector<std::string> sources;
     std::vector<DriveEntry> inside;
     for (const DriveEntry& entry : part.entries) {
-        const std::string key = DrivePathKey(entry.drive_path);
-        if (key.size() <= folder.size() || !key.starts_with(folder)) continue;
+        const std::string& path = entry.drive_path;
+        if (path.size() <= folder.size() + 1 || !path.starts_with(folder + "/")) continue;
         inside.push_back(entry);
-        if (DrivePathKey(ParentOf(entry.drive_path)) == folder) {
-            sources.push_back(entry.source.string());
-        }
+        if (ParentOf(path) == folder) sources.push_back(entry.source.string());
     }
     if (sources.empty()) return 0;
     return RunMcopy(McopyArgs(tool_target_, sources, drive_folder, true), inside);
