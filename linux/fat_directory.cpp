@@ -5,18 +5,16 @@
 #include "core/little_endian.h"
 #include "core/translation.h"
 #include "core/utf8.h"
+#include "linux/fat_entry_names.h"
 #include "linux/linux_texts.h"
 
 namespace brinlo::linux_port {
 namespace {
 
 constexpr std::size_t kLongNameUnits = 255;
-constexpr std::size_t kUnitsPerRecord = 13;
+constexpr std::size_t kUnitsPerRecord = kLongNameUnitsPerRecord;
 constexpr std::uint8_t kAttrLongName = 0x0F;
 constexpr std::uint8_t kLastRecord = 0x40;
-// Where a long-name record keeps its 13 UTF-16 units.
-constexpr std::array<std::size_t, kUnitsPerRecord> kUnitOffsets{1,  3,  5,  7,  9,  14, 16,
-                                                                18, 20, 22, 24, 28, 30};
 
 std::uint8_t Checksum(const ShortName& name) {
     std::uint8_t sum = 0;
@@ -95,7 +93,7 @@ void AppendEntry(std::vector<std::uint8_t>& folder, const FatDirEntry& entry) {
             const std::uint32_t unit = index < entry.long_name.size()    ? entry.long_name[index]
                                        : index == entry.long_name.size() ? 0
                                                                          : 0xFFFF;
-            Put16(at + kUnitOffsets[k], unit);
+            Put16(at + kLongNameUnitOffsets[k], unit);
         }
     }
     std::uint8_t* at = &*folder.insert(folder.end(), kDirEntryBytes, 0);

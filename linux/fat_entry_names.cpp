@@ -5,35 +5,17 @@
 #include <algorithm>
 #include <array>
 
+#include "core/utf8.h"
+
 namespace brinlo::linux_port {
 namespace {
 
-constexpr std::size_t kUnitsPerPart = 13;
+constexpr std::size_t kUnitsPerPart = kLongNameUnitsPerRecord;
 constexpr int kMostParts = 20;  // 255 characters
 constexpr std::uint8_t kLastPart = 0x40;
 // Where a long-name entry keeps its 13 UTF-16 units.
-constexpr std::array<std::size_t, kUnitsPerPart> kUnitOffsets = {1,  3,  5,  7,  9,  14, 16,
-                                                                 18, 20, 22, 24, 28, 30};
 constexpr std::uint8_t kLowerBase = 0x08;
 constexpr std::uint8_t kLowerExtension = 0x10;
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 bool IsAscii(std::string_view bytes) {
     return std::all_of(bytes.begin(), bytes.end(),
@@ -144,7 +126,7 @@ void LongNameParts::Add(DirEntryBytes entry) {
     }
     const std::size_t base = static_cast<std::size_t>(order - 1) * kUnitsPerPart;
     for (std::size_t i = 0; i < kUnitsPerPart; ++i) {
-        const std::size_t at = kUnitOffsets[i];
+        const std::size_t at = kLongNameUnitOffsets[i];
         units_[base + i] = static_cast<char16_t>(entry[at] | (entry[at + 1] << 8));
     }
     --missing_;

@@ -2,6 +2,8 @@
 // flags, and the VFAT long names stored in the entries before them.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,6 +12,11 @@
 #include <vector>
 
 namespace brinlo::linux_port {
+
+// A long-name record holds 13 UTF-16 units, at these byte offsets.
+inline constexpr std::size_t kLongNameUnitsPerRecord = 13;
+inline constexpr std::array<std::size_t, kLongNameUnitsPerRecord> kLongNameUnitOffsets{
+    1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
 
 using DirEntryBytes = std::span<const std::uint8_t, 32>;
 
