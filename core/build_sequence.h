@@ -42,8 +42,9 @@ public:
     // before the user is asked, so a refusal writes nothing.
     virtual std::expected<void, std::string> Check() = 0;
     // What the checks found that does not stop the run, shown before the
-    // question; each entry one message.
-    virtual std::vector<std::string> Warnings() const { return {}; }
+    // question; each entry one message. Every hook is pure, so a wrapper
+    // cannot leave one out unnoticed.
+    virtual std::vector<std::string> Warnings() const = 0;
     // Work before the first step (on Windows, writing the installer out).
     virtual std::expected<void, std::string> Prepare() = 0;
     virtual StepResult Run(const Step& step) = 0;
@@ -51,7 +52,7 @@ public:
     virtual void Finish() = 0;
     // The step's source and destination as the user knows them, e.g.
     // "isolinux\isolinux.cfg" and "F:\syslinux.cfg".
-    virtual std::string SourceName(const Step& step) const { return step.source; }
+    virtual std::string SourceName(const Step& step) const = 0;
     virtual std::string TargetName(const Step& step) const = 0;
 };
 

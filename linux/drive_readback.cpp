@@ -7,7 +7,7 @@
 
 #include "core/text_format.h"
 #include "core/translation.h"
-#include "core/tree_check.h"
+#include "core/layout_views.h"
 #include "linux/linux_texts.h"
 
 namespace brinlo::linux_port {

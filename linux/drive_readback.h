@@ -10,7 +10,8 @@
 #include <unordered_map>
 
 #include "core/drive_layout.h"
-#include "core/layout_checks.h"
+#include "core/fault_messages.h"
+#include "core/target_fit.h"
 #include "linux/fat_reader.h"
 
 namespace brinlo::linux_port {

@@ -11,11 +11,13 @@
 
 #include "core/boot_chain.h"
 #include "core/byte_units.h"
-#include "core/layout_checks.h"
+#include "core/fault_messages.h"
+#include "core/layout_views.h"
+#include "core/target_fit.h"
 #include "core/text_format.h"
 #include "core/texts.h"
 #include "core/translation.h"
-#include "core/tree_check.h"
+#include "core/tree_plan.h"
 #include "linux/boot_sector.h"
 #include "linux/child_environment.h"
 #include "linux/drive_readback.h"
@@ -81,7 +83,7 @@ std::expected<void, std::string> LinuxExecutor::Check() {
         lock_.emplace(std::move(*lock));
     }
     if (auto mbr = CheckMbr(); !mbr) return mbr;
-    if (auto tree = PlanTree(); !tree) return tree;
+    if (auto tree = PlanSource(); !tree) return tree;
     return CheckTargetHolds();
 }
 
@@ -114,7 +116,7 @@ std::expected<void, std::string> LinuxExecutor::CheckMbr() const {
 
 // The tree as the drive will hold it, with the root's menu made to run
 // under this machine's loader; refused when FAT cannot hold it.
-std::expected<void, std::string> LinuxExecutor::PlanTree() {
+std::expected<void, std::string> LinuxExecutor::PlanSource() {
     std::error_code ec;
     const auto ldlinux = fs::file_size(settings_.modules_dir / "ldlinux.c32", ec);
     const LayoutRules rules{
@@ -122,23 +124,13 @@ std::expected<void, std::string> LinuxExecutor::PlanTree() {
         true,
         0,
         ""};
-    layout_ = PlanDriveLayout(settings_.source, BuildSteps(), rules);
-    if (!layout_.faults.empty()) {
-        std::string refusal = DescribeFaults(layout_.faults);
-        const bool parts_missing = std::any_of(
-            layout_.faults.begin(), layout_.faults.end(),
-            [](const TreeFault& fault) { return fault.kind == TreeFaultKind::kMissingPart; });
-        if (parts_missing) {
-            refusal.push_back('\n');
-            refusal.append(
-                FormatText(Tr(texts::kSourceHint), {{"source", settings_.source.string()}}));
-        }
-        return std::unexpected(std::move(refusal));
-    }
+    auto plan = PlanTree(settings_.source, rules,
+                         FormatText(Tr(texts::kSourceHint), {{"source", settings_.source.string()}}));
+    if (!plan) return std::unexpected(std::move(plan.error()));
+    layout_ = std::move(plan->layout);
+    const BootChainReport& boot = plan->boot;
 
-    const DriveReader read = LayoutReader(layout_);
-    const BootChainReport boot = CheckBootChain(read);
-    auto modules = PlanMenuModules(boot, read, settings_.modules_dir);
+    auto modules = PlanMenuModules(boot, LayoutReader(layout_), settings_.modules_dir);
     if (!modules) return std::unexpected(std::move(modules.error()));
     menu_ = std::move(*modules);
     for (const DriveEntry& file : menu_.root_files) {
@@ -153,15 +145,7 @@ std::expected<void, std::string> LinuxExecutor::PlanTree() {
         }
     }
 
-    warnings_.clear();
-    if (menu_.root_files.empty()) {
-        for (std::string warning : {DescribeMissingMenu(boot), DescribeMissingLibraries(boot)}) {
-            if (!warning.empty()) warnings_.push_back(std::move(warning));
-        }
-    }
-    if (std::string missing = DescribeMissingBootFiles(boot); !missing.empty()) {
-        warnings_.push_back(std::move(missing));
-    }
+    warnings_ = BootChainWarnings(boot, !menu_.root_files.empty());
     if (std::string boot_code = MissingBootCode(); !boot_code.empty()) {
         warnings_.push_back(std::move(boot_code));
     }
@@ -417,6 +401,8 @@ void LinuxExecutor::Finish() {
         ::unlink(settings_.target.c_str());
     }
 }
+
+std::string LinuxExecutor::SourceName(const Step& step) const { return step.source; }
 
 std::string LinuxExecutor::TargetName(const Step& step) const {
     if (step.kind == StepKind::kInstallLoader) return settings_.target;

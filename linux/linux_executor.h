@@ -45,6 +45,7 @@ public:
     std::expected<void, std::string> Prepare() override;
     StepResult Run(const Step& step) override;
     void Finish() override;
+    std::string SourceName(const Step& step) const override;
     std::string TargetName(const Step& step) const override;
 
     // What will be written where, for the confirmation; after Check().
@@ -53,7 +54,7 @@ public:
 private:
     std::expected<void, std::string> CheckTools() const;
     std::expected<void, std::string> CheckMbr() const;
-    std::expected<void, std::string> PlanTree();
+    std::expected<void, std::string> PlanSource();
     std::string MissingBootCode() const;
     std::expected<void, std::string> CheckTargetHolds();
     std::expected<void, std::string> PlanFreshVolume(std::uint64_t disk_bytes);

@@ -13,6 +13,8 @@ void AnnouncingExecutor::Announce(int step_number) const {
 
 std::expected<void, std::string> AnnouncingExecutor::Check() { return inner_.Check(); }
 
+std::vector<std::string> AnnouncingExecutor::Warnings() const { return inner_.Warnings(); }
+
 std::expected<void, std::string> AnnouncingExecutor::Prepare() {
     Announce(kWriteInstallerStep);
     return inner_.Prepare();

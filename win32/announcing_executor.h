@@ -17,6 +17,7 @@ public:
     AnnouncingExecutor(StepExecutor& inner, std::function<void(int)> announce);
 
     std::expected<void, std::string> Check() override;
+    std::vector<std::string> Warnings() const override;
     std::expected<void, std::string> Prepare() override;
     StepResult Run(const Step& step) override;
     void Finish() override;

@@ -7,7 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "core/layout_checks.h"
+#include "core/fault_messages.h"
+#include "core/target_fit.h"
 #include "win32/drive_designation.h"
 
 namespace brinlo::win32 {

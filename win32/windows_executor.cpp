@@ -5,9 +5,11 @@
 #include <filesystem>
 
 #include "core/boot_chain.h"
-#include "core/layout_checks.h"
+#include "core/fault_messages.h"
+#include "core/layout_views.h"
+#include "core/target_fit.h"
 #include "core/text_format.h"
-#include "core/tree_check.h"
+#include "core/tree_plan.h"
 #include "win32/copy_exit_codes.h"
 #include "win32/drive_contents.h"
 #include "win32/extract_resource_file.h"
@@ -84,23 +86,12 @@ std::expected<void, std::string> WindowsExecutor::CheckTree() {
         false,
         kMaxPathUnits,
         drive_.text()};
-    layout_ = PlanDriveLayout(source, BuildSteps(), rules);
-    if (!layout_.faults.empty()) {
-        std::string refusal = DescribeFaults(layout_.faults);
-        for (const TreeFault& fault : layout_.faults) {
-            if (fault.kind != TreeFaultKind::kMissingPart) continue;
-            refusal.push_back('\n');
-            refusal.append(FormatText(texts::kSourceHint, {{"folder", Narrow(source.wstring())}}));
-            break;
-        }
-        return std::unexpected(std::move(refusal));
-    }
-    const BootChainReport boot = CheckBootChain(LayoutReader(layout_));
-    if (auto runs = CheckLegacyLoaderRuns(boot); !runs) return runs;
-    warnings_.clear();
-    for (std::string warning : {DescribeMissingMenu(boot), DescribeMissingBootFiles(boot)}) {
-        if (!warning.empty()) warnings_.push_back(std::move(warning));
-    }
+    auto plan = PlanTree(source, rules,
+                         FormatText(texts::kSourceHint, {{"folder", Narrow(source.wstring())}}));
+    if (!plan) return std::unexpected(std::move(plan.error()));
+    layout_ = std::move(plan->layout);
+    if (auto runs = CheckLegacyLoaderRuns(plan->boot); !runs) return runs;
+    warnings_ = BootChainWarnings(plan->boot, false);
     return {};
 }
 

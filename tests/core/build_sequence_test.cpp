@@ -37,6 +37,7 @@ public:
         return it == results.end() ? StepResult{} : it->second;
     }
     void Finish() override { log.push_back("finish"); }
+    std::string SourceName(const Step& step) const override { return step.source; }
     std::string TargetName(const Step& step) const override { return "R:" + step.target; }
 };
 

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/drive_layout.h"
-#include "core/layout_checks.h"
-#include "core/tree_check.h"
+#include "core/fault_messages.h"
+#include "core/target_fit.h"
+#include "core/layout_views.h"
 #include "linux/child_environment.h"
 #include "linux/fat_reader.h"
 #include "linux/mtools_commands.h"

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/texts.h"
+#include "core/translation.h"
 #include "tests/support/recording_prompter.h"
 
 namespace brinlo::win32 {
@@ -18,6 +20,10 @@ public:
     std::expected<void, std::string> Check() override {
         log_.push_back("check");
         return {};
+    }
+    std::vector<std::string> Warnings() const override {
+        log_.push_back("warnings");
+        return warnings;
     }
     std::expected<void, std::string> Prepare() override {
         log_.push_back("prepare");
@@ -32,6 +38,7 @@ public:
     std::string TargetName(const Step& step) const override { return "dst:" + step.target; }
 
     int failing = 0;
+    std::vector<std::string> warnings;
 
 private:
     std::vector<std::string>& log_;
@@ -45,7 +52,7 @@ TEST(AnnouncingExecutorTest, AnnouncesEachStepJustBeforeItRuns) {
     test::RecordingPrompter prompter{true};
     ASSERT_EQ(RunBuildSequence(announcing, prompter, "?"), Outcome::kSucceeded);
     EXPECT_EQ(log,
-              (std::vector<std::string>{"check", "step 2", "prepare", "step 3", "run 3", "step 4",
+              (std::vector<std::string>{"check", "warnings", "step 2", "prepare", "step 3", "run 3", "step 4",
                                         "run 4", "step 5", "run 5", "step 6", "run 6", "step 7",
                                         "run 7", "step 8", "run 8", "step 9", "run 9", "finish"}));
 }
@@ -66,6 +73,26 @@ TEST(AnnouncingExecutorTest, PassesResultsAndNamesOnUnchanged) {
         test::RecordingPrompter::Entry(
             "error", "制作失败",
             "第 7 步（复制文件夹 src:server 到 dst:/els/server/）失败，退出码 1，制作已停止。"));
+}
+
+// Every hook of the interface reaches the executor it wraps: what the
+// checks found is shown, not dropped on the way.
+TEST(AnnouncingExecutorTest, ForwardsEveryHook) {
+    std::vector<std::string> log;
+    LoggingExecutor inner{log};
+    inner.warnings = {"menu entry 'install' boots /linux/vmlinuz, which is missing"};
+    AnnouncingExecutor announcing{inner, {}};
+    test::RecordingPrompter prompter{false};
+    EXPECT_EQ(RunBuildSequence(announcing, prompter, "?"), Outcome::kDeclined);
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown.front(), test::RecordingPrompter::Entry("warn", Tr(texts::kWarningCaption),
+                                                                     inner.warnings.front()));
+    EXPECT_EQ(announcing.Warnings(), inner.warnings);
+    EXPECT_TRUE(announcing.Check());
+    EXPECT_TRUE(announcing.Prepare());
+    announcing.Finish();
+    EXPECT_EQ(log, (std::vector<std::string>{"check", "warnings", "warnings", "check", "prepare",
+                                             "finish"}));
 }
 
 }  // namespace

@@ -55,9 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ExitCodeMeaningTest, FollowsTheStepsFailureMessage) {
     struct Names final : StepExecutor {
         std::expected<void, std::string> Check() override { return {}; }
+        std::vector<std::string> Warnings() const override { return {}; }
         std::expected<void, std::string> Prepare() override { return {}; }
         StepResult Run(const Step&) override { return {}; }
         void Finish() override {}
+        std::string SourceName(const Step& step) const override { return step.source; }
         std::string TargetName(const Step& step) const override { return "F:" + step.target; }
     } names;
     const Step& step = StepFor(StepRole::kServerFolder);

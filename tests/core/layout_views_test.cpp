@@ -1,6 +1,6 @@
 // Each step's share of the layout, the drive-to-be as the loader reads it,
 // and the space check, on a small tree in a scratch folder.
-#include "core/tree_check.h"
+#include "core/layout_views.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/layout_checks.h"
+#include "core/target_fit.h"
 #include "tests/support/scratch_files.h"
 
 namespace brinlo {

@@ -1,6 +1,4 @@
-#include "core/tree_check.h"
-
-#include "core/translation.h"
+#include "core/layout_views.h"
 
 #include <fstream>
 #include <iterator>
@@ -8,11 +6,7 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "core/byte_units.h"
 #include "core/fat_names.h"
-#include "core/layout_checks.h"
-#include "core/text_format.h"
-#include "core/texts.h"
 
 namespace brinlo {
 namespace {
@@ -94,15 +88,6 @@ DriveLayout StepLayout(const DriveLayout& layout, const Step& step) {
         part.bytes += entry.size;
     }
     return part;
-}
-
-std::expected<void, std::string> CheckSpace(const DriveLayout& layout, std::uint32_t cluster_bytes,
-                                            std::uint64_t free_bytes, std::string_view target) {
-    const std::uint64_t needed = ClustersNeeded(layout, cluster_bytes) * cluster_bytes;
-    if (needed <= free_bytes) return {};
-    return std::unexpected(FormatText(
-        Tr(texts::kNoSpace),
-        {{"target", target}, {"needed", FormatBytes(needed)}, {"free", FormatBytes(free_bytes)}}));
 }
 
 }  // namespace brinlo

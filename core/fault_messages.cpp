@@ -1,21 +1,17 @@
-#include "core/layout_checks.h"
+#include "core/fault_messages.h"
 
-#include "core/translation.h"
-
-#include <algorithm>
 #include <array>
 #include <string_view>
-#include <unordered_map>
 
 #include "core/text_format.h"
 #include "core/texts.h"
+#include "core/translation.h"
 #include "core/utf8.h"
 
 namespace brinlo {
 namespace {
 
 constexpr std::size_t kNamedPerGroup = 5;
-constexpr std::uint64_t kRecordBytes = 32;
 
 // A path as the user may read it: control characters and bytes that are
 // not UTF-8 are shown as \xNN instead of garbling the message.
@@ -100,11 +96,6 @@ constexpr std::array kFaultGroups{
     FaultGroup{TreeFaultKind::kUnreadable, texts::kFaultUnreadable},
 };
 
-std::string ParentPart(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string{} : std::string(path.substr(0, slash));
-}
-
 }  // namespace
 
 std::string DescribeFaults(const std::vector<TreeFault>& faults) {
@@ -122,55 +113,6 @@ std::string DescribeFaults(const std::vector<TreeFault>& faults) {
     }
     if (message.empty()) return {};
     return std::string(Tr(texts::kFaultsIntro)) + message;
-}
-
-std::uint64_t ClustersNeeded(const DriveLayout& layout, std::uint32_t cluster_bytes) {
-    const std::uint64_t cluster = std::max<std::uint64_t>(cluster_bytes, 1);
-    const auto clusters = [cluster](std::uint64_t bytes) {
-        return (bytes + cluster - 1) / cluster;
-    };
-    // Directory records per folder, by drive path; the root is "".
-    std::unordered_map<std::string, std::uint64_t> records{{"", 0}};
-    std::uint64_t total = 0;
-    for (const DriveEntry& entry : layout.entries) {
-        if (entry.folder) {
-            records[entry.drive_path] += 2;  // "." and ".."
-        } else {
-            total += clusters(entry.size);
-        }
-        const std::string_view name =
-            std::string_view(entry.drive_path).substr(entry.drive_path.rfind('/') + 1);
-        records[ParentPart(entry.drive_path)] += DirectoryEntriesFor(name);
-    }
-    for (const auto& [path, count] : records) total += clusters(count * kRecordBytes);
-    return total;
-}
-
-std::vector<TreeFault> KindConflicts(
-    const DriveLayout& layout,
-    const std::function<EntryKind(const std::string& drive_path)>& on_target) {
-    std::vector<TreeFault> conflicts;
-    for (const DriveEntry& entry : layout.entries) {
-        const EntryKind there = on_target(entry.drive_path);
-        if (there == (entry.folder ? EntryKind::kFile : EntryKind::kFolder)) {
-            conflicts.push_back({TreeFaultKind::kClash, entry.drive_path, {}, NameFault::kNone});
-        }
-    }
-    return conflicts;
-}
-
-std::vector<std::string> MissingOrShort(
-    const DriveLayout& layout,
-    const std::function<std::optional<FoundEntry>(const std::string& drive_path)>& on_target) {
-    std::vector<std::string> missing;
-    for (const DriveEntry& entry : layout.entries) {
-        if (!entry.folder && entry.source.empty()) continue;  // the tools' own file
-        const std::optional<FoundEntry> found = on_target(entry.drive_path);
-        const bool as_expected =
-            found && found->folder == entry.folder && (entry.folder || found->size == entry.size);
-        if (!as_expected) missing.push_back(entry.drive_path);
-    }
-    return missing;
 }
 
 std::string NamedPaths(const std::vector<std::string>& paths) {

@@ -1,26 +1,29 @@
-// Judgements over a planned drive layout: the user's message for its
-// faults, the space it needs, and how it fits what the drive already holds
-// or holds once the steps are done.
+// How a planned layout fits the target: the clusters it takes, whether
+// they are free, whether what the target holds stands in the way, and
+// whether a step left what it should.
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/drive_layout.h"
 
 namespace brinlo {
 
-// A Chinese message grouped by kind, naming up to five paths of each.
-// Empty when there are no faults.
-std::string DescribeFaults(const std::vector<TreeFault>& faults);
-
 // Clusters the layout takes on a fresh drive: every file rounded up (an
 // empty one takes none) and every folder's directory, "." and ".."
 // included; the root's directory as a folder without those two.
 std::uint64_t ClustersNeeded(const DriveLayout& layout, std::uint32_t cluster_bytes);
+
+// Refuses when the layout needs more clusters than the target has free,
+// naming both figures.
+std::expected<void, std::string> CheckSpace(const DriveLayout& layout, std::uint32_t cluster_bytes,
+                                            std::uint64_t free_bytes, std::string_view target);
 
 enum class EntryKind { kNone, kFile, kFolder };
 
@@ -42,12 +45,5 @@ struct FoundEntry {
 std::vector<std::string> MissingOrShort(
     const DriveLayout& layout,
     const std::function<std::optional<FoundEntry>(const std::string& drive_path)>& on_target);
-
-// A Chinese message naming up to five of the paths and how many there are.
-std::string DescribeMissing(const std::vector<std::string>& paths);
-
-// Up to five of the paths, quoted, and how many there are in all, for a
-// message of the caller's own.
-std::string NamedPaths(const std::vector<std::string>& paths);
 
 }  // namespace brinlo

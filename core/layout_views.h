@@ -1,10 +1,8 @@
-// What both platforms check before writing and read back after, on top of
-// the planned layout: the drive-to-be as the loader will read it, each
-// step's share of the layout, and the space the whole needs.
+// Views of a planned layout that both platforms read: the one key under
+// which FAT takes two drive paths as the same, the drive-to-be as the
+// loader will read it, and each step's share.
 #pragma once
 
-#include <cstdint>
-#include <expected>
 #include <string>
 #include <string_view>
 
@@ -26,10 +24,5 @@ DriveReader LayoutReader(const DriveLayout& layout);
 // the folder a folder step fills with everything below it and the folders
 // made on the way to it.
 DriveLayout StepLayout(const DriveLayout& layout, const Step& step);
-
-// Refuses when the layout needs more clusters than the target has free,
-// naming both figures.
-std::expected<void, std::string> CheckSpace(const DriveLayout& layout, std::uint32_t cluster_bytes,
-                                            std::uint64_t free_bytes, std::string_view target);
 
 }  // namespace brinlo

@@ -1,0 +1,45 @@
+#include "core/tree_plan.h"
+
+#include <algorithm>
+
+#include "core/build_plan.h"
+#include "core/fault_messages.h"
+#include "core/layout_views.h"
+
+namespace brinlo {
+
+std::expected<TreePlan, std::string> PlanTree(const std::filesystem::path& source,
+                                              const LayoutRules& rules,
+                                              std::string_view source_hint) {
+    TreePlan plan;
+    plan.layout = PlanDriveLayout(source, BuildSteps(), rules);
+    const std::vector<TreeFault>& faults = plan.layout.faults;
+    if (!faults.empty()) {
+        std::string refusal = DescribeFaults(faults);
+        const bool part_missing = std::any_of(faults.begin(), faults.end(), [](const auto& fault) {
+            return fault.kind == TreeFaultKind::kMissingPart;
+        });
+        if (part_missing) {
+            refusal.push_back('\n');
+            refusal.append(source_hint);
+        }
+        return std::unexpected(std::move(refusal));
+    }
+    plan.boot = CheckBootChain(LayoutReader(plan.layout));
+    return plan;
+}
+
+std::vector<std::string> BootChainWarnings(const BootChainReport& boot, bool menu_supplied) {
+    std::vector<std::string> warnings;
+    if (!menu_supplied) {
+        for (std::string warning : {DescribeMissingMenu(boot), DescribeMissingLibraries(boot)}) {
+            if (!warning.empty()) warnings.push_back(std::move(warning));
+        }
+    }
+    if (std::string missing = DescribeMissingBootFiles(boot); !missing.empty()) {
+        warnings.push_back(std::move(missing));
+    }
+    return warnings;
+}
+
+}  // namespace brinlo

@@ -1,0 +1,33 @@
+// The source tree planned once for both platforms: walked as FAT will hold
+// it, refused with every fault named, and its boot chain read from the
+// drive-to-be.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/boot_chain.h"
+#include "core/drive_layout.h"
+
+namespace brinlo {
+
+struct TreePlan {
+    DriveLayout layout;
+    BootChainReport boot;
+};
+
+// The refusal names the faults; when a part is missing, `source_hint`
+// follows, as it tells where the tool looked and how to point it elsewhere.
+std::expected<TreePlan, std::string> PlanTree(const std::filesystem::path& source,
+                                              const LayoutRules& rules,
+                                              std::string_view source_hint);
+
+// What the boot chain lacks that does not stop the run: the menu and its
+// libraries (unless the platform supplies them) and the files menu
+// entries boot. Each entry one message.
+std::vector<std::string> BootChainWarnings(const BootChainReport& boot, bool menu_supplied);
+
+}  // namespace brinlo
