@@ -21,23 +21,21 @@ constexpr std::string_view kLoaderOemName = "SYSLINUX";
 
 }  // namespace
 
-std::expected<DriveContents, std::string> DriveContents::Read(const std::string& target,
+std::expected<DriveContents, std::string> DriveContents::Read(const fat::BlockDevice& device,
                                                               std::uint64_t offset) {
     DriveContents contents;
-    if (auto loaded = contents.Load(target, offset); !loaded) {
-        return std::unexpected(loaded.error());
-    }
+    if (auto loaded = contents.Load(device, offset); !loaded) return std::unexpected(loaded.error());
     return contents;
 }
 
-std::expected<void, std::string> DriveContents::Load(const std::string& target,
+std::expected<void, std::string> DriveContents::Load(const fat::BlockDevice& device,
                                                      std::uint64_t offset) {
-    const auto volume = FatVolume::Open(target, offset);
+    const auto volume = fat::FatVolume::Open(device, offset);
     if (!volume) return std::unexpected(volume.error());
     const auto entries = volume->Walk();
     if (!entries) return std::unexpected(entries.error());
     entries_.clear();
-    for (const FatEntry& entry : *entries) {
+    for (const fat::FatEntry& entry : *entries) {
         entries_[DrivePathKey(entry.path)] = FoundEntry{entry.folder, entry.size};
     }
     return {};
@@ -55,13 +53,6 @@ EntryKind DriveContents::KindOf(const std::string& drive_path) const {
     return found->folder ? EntryKind::kFolder : EntryKind::kFile;
 }
 
-std::expected<void, std::string> CheckWritten(const std::string& target, std::uint64_t offset,
-                                              const DriveLayout& expected) {
-    DriveContents contents;
-    if (auto loaded = contents.Load(target, offset); !loaded) return loaded;
-    return CheckWritten(contents, expected);
-}
-
 std::expected<void, std::string> CheckWritten(const DriveContents& contents,
                                               const DriveLayout& expected) {
     const std::vector<std::string> missing =
@@ -70,39 +61,44 @@ std::expected<void, std::string> CheckWritten(const DriveContents& contents,
     return std::unexpected(DescribeMissing(missing));
 }
 
-std::expected<void, std::string> CheckLoaderInstalled(const std::string& target,
+// The loader's files lie in the root, so only the root is read, however
+// large the volume.
+std::expected<void, std::string> CheckLoaderInstalled(const fat::BlockDevice& device,
                                                       std::uint64_t offset) {
-    const auto contents = DriveContents::Read(target, offset);
-    if (!contents) return std::unexpected(contents.error());
+    const auto volume = fat::FatVolume::Open(device, offset);
+    if (!volume) return std::unexpected(volume.error());
+    const auto root = volume->List("/");
+    if (!root) return std::unexpected(root.error());
     std::vector<std::string> missing;
     for (const char* file : kLoaderFiles) {
-        const auto found = contents->Find(file);
-        if (!found || found->folder || found->size == 0) missing.emplace_back(file);
+        const std::string key = DrivePathKey(file);
+        const bool there = std::any_of(root->begin(), root->end(), [&](const fat::FatEntry& entry) {
+            return !entry.folder && entry.size > 0 && DrivePathKey(entry.path) == key;
+        });
+        if (!there) missing.emplace_back(file);
     }
     if (!missing.empty()) {
         return std::unexpected(
             FormatText(Tr(texts::kLoaderFilesMissing), {{"list", NamedPaths(missing)}}));
     }
-    const auto volume = FatVolume::Open(target, offset);
-    const auto sector = volume ? volume->BootSector()
-                               : std::expected<std::array<std::uint8_t, 512>, std::string>(
-                                     std::unexpected(volume.error()));
+    const auto sector = volume->BootSector();
     if (!sector) return std::unexpected(sector.error());
     if (std::memcmp(sector->data() + 3, kLoaderOemName.data(), kLoaderOemName.size()) != 0) {
-        return std::unexpected(FormatText(Tr(texts::kLoaderNotInBootSector), {{"target", target}}));
+        return std::unexpected(
+            FormatText(Tr(texts::kLoaderNotInBootSector), {{"target", device.Name()}}));
     }
     return {};
 }
 
 std::expected<void, std::string> CompareContents(
-    const std::string& target, std::uint64_t offset, const DriveLayout& layout,
+    const fat::BlockDevice& device, std::uint64_t offset, const DriveLayout& layout,
     const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress) {
-    const auto volume = FatVolume::Open(target, offset);
+    const auto volume = fat::FatVolume::Open(device, offset);
     if (!volume) return std::unexpected(volume.error());
     const auto walked = volume->Walk();
     if (!walked) return std::unexpected(walked.error());
-    std::unordered_map<std::string, const FatEntry*> on_drive;
-    for (const FatEntry& entry : *walked) on_drive[DrivePathKey(entry.path)] = &entry;
+    std::unordered_map<std::string, const fat::FatEntry*> on_drive;
+    for (const fat::FatEntry& entry : *walked) on_drive[DrivePathKey(entry.path)] = &entry;
 
     std::vector<std::string> different;
     std::uint64_t bytes = 0;

@@ -1,10 +1,11 @@
-// Runs the plan on Linux against a FAT partition or a disk image: mtools
-// for the copies, the system's syslinux installer for the boot step, and
-// the in-process FAT reader to check what each step left on the target.
+// Runs the plan on Linux against a FAT partition, a disk or a disk image:
+// the target strategy writes, the system's syslinux installs the loader,
+// and the in-process FAT reader checks what each step left on the target.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,13 +14,10 @@
 #include "core/drive_layout.h"
 #include "linux/child_process.h"
 #include "linux/drive_readback.h"
-#include "linux/fresh_disk.h"
-#include "linux/mbr_writer.h"
 #include "linux/menu_modules.h"
 #include "linux/progress_report.h"
 #include "linux/system_paths.h"
-#include "linux/target_checks.h"
-#include "linux/target_lock.h"
+#include "linux/target_strategy.h"
 
 namespace brinlo::linux_port {
 
@@ -56,24 +54,12 @@ private:
     std::expected<void, std::string> CheckMbr() const;
     std::expected<void, std::string> PlanSource();
     std::string MissingBootCode() const;
-    std::expected<void, std::string> CheckTargetHolds();
-    std::expected<void, std::string> PlanFreshVolume(std::uint64_t disk_bytes);
-    std::expected<void, std::string> WriteFreshImage();
     // What a step writes; the menu step also the modules the root needs.
     DriveLayout StepFiles(const Step& step) const;
-    // The disk that holds the partition target.
-    std::string DiskPath() const;
-    // Where the volume starts in the target.
-    std::uint64_t Offset() const;
-    // The target as the helper programs get it: the open descriptor the
-    // lock holds, never the name the user typed.
-    int TargetFd() const;
-    static std::string TargetFdPath();
-    std::string ToolTarget() const;
+    Target& target() const { return *strategy_->target(); }
 
     StepResult RunStep(const Step& step);
-    // What the target holds when a run stops early, for the user.
-    std::string TargetState() const;
+    std::string InterruptedText(int signal_number) const;
     StepResult Verify(const Step& step);
     std::expected<void, std::string> CheckStepWritten(const DriveLayout& part);
     StepResult InstallLoader();
@@ -81,16 +67,11 @@ private:
     ExecutorSettings settings_;
     ProgressReport& progress_;
     Environment env_;
-    std::optional<TargetFacts> facts_;
-    std::optional<TargetLock> lock_;               // held from the checks to the end
-    DriveLayout layout_;                           // everything the steps write
-    std::optional<FreshDisk> fresh_;               // a new image or disk, planned to the cluster
-    std::optional<DriveContents> fresh_contents_;  // what it holds, read once
-    DiskInfo disk_info_;                           // the disk --format erases
-    bool created_ = false;                         // this run made the image file
-    MenuModules menu_;                             // the root's menu modules, when replaced
+    std::unique_ptr<TargetStrategy> strategy_;
+    DriveLayout layout_;                     // everything the steps write
+    std::optional<DriveContents> contents_;  // what the volume holds, while nothing changes it
+    MenuModules menu_;                       // the root's menu modules, when replaced
     std::vector<std::string> warnings_;
-    std::uint64_t free_bytes_ = 0;
 };
 
 }  // namespace brinlo::linux_port

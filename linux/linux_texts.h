@@ -28,6 +28,8 @@ inline constexpr std::string_view kNotRemovable = "不可移动";
 inline constexpr std::string_view kUnknownModel = "型号不明";
 inline constexpr std::string_view kTargetBusy =
     "目标 {target} 正在被另一个 brinlo-usb 写入，请等它结束后再试。";
+inline constexpr std::string_view kTargetInUse =
+    "目标 {target} 正被其他程序占用（可能已挂载，或被另一个程序独占打开），请先关闭它再试。";
 inline constexpr std::string_view kTargetNotWritable =
     "没有写入目标 {target} 的权限（写分区一般需要 root 权限）。";
 inline constexpr std::string_view kTargetMounted =
@@ -65,11 +67,6 @@ inline constexpr std::string_view kBadImageSize =
     "镜像大小 {size} 太小：FAT32 镜像至少要 {minimum}。";
 inline constexpr std::string_view kImageNotCreated = "无法创建镜像文件 {target}：{reason}";
 inline constexpr std::string_view kMbrNotWritten = "无法写入 MBR：{reason}";
-inline constexpr std::string_view kMbrNotBootCode = "{path}：不是 MBR 引导代码";
-inline constexpr std::string_view kMbrNotPrimary = "{path}：只有主分区（1 到 4）可以设为活动分区";
-inline constexpr std::string_view kMbrUnreadable = "{path}：无法读取第一个扇区";
-inline constexpr std::string_view kMbrNoTable = "{path}：没有 MBR 分区表";
-inline constexpr std::string_view kMbrSystemError = "{path}：{reason}";
 
 inline constexpr std::string_view kNoBootCode =
     "磁盘 {disk} 的 MBR 里没有引导代码，BIOS 可能无法从它启动；加上 --mbr 可以写入 SYSLINUX 的 "
@@ -200,82 +197,5 @@ inline constexpr std::string_view kHelp =
     "每一步之后都会直接读取 TARGET 的 FAT 检查结果，只有检查通过才会报告成功。\n"
     "\n"
     "退出码：0 表示每一步都成功；1 表示被拒绝、被取消或某一步失败；2 表示用法错误。\n";
-
-// Reading a FAT volume back.
-inline constexpr std::string_view kFatCannotOpen = "无法打开 {path}：{reason}";
-inline constexpr std::string_view kFatCannotRead = "无法读取 {path}：{reason}";
-inline constexpr std::string_view kFatUnexpectedEnd = "文件在读取位置 {at} 之前就结束了";
-inline constexpr std::string_view kFatNotImage = "{path} 既不是镜像文件，也不是块设备。";
-inline constexpr std::string_view kFatNotFat =
-    "{path}（偏移 {offset}）不是 FAT 文件系统：{reason}。";
-inline constexpr std::string_view kFatBeyondEnd =
-    "{path} 上的 FAT 文件系统（偏移 {offset}，{bytes} 字节）超出了文件或设备的末尾（{size} "
-    "字节），镜像可能不完整。";
-
-// Why a boot sector is not taken for FAT (the {reason} above).
-inline constexpr std::string_view kFatTooShort = "不足一个扇区";
-inline constexpr std::string_view kFatNoSignature = "引导扇区没有 FAT 的跳转指令或 55 AA 标记";
-inline constexpr std::string_view kFatBadSectorSize = "每扇区字节数 {value} 无效";
-inline constexpr std::string_view kFatBadClusterSize = "每簇扇区数 {value} 无效";
-inline constexpr std::string_view kFatNoReserved = "保留扇区数或 FAT 表个数为 0";
-inline constexpr std::string_view kFatBadSizes = "FAT 表或总扇区数与卷的布局不符";
-inline constexpr std::string_view kFatBadRootEntries = "根目录项数 {value} 与 FAT 类型不符";
-inline constexpr std::string_view kFatBadActiveFat = "当前使用的 FAT 表编号 {value} 不存在";
-inline constexpr std::string_view kFatSmallFat = "FAT 表容纳不下全部 {value} 个簇";
-inline constexpr std::string_view kFatBadRootCluster = "根目录起始簇 {value} 无效";
-
-inline constexpr std::string_view kFatFileBroken = "文件 {file} 已损坏：{reason}。";
-inline constexpr std::string_view kFatFolderBroken = "文件夹 {folder} 已损坏：{reason}。";
-// Why a cluster chain is broken (the {reason} above).
-inline constexpr std::string_view kFatChainLoop = "簇链形成了循环";
-inline constexpr std::string_view kFatChainOutside = "簇链指向卷外的簇 {value}";
-inline constexpr std::string_view kFatChainFree = "簇链中的簇 {value} 在 FAT 中标为空闲";
-inline constexpr std::string_view kFatChainBad = "簇链中的簇 {value} 在 FAT 中标为坏簇";
-inline constexpr std::string_view kFatChainShort = "簇链只有 {value} 字节，比文件大小短";
-inline constexpr std::string_view kFatFolderTooBig = "文件夹超过 65536 个目录项";
-inline constexpr std::string_view kFatFolderCycle = "它指回了已经读过的文件夹（目录循环）";
-inline constexpr std::string_view kFatFolderNoCluster = "文件夹没有起始簇";
-
-inline constexpr std::string_view kFatNotFound = "FAT 卷上找不到 {path}。";
-inline constexpr std::string_view kFatNotFolder = "{path} 不是文件夹。";
-inline constexpr std::string_view kFatNotFile = "{path} 是文件夹，不是文件。";
-
-// Writing a fresh FAT32 volume.
-inline constexpr std::string_view kFatNoRoom =
-    "FAT32 卷空间不足：这些文件和文件夹需要 {needed}（{needed_bytes} 字节），卷上只有 "
-    "{available}（{available_bytes} 字节）。";
-inline constexpr std::string_view kFatClusterCount =
-    "{size} 的卷按每簇 {cluster} 字节有 {clusters} 个簇，而 FAT32 要求 65525 到 268435445 个簇"
-    "（卷至少约 33 MiB）。";
-inline constexpr std::string_view kFatBadCluster =
-    "簇大小 {cluster} 无效：应为 512 到 65536 之间的 2 的幂。";
-inline constexpr std::string_view kFatBadOffset = "卷的起始位置 {offset} 不是 512 字节的整数倍。";
-inline constexpr std::string_view kFatBadLabel =
-    "卷标 {label} 无效：最多 11 个字符，只能用英文字母、数字、空格和 !#$%&'()-@^_`{}~，"
-    "且不能以空格开头。";
-inline constexpr std::string_view kFatBadPath = "内部错误：路径 {path} 无效（{reason}）。";
-inline constexpr std::string_view kFatNoParent = "上级文件夹不在它前面";
-inline constexpr std::string_view kFatNoSource = "文件没有来源";
-inline constexpr std::string_view kFatNotAbsolute = "不是以 / 开头的完整路径";
-inline constexpr std::string_view kFatDuplicate =
-    "内部错误：文件夹 {folder} 中 {name} 出现了两次（FAT 不区分大小写）。";
-inline constexpr std::string_view kFatBadName = "名称 {path} 不能写入 FAT：{reason}。";
-inline constexpr std::string_view kFatNameEmpty = "名称为空";
-inline constexpr std::string_view kFatNameNotUtf8 = "不是有效的 UTF-8 编码";
-inline constexpr std::string_view kFatNameTooLong = "超过 255 个 UTF-16 字符";
-inline constexpr std::string_view kFatNameBadChar =
-    "含有 FAT 不允许的字符（控制字符或 \" * / : < > ? \\ |）";
-inline constexpr std::string_view kFatNameTrailing = "以点或空格结尾";
-inline constexpr std::string_view kFatFileTooLarge =
-    "文件 {path} 有 {size}，FAT32 上的单个文件最大为 4 GiB 减 1 字节。";
-inline constexpr std::string_view kFatFolderTooLarge =
-    "文件夹 {path} 的条目太多：FAT 文件夹最多有 65536 个目录项，这里需要 {slots} 个。";
-inline constexpr std::string_view kFatSourceUnreadable = "无法读取 {path}：{reason}";
-inline constexpr std::string_view kFatSourceChanged =
-    "文件 {path} 的大小变了（原为 {planned} 字节，现在是 {now} 字节），请在它不再改变时重新运行。";
-inline constexpr std::string_view kFatTargetTooSmall =
-    "目标只有 {size}，放不下从第 {offset} 字节开始、大小为 {volume} 的卷。";
-inline constexpr std::string_view kFatWriteFailed = "写入目标失败（第 {offset} 字节处）：{reason}";
-inline constexpr std::string_view kFatSyncFailed = "把数据写入目标时出错：{reason}";
 
 }  // namespace brinlo::linux_port::texts

@@ -1,15 +1,18 @@
 #include "linux/sequential_writer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "core/byte_units.h"
 #include "core/text_format.h"
 #include "core/translation.h"
-#include "linux/linux_texts.h"
+#include "fat/fat_texts.h"
+#include "linux/unique_fd.h"
 
 namespace brinlo::linux_port {
 namespace {
@@ -22,8 +25,52 @@ constexpr std::uint64_t kWritebackStretch = 8 << 20;
 constexpr std::uint64_t kShortestHole = 64 << 10;
 // The kernel copies at most this much per call, for progress and writeback.
 constexpr std::uint64_t kKernelCopyStep = 8 << 20;
+// Below this the kernel's copy is not worth the flush it needs first.
+constexpr std::uint64_t kKernelCopyMin = 1 << 20;
+// Below this a file is read whole in one call, one byte more than planned
+// so a file that grew shows: no hole search, no size checks of their own.
+// On trees of many small files those calls cost more than the copying.
+constexpr std::size_t kSmallFile = 64 * 1024;
+
+std::string Unreadable(const std::filesystem::path& path, int error) {
+    return FormatText(Tr(fat::texts::kFatSourceUnreadable),
+                      {{"path", path.string()}, {"reason", std::strerror(error)}});
+}
+
+std::string Changed(const std::filesystem::path& path, std::uint64_t planned, std::uint64_t now) {
+    return FormatText(Tr(fat::texts::kFatSourceChanged), {{"path", path.string()},
+                                                          {"planned", std::to_string(planned)},
+                                                          {"now", std::to_string(now)}});
+}
 
 }  // namespace
+
+std::expected<SequentialWriter, std::string> SequentialWriter::Open(int fd, std::uint64_t start,
+                                                                   std::uint64_t end) {
+    const auto failed = [](std::uint64_t offset, int error) {
+        return std::unexpected(FormatText(
+            Tr(fat::texts::kFatWriteFailed),
+            {{"offset", std::to_string(offset)}, {"reason", std::strerror(error)}}));
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return failed(0, errno);
+    const bool regular = S_ISREG(st.st_mode);
+    if (regular && static_cast<std::uint64_t>(st.st_size) < end &&
+        ::ftruncate(fd, static_cast<off_t>(end)) != 0) {
+        return failed(end, errno);
+    }
+    if (!regular) {
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        if (size >= 0 && static_cast<std::uint64_t>(size) < end) {
+            return std::unexpected(
+                FormatText(Tr(fat::texts::kFatTargetTooSmall),
+                           {{"size", FormatBytes(static_cast<std::uint64_t>(size))},
+                            {"offset", std::to_string(start)},
+                            {"volume", FormatBytes(end - start)}}));
+        }
+    }
+    return SequentialWriter(fd, start, regular);
+}
 
 SequentialWriter::SequentialWriter(int fd, std::uint64_t start, bool regular_file)
     : fd_(fd),
@@ -35,7 +82,7 @@ SequentialWriter::SequentialWriter(int fd, std::uint64_t start, bool regular_fil
       waited_(start) {}
 
 std::string SequentialWriter::WriteError(std::uint64_t offset, int error) const {
-    return FormatText(Tr(texts::kFatWriteFailed),
+    return FormatText(Tr(fat::texts::kFatWriteFailed),
                       {{"offset", std::to_string(offset)}, {"reason", std::strerror(error)}});
 }
 
@@ -142,11 +189,103 @@ std::expected<std::uint64_t, std::string> SequentialWriter::CopyFrom(int source,
     return static_cast<std::uint64_t>(n);
 }
 
+std::expected<void, std::string> SequentialWriter::PutSmallFile(
+    const std::filesystem::path& path, int source, std::uint64_t size,
+    const std::function<void(std::uint64_t)>& advance) {
+    auto space = Space();
+    if (!space) return std::unexpected(space.error());
+    if (space->size() <= kSmallFile) {
+        if (auto flushed = Flush(); !flushed) return flushed;
+        space = Space();
+        if (!space) return std::unexpected(space.error());
+    }
+    // Straight into the buffer, one byte more than planned so growth shows.
+    std::size_t got = 0;
+    while (got <= kSmallFile) {
+        const ssize_t n = ::pread(source, space->data() + got, kSmallFile + 1 - got,
+                                  static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::unexpected(Unreadable(path, errno));
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got != size) return std::unexpected(Changed(path, size, got));
+    Commit(got);
+    if (advance) advance(got);
+    return {};
+}
+
+std::expected<void, std::string> SequentialWriter::PutFile(
+    const std::filesystem::path& path, std::uint64_t size,
+    const std::function<void(std::uint64_t)>& advance) {
+    UniqueFd source(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!source.valid()) return std::unexpected(Unreadable(path, errno));
+    if (size < kSmallFile) return PutSmallFile(path, source.get(), size, advance);
+    const auto size_now = [&]() -> std::uint64_t {
+        struct stat st {};
+        return ::fstat(source.get(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    };
+    if (const std::uint64_t now = size_now(); now != size) {
+        return std::unexpected(Changed(path, size, now));
+    }
+    ::posix_fadvise(source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    const auto moved = [&](std::uint64_t bytes) {
+        if (advance) advance(bytes);
+    };
+    std::uint64_t at = 0;
+    while (at < size) {
+        // Holes of a sparse source stay holes in an image.
+        off_t data = ::lseek(source.get(), static_cast<off_t>(at), SEEK_DATA);
+        if (data < 0 && errno != ENXIO && errno != EINVAL) {
+            return std::unexpected(Unreadable(path, errno));
+        }
+        if (data < 0) data = errno == ENXIO ? static_cast<off_t>(size) : static_cast<off_t>(at);
+        const std::uint64_t data_at =
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(data), size);
+        if (data_at > at) {
+            if (auto put = PutZeros(data_at - at); !put) return put;
+            moved(data_at - at);
+            at = data_at;
+            continue;
+        }
+        const off_t hole = ::lseek(source.get(), static_cast<off_t>(at), SEEK_HOLE);
+        const std::uint64_t end = hole <= static_cast<off_t>(at)
+                                      ? size
+                                      : std::min<std::uint64_t>(static_cast<std::uint64_t>(hole), size);
+        while (at < end) {
+            if (end - at >= kKernelCopyMin) {
+                auto copied = CopyFrom(source.get(), at, end - at);
+                if (!copied) return std::unexpected(copied.error());
+                if (*copied > 0) {
+                    at += *copied;
+                    moved(*copied);
+                    continue;
+                }
+            }
+            auto space = Space();
+            if (!space) return std::unexpected(space.error());
+            const auto want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(space->size(), end - at));
+            const ssize_t n = ::pread(source.get(), space->data(), want, static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return std::unexpected(Unreadable(path, errno));
+            if (n == 0) return std::unexpected(Changed(path, size, size_now()));
+            Commit(static_cast<std::size_t>(n));
+            at += static_cast<std::uint64_t>(n);
+            moved(static_cast<std::uint64_t>(n));
+        }
+    }
+    if (const std::uint64_t now = size_now(); now != size) {
+        return std::unexpected(Changed(path, size, now));
+    }
+    return {};
+}
+
 std::expected<void, std::string> SequentialWriter::Finish() {
     if (auto flushed = Flush(); !flushed) return flushed;
     if (::fdatasync(fd_) != 0) {
         return std::unexpected(
-            FormatText(Tr(texts::kFatSyncFailed), {{"reason", std::strerror(errno)}}));
+            FormatText(Tr(fat::texts::kFatSyncFailed), {{"reason", std::strerror(errno)}}));
     }
     return {};
 }

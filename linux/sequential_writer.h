@@ -1,6 +1,7 @@
-// Writes a stretch of a file or device from front to back through one
+// Writes a new volume to a file or device from front to back through one
 // large buffer, and starts the kernel's writeback behind itself so that the
-// sync at the end has little left to do.
+// sync at the end has little left to do. Source files are copied by the
+// kernel where it can, holes staying holes.
 #pragma once
 
 #include <cstdint>
@@ -9,18 +10,25 @@
 #include <string>
 #include <vector>
 
+#include "fat/volume_stream.h"
+
 namespace brinlo::linux_port {
 
-class SequentialWriter {
+class SequentialWriter final : public fat::VolumeStream {
 public:
-    // Writing starts at byte `start` of `fd`. On a regular file long runs of
-    // zeros become holes and the kernel may copy from other files itself.
-    SequentialWriter(int fd, std::uint64_t start, bool regular_file);
+    // For a volume from byte `start` to `end` of `fd`: an image file grows
+    // to `end`, a device must reach it. On a regular file long runs of zeros
+    // become holes and the kernel may copy from other files itself.
+    static std::expected<SequentialWriter, std::string> Open(int fd, std::uint64_t start,
+                                                             std::uint64_t end);
 
     std::uint64_t position() const { return flushed_ + fill_; }
 
-    std::expected<void, std::string> Put(std::span<const std::uint8_t> bytes);
-    std::expected<void, std::string> PutZeros(std::uint64_t count);
+    std::expected<void, std::string> Put(std::span<const std::uint8_t> bytes) override;
+    std::expected<void, std::string> PutZeros(std::uint64_t count) override;
+    std::expected<void, std::string> PutFile(
+        const std::filesystem::path& source, std::uint64_t size,
+        const std::function<void(std::uint64_t bytes)>& advance) override;
 
     // Free room at the end of the buffer to read into; Commit what was put
     // there.
@@ -33,9 +41,13 @@ public:
                                                        std::uint64_t count);
 
     // Everything written out and on the medium.
-    std::expected<void, std::string> Finish();
+    std::expected<void, std::string> Finish() override;
 
 private:
+    SequentialWriter(int fd, std::uint64_t start, bool regular_file);
+    std::expected<void, std::string> PutSmallFile(const std::filesystem::path& path, int source,
+                                                  std::uint64_t size,
+                                                  const std::function<void(std::uint64_t)>& advance);
     std::expected<void, std::string> Flush();
     std::string WriteError(std::uint64_t offset, int error) const;
     void Written(std::uint64_t end);

@@ -6,6 +6,9 @@
 
 namespace brinlo::linux_port {
 
+// The MBR code of the distribution's SYSLINUX.
+inline constexpr const char* kSyslinuxMbr = "/usr/lib/syslinux/mbr/mbr.bin";
+
 struct SystemPaths {
     std::string mountinfo = "/proc/self/mountinfo";
     std::string sysfs = "/sys";

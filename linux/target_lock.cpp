@@ -11,25 +11,18 @@
 
 namespace brinlo::linux_port {
 
-std::expected<TargetLock, std::string> TargetLock::Acquire(const std::string& target) {
-    UniqueFd fd(::open(target.c_str(), O_RDWR | O_CLOEXEC));
-    if (!fd) {
-        return std::unexpected(FormatText(Tr(texts::kTargetUnreadable),
-                                          {{"target", target}, {"reason", std::strerror(errno)}}));
-    }
+std::expected<void, std::string> LockTarget(int fd, const std::string& name) {
     // An open-file-description lock: it belongs to this open file, not to
     // the process, and does not meet the flock() locks mtools takes.
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    if (::fcntl(fd.get(), F_OFD_SETLK, &lock) != 0) {
-        if (errno == EAGAIN || errno == EACCES) {
-            return std::unexpected(FormatText(Tr(texts::kTargetBusy), {{"target", target}}));
-        }
-        return std::unexpected(FormatText(Tr(texts::kTargetUnreadable),
-                                          {{"target", target}, {"reason", std::strerror(errno)}}));
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return {};
+    if (errno == EAGAIN || errno == EACCES) {
+        return std::unexpected(FormatText(Tr(texts::kTargetBusy), {{"target", name}}));
     }
-    return TargetLock(std::move(fd));
+    return std::unexpected(FormatText(Tr(texts::kTargetUnreadable),
+                                      {{"target", name}, {"reason", std::strerror(errno)}}));
 }
 
 }  // namespace brinlo::linux_port

@@ -1,27 +1,16 @@
-// One run at a time per target: a lock on the image or device, held for
-// the whole run, that a second brinlo-usb (or a second run of this one)
-// cannot take.
+// One run at a time per target: a lock on the open image or device, held
+// for the whole run, that a second brinlo-usb (or a second run of this
+// one) cannot take.
 #pragma once
 
 #include <expected>
 #include <string>
 
-#include "linux/unique_fd.h"
-
 namespace brinlo::linux_port {
 
-class TargetLock {
-public:
-    // Takes the lock without waiting. The refusal names the target when
-    // another run holds it, or the system's reason.
-    static std::expected<TargetLock, std::string> Acquire(const std::string& target);
-
-    // The target, open for reading and writing, for as long as the lock.
-    int fd() const { return fd_.get(); }
-
-private:
-    explicit TargetLock(UniqueFd fd) : fd_(std::move(fd)) {}
-    UniqueFd fd_;
-};
+// Takes the lock on `fd` without waiting; it lasts as long as that open
+// file. The refusal names the target when another run holds it, or the
+// system's reason.
+std::expected<void, std::string> LockTarget(int fd, const std::string& name);
 
 }  // namespace brinlo::linux_port

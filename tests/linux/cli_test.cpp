@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "core/texts.h"
+#include "linux/fd_block_device.h"
 #include "linux/target_lock.h"
 #include "tests/linux/test_support.h"
 
@@ -123,9 +124,12 @@ TEST(TargetLockTest, ASecondRunOnTheSameTargetIsRefusedWhileTheFirstHoldsIt) {
     const std::string before = ReadAll(s.image);
     {
         // This process stands in for the first run.
-        const auto first = TargetLock::Acquire(s.image.string());
+        auto first = FdBlockDevice::Open(s.image.string(), true);
         ASSERT_TRUE(first) << first.error();
-        EXPECT_FALSE(TargetLock::Acquire(s.image.string())) << "a second lock in one process";
+        ASSERT_TRUE(LockTarget(first->fd(), s.image.string()));
+        auto again = FdBlockDevice::Open(s.image.string(), true);
+        ASSERT_TRUE(again) << again.error();
+        EXPECT_FALSE(LockTarget(again->fd(), s.image.string())) << "a second lock in one process";
         const CliResult second = RunCli(s.dir, s.Args(s.image));
         EXPECT_EQ(second.exit_code, 1);
         EXPECT_NE(second.err.find("正在被另一个 brinlo-usb 写入"), std::string::npos) << second.err;

@@ -7,8 +7,8 @@
 #include "core/target_fit.h"
 #include "core/layout_views.h"
 #include "linux/child_environment.h"
-#include "linux/fat_reader.h"
 #include "linux/mtools_commands.h"
+#include "tests/fat/image_files.h"
 #include "tests/linux/test_support.h"
 
 namespace brinlo::linux_port {
@@ -60,10 +60,10 @@ TEST(McopyLayoutTest, ClustersNeededCoverWhatMcopyTakesWithoutWastingMuch) {
         const fs::path image = dir / "fat.img";
         test::MakeFatImage(image, 300 * 1024 * 1024, {"-F", fat, "-s", cluster_sectors});
         const std::uint32_t cluster = static_cast<std::uint32_t>(std::stoul(cluster_sectors)) * 512;
-        const auto before = FatVolume::Open(image.string())->FreeBytes();
+        const auto before = test::OpenImage(image.string())->FreeBytes();
         RunTool({"mmd", "-i", image.string(), "::/copy"});
         RunTool(McopyArgs(image.string(), TopLevel(layout), "/copy/", true));
-        const std::uint64_t used = before - FatVolume::Open(image.string())->FreeBytes();
+        const std::uint64_t used = before - test::OpenImage(image.string())->FreeBytes();
         const std::uint64_t estimate = ClustersNeeded(layout, cluster) * cluster;
         EXPECT_GE(estimate, used) << "cluster " << cluster;
         // The root's own cluster is counted though the fresh volume has it.

@@ -5,7 +5,8 @@
 
 #include "linux/block_devices.h"
 #include "linux/mount_table.h"
-#include "linux/target_checks.h"
+#include "linux/mount_checks.h"
+#include "linux/target.h"
 #include "tests/linux/test_support.h"
 
 namespace brinlo::linux_port {
@@ -171,12 +172,12 @@ TEST(MountChecksFakeSysfsTest, CheckTargetRefusesAnImageMountedThroughALoopDevic
     FakeSysfs sysfs(image);
     WriteAll(dir / "mountinfo", MountLine("7:0", "/mnt/stick", "/dev/loop0"));
     const SystemPaths system{(dir / "mountinfo").string(), sysfs.root().string()};
-    const auto check = CheckTarget(image.string(), system);
+    const auto check = Target::OpenVolume(image.string(), system);
     ASSERT_FALSE(check);
     EXPECT_NE(check.error().find("已挂载在 /mnt/stick"), std::string::npos) << check.error();
 
     WriteAll(dir / "mountinfo", MountLine("8:1", "/boot", "/dev/sda1"));
-    EXPECT_TRUE(CheckTarget(image.string(), system));
+    EXPECT_TRUE(Target::OpenVolume(image.string(), system));
 }
 
 }  // namespace

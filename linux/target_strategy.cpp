@@ -1,0 +1,23 @@
+#include "linux/target_strategy.h"
+
+#include "linux/child_environment.h"
+#include "linux/existing_volume.h"
+#include "linux/linux_executor.h"
+#include "linux/new_image.h"
+#include "linux/whole_disk.h"
+
+namespace brinlo::linux_port {
+
+std::unique_ptr<TargetStrategy> MakeTargetStrategy(const ExecutorSettings& settings) {
+    if (settings.create_image_bytes) {
+        return std::make_unique<NewImage>(settings.target, *settings.create_image_bytes,
+                                          settings.mbr_code);
+    }
+    if (settings.format) {
+        return std::make_unique<WholeDisk>(settings.target, settings.system, settings.force,
+                                           settings.mbr_code);
+    }
+    return std::make_unique<ExistingVolume>(settings.target, settings.system, ChildEnvironment());
+}
+
+}  // namespace brinlo::linux_port

@@ -1,0 +1,46 @@
+// The FAT engine over image files in a scratch folder, through the Linux
+// block device, so the engine's tests meet images the real tools made.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "fat/boot_sector.h"
+#include "fat/fat_reader.h"
+#include "fat/fat_writer.h"
+#include "linux/fd_block_device.h"
+
+namespace brinlo::test {
+
+struct ImageDevice {
+    std::unique_ptr<linux_port::FdBlockDevice> held;
+};
+
+// A volume with the device it reads through, which lives as long.
+class ImageVolume : private ImageDevice, public fat::FatVolume {
+public:
+    ImageVolume(std::unique_ptr<linux_port::FdBlockDevice> opened, fat::FatVolume volume)
+        : ImageDevice{std::move(opened)}, fat::FatVolume(std::move(volume)) {}
+};
+
+// The image opened for reading or writing; the reason when it cannot be.
+std::expected<std::unique_ptr<linux_port::FdBlockDevice>, std::string> OpenImageDevice(
+    const std::filesystem::path& image, bool writable = false);
+
+std::expected<ImageVolume, std::string> OpenImage(const std::filesystem::path& image,
+                                                  std::uint64_t offset = 0);
+
+std::expected<fat::BootSectorProbe, std::string> ProbeImage(const std::filesystem::path& image,
+                                                            std::uint64_t offset = 0);
+
+std::expected<void, std::string> WriteBootRecordTo(const std::filesystem::path& image,
+                                                   int partition);
+
+// The planned volume written into the open image `fd`.
+std::expected<void, std::string> WriteLayout(
+    const fat::FatLayout& layout, int fd, const std::function<void(std::uint64_t)>& progress);
+
+}  // namespace brinlo::test
