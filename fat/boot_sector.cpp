@@ -22,7 +22,7 @@ bool HasBootSignature(Bytes b) { return b.size() >= 512 && b[510] == 0x55 && b[5
 std::optional<FatInfo> ProbeFat(Bytes b) {
     const auto record = ParseFatBootSector(b);
     if (!record) return std::nullopt;
-    return FatInfo{record->type, record->cluster_bytes, record->volume_bytes};
+    return FatInfo{record->type, record->cluster_bytes, record->volume_bytes, record->sector_bytes};
 }
 
 std::vector<PartitionEntry> ProbeMbr(Bytes b) {

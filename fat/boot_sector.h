@@ -18,6 +18,7 @@ struct FatInfo {
     FatType type;
     std::uint32_t bytes_per_cluster;
     std::uint64_t size_bytes;  // as the boot sector states it
+    std::uint32_t sector_bytes = 512;
 };
 
 struct PartitionEntry {

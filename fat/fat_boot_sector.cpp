@@ -98,6 +98,15 @@ std::expected<FatBootRecord, std::string> ParseFatBootSector(std::span<const std
     layout.root_entries = root_entries;
     layout.data_start = data_sector * sector_bytes;
     layout.clusters = static_cast<std::uint32_t>(clusters);
+    layout.sector_bytes = sector_bytes;
+    layout.first_fat_start = std::uint64_t{reserved} * sector_bytes;
+    layout.fat_stride = fat_sectors * sector_bytes;
+    layout.fat_copies = fats;
+    layout.mirrored = !(fat32 && (b[40] & 0x80) != 0);
+    if (fat32) {
+        const std::uint32_t info = Le16(b, 48);
+        if (info != 0 && info != 0xFFFF && info < reserved) layout.info_sector = info;
+    }
     if (fat32) {
         layout.root_cluster = Le32(b, 44);
         if (layout.root_cluster < 2 || layout.root_cluster >= layout.clusters + 2) {

@@ -24,6 +24,14 @@ struct FatBootRecord {
     std::uint32_t root_cluster = 0;  // FAT32
     std::uint64_t data_start = 0;
     std::uint32_t clusters = 0;  // numbered 2 to clusters + 1
+    std::uint32_t sector_bytes = 512;
+    // Every FAT copy that is kept up to date: from first_fat_start, one
+    // every fat_stride bytes; with mirroring off, only the one in use.
+    std::uint64_t first_fat_start = 0;
+    std::uint64_t fat_stride = 0;
+    std::uint32_t fat_copies = 1;
+    bool mirrored = true;
+    std::uint32_t info_sector = 0;  // FAT32's FSInfo; 0 when there is none
 };
 
 // The type is the cluster count's, as Microsoft describes FAT, not the

@@ -136,9 +136,15 @@ std::optional<ShortName> PlainShortName(std::string_view name) {
 }
 
 std::vector<ShortNameChoice> AssignShortNames(std::span<const std::string> names) {
+    return AssignShortNames(names, {});
+}
+
+std::vector<ShortNameChoice> AssignShortNames(std::span<const std::string> names,
+                                              std::span<const ShortName> taken) {
     std::vector<ShortNameChoice> out(names.size());
     std::vector<bool> done(names.size(), false);
     UsedNames used;
+    for (const ShortName& name : taken) used.Claim(name);
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (const auto plain = PlainShortName(names[i]); plain && used.Claim(*plain)) {
             out[i] = {*plain, false};

@@ -32,6 +32,12 @@ std::optional<ShortName> PlainShortName(std::string_view name);
 // than a FAT folder holds (65536).
 std::vector<ShortNameChoice> AssignShortNames(std::span<const std::string> names);
 
+// The same for names added to a folder that already holds `taken`: the
+// short names there and, where they read as one, its long names, so a new
+// alias never equals a name the folder has.
+std::vector<ShortNameChoice> AssignShortNames(std::span<const std::string> names,
+                                              std::span<const ShortName> taken);
+
 // "README.TXT" for {"README  ", "TXT"}.
 std::string ShortNameText(const ShortName& name);
 

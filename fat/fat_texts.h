@@ -84,6 +84,13 @@ inline constexpr std::string_view kFatTargetTooSmall =
 inline constexpr std::string_view kFatWriteFailed = "写入目标失败（第 {offset} 字节处）：{reason}";
 inline constexpr std::string_view kFatSyncFailed = "把数据写入目标时出错：{reason}";
 
+// Writing into an existing volume.
+inline constexpr std::string_view kFatRootFull =
+    "根目录放不下新的条目：FAT12/FAT16 的根目录只有固定数量的目录项，这里需要 {slots} 个。";
+inline constexpr std::string_view kNoSpaceReplacing =
+    "{target} 空间不足：按 FAT 的簇计算，需要 {needed}，只有 {free} 可用，被替换的文件还能腾出 "
+    "{returned}。";
+
 // Making a partition the one the BIOS starts.
 inline constexpr std::string_view kMbrNotBootCode = "{path}：不是 MBR 引导代码";
 inline constexpr std::string_view kMbrNotPrimary = "{path}：只有主分区（1 到 4）可以设为活动分区";

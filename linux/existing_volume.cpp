@@ -5,17 +5,17 @@
 #include "core/target_fit.h"
 #include "core/text_format.h"
 #include "core/translation.h"
-#include "fat/fat_reader.h"
 #include "linux/drive_readback.h"
 #include "linux/linux_texts.h"
-#include "linux/mtools_copier.h"
+#include "linux/source_files.h"
 
 namespace brinlo::linux_port {
+namespace {
 
-ExistingVolume::ExistingVolume(std::string name, SystemPaths system, Environment env)
-    : name_(std::move(name)), system_(std::move(system)), env_(std::move(env)) {}
+// SYSLINUX installs its loader only on volumes of 512-byte sectors.
+constexpr std::uint32_t kLoaderSectorBytes = 512;
 
-std::vector<std::string> ExistingVolume::Tools() const { return {"mcopy", "mmd", "mdir"}; }
+}  // namespace
 
 std::expected<void, std::string> ExistingVolume::Open() {
     auto target = Target::OpenVolume(name_, system_);
@@ -24,24 +24,36 @@ std::expected<void, std::string> ExistingVolume::Open() {
     return {};
 }
 
-// What the volume already holds must leave room for the tree and not stand
-// where the steps write the other kind of thing. Free space is counted
-// from the FAT itself: the free count a volume keeps is often stale on
-// drives that were used elsewhere.
-std::expected<void, std::string> ExistingVolume::CheckFits(const DriveLayout& layout) {
+// Nothing on the volume may stand where the steps write the other kind of
+// thing, and every step must fit as the volume is allocated: free space
+// counted from the FAT itself (the free count a volume keeps is often
+// stale), with what the replaced files give back.
+std::expected<void, std::string> ExistingVolume::CheckFits(const DriveLayout& layout,
+                                                           const std::vector<DriveLayout>& parts) {
     const auto unknown = [&](const std::string& reason) {
         return std::unexpected(
             FormatText(Tr(texts::kFreeUnknown), {{"target", name_}, {"reason", reason}}));
     };
-    const auto volume = fat::FatVolume::Open(target_->device(), target_->volume_offset());
-    if (!volume) return unknown(volume.error());
-    free_bytes_ = volume->FreeBytes();
+    if (target_->fat().sector_bytes != kLoaderSectorBytes) {
+        return std::unexpected(FormatText(
+            Tr(texts::kLoaderSectorSize),
+            {{"target", name_}, {"bytes", std::to_string(target_->fat().sector_bytes)}}));
+    }
     const auto contents = DriveContents::Read(target_->device(), target_->volume_offset());
     if (!contents) return unknown(contents.error());
     const auto conflicts =
         KindConflicts(layout, [&](const std::string& path) { return contents->KindOf(path); });
     if (!conflicts.empty()) return std::unexpected(DescribeFaults(conflicts));
-    return CheckSpace(layout, volume->cluster_bytes(), free_bytes_, name_);
+    // The files the loader's installer adds after the copies.
+    std::uint64_t tools_bytes = 0;
+    for (const DriveEntry& entry : layout.entries) {
+        if (!entry.folder && entry.source.empty()) tools_bytes += entry.size;
+    }
+    auto update = fat::VolumeUpdate::Plan(target_->device(), target_->volume_offset(), parts,
+                                          tools_bytes, InspectSource, name_);
+    if (!update) return std::unexpected(std::move(update.error()));
+    update_.emplace(std::move(*update));
+    return {};
 }
 
 std::string ExistingVolume::Describe() const {
@@ -53,15 +65,16 @@ std::string ExistingVolume::Describe() const {
                        {"kind", kind},
                        {"fs", fat::FatTypeName(target_->fat().type)},
                        {"size", FormatBytes(target_->fat().size_bytes)},
-                       {"free", FormatBytes(free_bytes_)}});
+                       {"free", FormatBytes(update_ ? update_->free_bytes() : 0)}});
 }
 
-int ExistingVolume::Copy(const Step& step, const DriveLayout& part, ProgressReport& progress,
-                         bool& wrote) {
+std::expected<void, std::string> ExistingVolume::Copy(std::size_t index, const DriveLayout&,
+                                                      ProgressReport& progress, bool& wrote) {
     wrote = true;
-    MtoolsCopier copier(env_, ToolTarget(*target_), target_->fd(), progress);
-    return step.kind == StepKind::kCopyFile ? copier.CopyFiles(step.target, part.entries)
-                                            : copier.CopyFolder(step.target, part);
+    return update_->WriteStep(target_->device(), index, ReadSource,
+                              [&](std::uint64_t bytes, std::uint64_t files) {
+                                  progress.Advance(bytes, files);
+                              });
 }
 
 std::string ExistingVolume::State() const {

@@ -1,10 +1,12 @@
 // A FAT volume that is already there (a partition, or an image of one or
-// of a whole disk): the steps copy into it and leave the rest as it is.
+// of a whole disk): the steps write into it with the FAT engine, planned
+// against its real allocation before the first write, and leave the rest
+// as it is.
 #pragma once
 
 #include <optional>
 
-#include "linux/child_process.h"
+#include "fat/volume_update.h"
 #include "linux/system_paths.h"
 #include "linux/target_strategy.h"
 
@@ -12,17 +14,19 @@ namespace brinlo::linux_port {
 
 class ExistingVolume final : public TargetStrategy {
 public:
-    ExistingVolume(std::string name, SystemPaths system, Environment env);
+    ExistingVolume(std::string name, SystemPaths system)
+        : name_(std::move(name)), system_(std::move(system)) {}
 
-    std::vector<std::string> Tools() const override;
+    std::vector<std::string> Tools() const override { return {}; }
     std::expected<void, std::string> Open() override;
-    std::expected<void, std::string> CheckFits(const DriveLayout& layout) override;
+    std::expected<void, std::string> CheckFits(const DriveLayout& layout,
+                                               const std::vector<DriveLayout>& parts) override;
     std::string Describe() const override;
     std::expected<void, std::string> Prepare(const DriveLayout&, ProgressReport&) override {
         return {};
     }
-    int Copy(const Step& step, const DriveLayout& part, ProgressReport& progress,
-             bool& wrote) override;
+    std::expected<void, std::string> Copy(std::size_t index, const DriveLayout& part,
+                                          ProgressReport& progress, bool& wrote) override;
     std::expected<void, std::string> Complete() override { return {}; }
     std::string State() const override;
     void Finish() override {}
@@ -31,9 +35,8 @@ public:
 private:
     std::string name_;
     SystemPaths system_;
-    Environment env_;
     std::optional<Target> target_;
-    std::uint64_t free_bytes_ = 0;
+    std::optional<fat::VolumeUpdate> update_;
 };
 
 }  // namespace brinlo::linux_port

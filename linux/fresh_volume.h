@@ -14,12 +14,14 @@ namespace brinlo::linux_port {
 class FreshVolume : public TargetStrategy {
 public:
     std::vector<std::string> Tools() const override { return {}; }
-    std::expected<void, std::string> CheckFits(const DriveLayout& layout) override;
+    std::expected<void, std::string> CheckFits(const DriveLayout& layout,
+                                               const std::vector<DriveLayout>& parts) override;
     std::expected<void, std::string> Prepare(const DriveLayout& layout,
                                              ProgressReport& progress) override;
-    int Copy(const Step&, const DriveLayout&, ProgressReport&, bool& wrote) override {
+    std::expected<void, std::string> Copy(std::size_t, const DriveLayout&, ProgressReport&,
+                                          bool& wrote) override {
         wrote = false;  // the volume holds it all already
-        return 0;
+        return {};
     }
     Target* target() override { return target_ ? &*target_ : nullptr; }
 

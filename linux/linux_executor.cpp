@@ -54,7 +54,11 @@ std::expected<void, std::string> LinuxExecutor::Check() {
     if (auto opened = strategy_->Open(); !opened) return opened;
     if (auto mbr = CheckMbr(); !mbr) return mbr;
     if (auto tree = PlanSource(); !tree) return tree;
-    return strategy_->CheckFits(layout_);
+    std::vector<DriveLayout> parts;
+    for (const Step& step : BuildSteps()) {
+        if (step.kind != StepKind::kInstallLoader) parts.push_back(StepFiles(step));
+    }
+    return strategy_->CheckFits(layout_, parts);
 }
 
 std::expected<void, std::string> LinuxExecutor::CheckTools() const {
@@ -169,6 +173,15 @@ DriveLayout LinuxExecutor::StepFiles(const Step& step) const {
     return files;
 }
 
+std::size_t LinuxExecutor::CopyIndex(const Step& step) {
+    std::size_t index = 0;
+    for (const Step& earlier : BuildSteps()) {
+        if (earlier.number == step.number) break;
+        if (earlier.kind != StepKind::kInstallLoader) ++index;
+    }
+    return index;
+}
+
 StepResult LinuxExecutor::Run(const Step& step) {
     StepResult result = RunStep(step);
     if (const int signal_number = InterruptSignal(); signal_number != 0) {
@@ -204,9 +217,9 @@ StepResult LinuxExecutor::RunStep(const Step& step) {
     progress_.StepStarted(step.number, what, part.bytes, part.files);
     if (IsMenuStep(step) && !menu_.note.empty()) progress_.Note(menu_.note);
     bool wrote = false;
-    const int code = strategy_->Copy(step, part, progress_, wrote);
+    const auto copied = strategy_->Copy(CopyIndex(step), part, progress_, wrote);
     if (wrote) contents_.reset();
-    if (code != 0) return {code, {}};
+    if (!copied) return {1, copied.error()};
     // The copy said it succeeded; the target must agree.
     if (const auto written = CheckStepWritten(part); !written) return {0, written.error(), false};
     progress_.StepDone();

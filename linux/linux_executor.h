@@ -59,6 +59,8 @@ private:
     Target& target() const { return *strategy_->target(); }
 
     StepResult RunStep(const Step& step);
+    // Where a copy step's share stands among the copy steps.
+    static std::size_t CopyIndex(const Step& step);
     std::string InterruptedText(int signal_number) const;
     StepResult Verify(const Step& step);
     std::expected<void, std::string> CheckStepWritten(const DriveLayout& part);

@@ -28,6 +28,8 @@ inline constexpr std::string_view kNotRemovable = "不可移动";
 inline constexpr std::string_view kUnknownModel = "型号不明";
 inline constexpr std::string_view kTargetBusy =
     "目标 {target} 正在被另一个 brinlo-usb 写入，请等它结束后再试。";
+inline constexpr std::string_view kLoaderSectorSize =
+    "目标 {target} 的扇区是 {bytes} 字节，SYSLINUX 只能安装在 512 字节扇区的 FAT 卷上。";
 inline constexpr std::string_view kTargetInUse =
     "目标 {target} 正被其他程序占用（可能已挂载，或被另一个程序独占打开），请先关闭它再试。";
 inline constexpr std::string_view kTargetNotWritable =

@@ -1,6 +1,11 @@
 #include "linux/source_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 #include <cerrno>
 #include <cstring>
@@ -8,8 +13,17 @@
 #include "core/text_format.h"
 #include "core/translation.h"
 #include "fat/fat_texts.h"
+#include "linux/interrupts.h"
+#include "linux/unique_fd.h"
 
 namespace brinlo::linux_port {
+namespace {
+
+// Large enough for the disk, small enough to stop within a moment.
+constexpr std::uint64_t kReadChunk = 4 << 20;
+
+}  // namespace
+
 
 std::expected<fat::SourceFacts, std::string> InspectSource(const std::filesystem::path& source) {
     struct stat st {};
@@ -19,6 +33,47 @@ std::expected<fat::SourceFacts, std::string> InspectSource(const std::filesystem
     }
     return fat::SourceFacts{static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec,
                             st.st_mtim.tv_nsec};
+}
+
+std::expected<void, std::string> ReadSource(const std::filesystem::path& source, std::uint64_t size,
+                                            const fat::SourceChunk& chunk) {
+    const auto unreadable = [&](int error) {
+        return std::unexpected(FormatText(Tr(fat::texts::kFatSourceUnreadable),
+                                          {{"path", source.string()}, {"reason", std::strerror(error)}}));
+    };
+    const auto changed = [&](std::uint64_t now) {
+        return std::unexpected(FormatText(Tr(fat::texts::kFatSourceChanged),
+                                          {{"path", source.string()},
+                                           {"planned", std::to_string(size)},
+                                           {"now", std::to_string(now)}}));
+    };
+    // O_NONBLOCK: a pipe put where the file was does not hold the run.
+    const UniqueFd fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd) return unreadable(errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return unreadable(errno);
+    if (!S_ISREG(st.st_mode)) return unreadable(EINVAL);
+    if (static_cast<std::uint64_t>(st.st_size) != size) return changed(static_cast<std::uint64_t>(st.st_size));
+    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Small files in one read, one byte more than planned so growth shows.
+    std::vector<std::uint8_t> buffer(
+        static_cast<std::size_t>(std::min<std::uint64_t>(size + 1, kReadChunk)));
+    std::uint64_t done = 0;
+    while (true) {
+        if (InterruptSignal() != 0) return std::unexpected(std::string(::strsignal(InterruptSignal())));
+        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return unreadable(errno);
+        if (n == 0) break;
+        done += static_cast<std::uint64_t>(n);
+        if (done > size) return changed(done);
+        if (auto passed = chunk(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
+            !passed) {
+            return passed;
+        }
+    }
+    if (done != size) return changed(done);
+    return {};
 }
 
 }  // namespace brinlo::linux_port

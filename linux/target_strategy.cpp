@@ -1,6 +1,5 @@
 #include "linux/target_strategy.h"
 
-#include "linux/child_environment.h"
 #include "linux/existing_volume.h"
 #include "linux/linux_executor.h"
 #include "linux/new_image.h"
@@ -17,7 +16,7 @@ std::unique_ptr<TargetStrategy> MakeTargetStrategy(const ExecutorSettings& setti
         return std::make_unique<WholeDisk>(settings.target, settings.system, settings.force,
                                            settings.mbr_code);
     }
-    return std::make_unique<ExistingVolume>(settings.target, settings.system, ChildEnvironment());
+    return std::make_unique<ExistingVolume>(settings.target, settings.system);
 }
 
 }  // namespace brinlo::linux_port

@@ -27,17 +27,20 @@ public:
     virtual std::vector<std::string> Tools() const = 0;
     // Opens and checks the target; writes nothing.
     virtual std::expected<void, std::string> Open() = 0;
-    // Whether the layout fits the target as it is, or as it will be.
-    virtual std::expected<void, std::string> CheckFits(const DriveLayout& layout) = 0;
+    // Whether the layout fits the target as it is, or as it will be;
+    // `parts` are the copy steps' shares of it, in step order.
+    virtual std::expected<void, std::string> CheckFits(const DriveLayout& layout,
+                                                       const std::vector<DriveLayout>& parts) = 0;
     // What will be written to, for the confirmation.
     virtual std::string Describe() const = 0;
     // Before the first step: a new volume is written here, whole.
     virtual std::expected<void, std::string> Prepare(const DriveLayout& layout,
                                                      ProgressReport& progress) = 0;
-    // Writes a step's share, `part`; its exit code. `wrote` says whether
-    // the volume changed, so what was read of it before is stale.
-    virtual int Copy(const Step& step, const DriveLayout& part, ProgressReport& progress,
-                     bool& wrote) = 0;
+    // Writes the share of the `index`th copy step, `part`; the reason when
+    // it cannot. `wrote` says whether the volume changed, so what was read
+    // of it before is stale.
+    virtual std::expected<void, std::string> Copy(std::size_t index, const DriveLayout& part,
+                                                  ProgressReport& progress, bool& wrote) = 0;
     // Every step passed: what the run made becomes the user's.
     virtual std::expected<void, std::string> Complete() = 0;
     // What the target holds when the run stops early.

@@ -423,22 +423,23 @@ TEST(CliTest, AFailingStepStopsTheRunNamesTheStepAndFailsTheExitCode) {
 // mcopy itself cannot be made to lose a file on demand; a wrapper around the
 // real one deletes a file it has just copied, as a full drive or a broken
 // copy would leave it.
-TEST(CliTest, AFileLostAfterACopyFailsThatStepAndNamesTheFile) {
+// The copies are written in-process now; the one helper left that writes
+// files is the one syslinux runs for its loader. A stand-in for it that
+// says it succeeded and writes nothing must fail that step, by name.
+TEST(CliTest, AFileLostAfterAStepFailsThatStepAndNamesTheFile) {
     Workspace s;
     MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
     WriteAll(s.dir / "bin/mcopy",
-             "#!/bin/sh\n/usr/bin/mcopy \"$@\" || exit $?\n"
-             "case \"$*\" in *::/els/linux/*) mdel -i '" +
-                 s.image.string() + "' ::/els/linux/images/linux.img ;; esac\n");
+             "#!/bin/sh\ncase \"$*\" in *ldlinux.c32) cat > /dev/null; exit 0 ;; esac\n"
+             "exec /usr/bin/mcopy \"$@\"\n");
     fs::permissions(s.dir / "bin/mcopy", fs::perms::owner_all);
     const CliResult result = RunCli(s.dir, s.Args(s.image), "", (s.dir / "bin").string());
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_NE(result.err.find("第 8 步（复制文件夹 linux 到 " + s.image.string() +
-                              ":/els/linux/）报告成功，但读回U盘后发现结果不完整"),
+    EXPECT_NE(result.err.find("第 9 步（在 " + s.image.string() +
+                              " 上安装 SYSLINUX 引导）报告成功，但读回U盘后发现结果不完整"),
               std::string::npos)
         << result.err;
-    EXPECT_NE(result.err.find("“/els/linux/images/linux.img”"), std::string::npos) << result.err;
-    EXPECT_EQ(result.err.find("第 9 步"), std::string::npos) << "the installer ran";
+    EXPECT_NE(result.err.find("“/ldlinux.c32”"), std::string::npos) << result.err;
     EXPECT_EQ(result.out.find(texts::kDoneText), std::string::npos);
 }
 

@@ -1,0 +1,152 @@
+#include "fat/allocation_table.h"
+
+#include <algorithm>
+
+#include "core/little_endian.h"
+#include "core/text_format.h"
+#include "core/translation.h"
+#include "fat/fat_texts.h"
+
+namespace brinlo::fat {
+namespace {
+
+std::string WithValue(std::string_view pattern, std::uint64_t value) {
+    return FormatText(pattern, {{"value", std::to_string(value)}});
+}
+
+}  // namespace
+
+std::expected<AllocationTable, std::string> AllocationTable::Read(const BlockDevice& device,
+                                                                  std::uint64_t offset,
+                                                                  const FatBootRecord& record) {
+    AllocationTable table(record);
+    table.bytes_.resize(record.fat_bytes);
+    if (auto read = device.ReadAt(offset + record.fat_start, table.bytes_); !read) {
+        return std::unexpected(read.error());
+    }
+    return table;
+}
+
+std::uint32_t AllocationTable::Get(std::uint32_t cluster) const {
+    switch (record_.type) {
+        case FatType::kFat12: {
+            const std::uint32_t pair = Le16(bytes_, cluster + cluster / 2);
+            return (cluster & 1) != 0 ? pair >> 4 : pair & 0xFFF;
+        }
+        case FatType::kFat16:
+            return Le16(bytes_, std::size_t{cluster} * 2);
+        case FatType::kFat32:
+            return Le32(bytes_, std::size_t{cluster} * 4) & 0x0FFFFFFF;
+    }
+    return 0;
+}
+
+void AllocationTable::Set(std::uint32_t cluster, std::uint32_t value) {
+    std::size_t at = 0;
+    std::size_t length = 0;
+    switch (record_.type) {
+        case FatType::kFat12: {
+            at = cluster + cluster / 2;
+            length = 2;
+            std::uint32_t pair = Le16(bytes_, at);
+            pair = (cluster & 1) != 0 ? (pair & 0x000F) | (value << 4) : (pair & 0xF000) | (value & 0xFFF);
+            bytes_[at] = static_cast<std::uint8_t>(pair);
+            bytes_[at + 1] = static_cast<std::uint8_t>(pair >> 8);
+            break;
+        }
+        case FatType::kFat16:
+            at = std::size_t{cluster} * 2;
+            length = 2;
+            bytes_[at] = static_cast<std::uint8_t>(value);
+            bytes_[at + 1] = static_cast<std::uint8_t>(value >> 8);
+            break;
+        case FatType::kFat32: {
+            at = std::size_t{cluster} * 4;
+            length = 4;
+            // The top four bits are reserved and kept as they are.
+            const std::uint32_t kept = Le32(bytes_, at) & 0xF0000000u;
+            const std::uint32_t stored = kept | (value & 0x0FFFFFFF);
+            for (std::size_t i = 0; i < 4; ++i) bytes_[at + i] = static_cast<std::uint8_t>(stored >> (8 * i));
+            break;
+        }
+    }
+    dirty_.insert(at / record_.sector_bytes);
+    dirty_.insert((at + length - 1) / record_.sector_bytes);
+}
+
+std::uint32_t AllocationTable::EndMark() const {
+    switch (record_.type) {
+        case FatType::kFat12:
+            return 0xFFF;
+        case FatType::kFat16:
+            return 0xFFFF;
+        case FatType::kFat32:
+            return 0x0FFFFFFF;
+    }
+    return 0x0FFFFFFF;
+}
+
+bool AllocationTable::IsEnd(std::uint32_t value) const {
+    switch (record_.type) {
+        case FatType::kFat12:
+            return value >= 0xFF8;
+        case FatType::kFat16:
+            return value >= 0xFFF8;
+        case FatType::kFat32:
+            return value >= 0x0FFFFFF8;
+    }
+    return true;
+}
+
+std::expected<std::vector<std::uint32_t>, std::string> AllocationTable::Chain(
+    std::uint32_t first) const {
+    std::vector<std::uint32_t> chain;
+    std::uint32_t cluster = first;
+    const std::uint32_t bad = EndMark() - 8;
+    while (true) {
+        if (!IsData(cluster)) return std::unexpected(WithValue(Tr(texts::kFatChainOutside), cluster));
+        if (chain.size() > record_.clusters) return std::unexpected(std::string(Tr(texts::kFatChainLoop)));
+        chain.push_back(cluster);
+        const std::uint32_t next = Get(cluster);
+        if (IsEnd(next)) return chain;
+        if (next == 0) return std::unexpected(WithValue(Tr(texts::kFatChainFree), cluster));
+        if (next == bad) return std::unexpected(WithValue(Tr(texts::kFatChainBad), cluster));
+        cluster = next;
+    }
+}
+
+std::uint32_t AllocationTable::FreeCount() const {
+    std::uint32_t free = 0;
+    for (std::uint32_t c = 2; c < record_.clusters + 2; ++c) {
+        if (Get(c) == 0) ++free;
+    }
+    return free;
+}
+
+std::expected<void, std::string> AllocationTable::Flush(BlockDevice& device, std::uint64_t offset) {
+    const std::uint64_t sector = record_.sector_bytes;
+    const std::uint32_t copies = record_.mirrored ? record_.fat_copies : 1;
+    // One copy whole before the next: a stop leaves at least one FAT that
+    // agrees with itself.
+    for (std::uint32_t copy = 0; copy < copies; ++copy) {
+        const std::uint64_t start = record_.mirrored
+                                        ? record_.first_fat_start + copy * record_.fat_stride
+                                        : record_.fat_start;
+        auto run = dirty_.begin();
+        while (run != dirty_.end()) {
+            // Neighbouring sectors go in one write.
+            auto end = run;
+            std::uint64_t last = *run;
+            while (std::next(end) != dirty_.end() && *std::next(end) == last + 1) last = *++end;
+            const std::uint64_t from = *run * sector;
+            const std::uint64_t to = std::min<std::uint64_t>((last + 1) * sector, bytes_.size());
+            const std::span<const std::uint8_t> bytes(bytes_.data() + from, to - from);
+            if (auto written = device.WriteAt(offset + start + from, bytes); !written) return written;
+            run = std::next(end);
+        }
+    }
+    dirty_.clear();
+    return {};
+}
+
+}  // namespace brinlo::fat

@@ -1,0 +1,205 @@
+#include "fat/directory_table.h"
+
+#include <algorithm>
+
+#include "core/fat_names.h"
+#include "core/little_endian.h"
+#include "core/text_format.h"
+#include "core/translation.h"
+#include "fat/fat_constants.h"
+#include "fat/fat_entry_names.h"
+#include "fat/fat_texts.h"
+
+namespace brinlo::fat {
+
+DirectoryTable::DirectoryTable(std::vector<std::uint8_t> raw, std::uint32_t cluster_bytes,
+                               std::size_t fixed_slots, bool fat32)
+    : raw_(std::move(raw)), cluster_bytes_(cluster_bytes), fixed_slots_(fixed_slots), fat32_(fat32) {
+    Index();
+}
+
+std::expected<DirectoryTable, std::string> DirectoryTable::ReadRoot(const BlockDevice& device,
+                                                                    std::uint64_t offset,
+                                                                    const AllocationTable& table) {
+    const FatBootRecord& record = table.record();
+    std::vector<std::uint8_t> raw(std::size_t{record.root_entries} * kDirEntryBytes);
+    if (auto read = device.ReadAt(offset + record.root_start, raw); !read) {
+        return std::unexpected(read.error());
+    }
+    return DirectoryTable(std::move(raw), record.cluster_bytes, record.root_entries, false);
+}
+
+std::expected<DirectoryTable, std::string> DirectoryTable::ReadChain(
+    const BlockDevice& device, std::uint64_t offset, const AllocationTable& table,
+    std::uint32_t first_cluster, const std::string& path) {
+    const FatBootRecord& record = table.record();
+    const auto broken = [&](const std::string& reason) {
+        return std::unexpected(
+            FormatText(Tr(texts::kFatFolderBroken), {{"folder", path}, {"reason", reason}}));
+    };
+    if (first_cluster == 0) return broken(std::string(Tr(texts::kFatFolderNoCluster)));
+    auto chain = table.Chain(first_cluster);
+    if (!chain) return broken(chain.error());
+    if (chain->size() * std::uint64_t{record.cluster_bytes} > kMaxFolderEntries * kDirEntryBytes +
+                                                                  record.cluster_bytes) {
+        return broken(std::string(Tr(texts::kFatFolderTooBig)));
+    }
+    std::vector<std::uint8_t> raw(chain->size() * std::size_t{record.cluster_bytes});
+    for (std::size_t i = 0; i < chain->size();) {
+        // Clusters that follow each other are read in one go.
+        std::size_t run = 1;
+        while (i + run < chain->size() && (*chain)[i + run] == (*chain)[i] + run) ++run;
+        const std::uint64_t at =
+            record.data_start + std::uint64_t{(*chain)[i] - kFirstCluster} * record.cluster_bytes;
+        const std::span<std::uint8_t> out(raw.data() + i * record.cluster_bytes,
+                                          run * record.cluster_bytes);
+        if (auto read = device.ReadAt(offset + at, out); !read) return std::unexpected(read.error());
+        i += run;
+    }
+    DirectoryTable folder(std::move(raw), record.cluster_bytes, 0,
+                          record.type == FatType::kFat32);
+    folder.chain_ = std::move(*chain);
+    folder.first_new_ = folder.chain_.size();
+    return folder;
+}
+
+DirectoryTable DirectoryTable::Made(const FatBootRecord& record, std::uint32_t cluster,
+                                    std::uint32_t parent, FatTime time) {
+    std::vector<std::uint8_t> raw;
+    AppendDots(raw, cluster, parent, time);
+    DirectoryTable folder(std::move(raw), record.cluster_bytes, 0, record.type == FatType::kFat32);
+    folder.chain_ = {cluster};
+    folder.first_new_ = 0;
+    folder.Mark(0, folder.end_slot_);
+    return folder;
+}
+
+// Everything up to the first free-for-ever slot (a zero first byte).
+void DirectoryTable::Index() {
+    LongNameParts long_name;
+    std::size_t slot = 0;
+    for (; slot * kDirEntryBytes + kDirEntryBytes <= raw_.size(); ++slot) {
+        const DirEntryBytes entry(raw_.data() + slot * kDirEntryBytes, kDirEntryBytes);
+        if (entry[0] == 0x00) break;
+        const std::uint8_t attributes = entry[11];
+        if (entry[0] == kDeletedEntry) {
+            long_name.Clear();
+        } else if ((attributes & 0x3F) == kAttrLongName) {
+            long_name.Add(entry);
+        } else if ((attributes & kAttrVolumeLabel) != 0 || entry[0] == '.') {
+            long_name.Clear();
+        } else {
+            FolderEntry found;
+            const std::string short_name = ShortNameText(entry);
+            found.name = long_name.Take(ShortNameChecksum(entry.first<11>())).value_or(short_name);
+            found.attributes = attributes;
+            const std::uint32_t high = fat32_ ? Le16(entry, 20) : 0;
+            found.first_cluster = (high << 16) | Le16(entry, 26);
+            found.size = Le32(entry, 28);
+            found.slot = slot;
+            entries_.push_back(found);
+            by_key_.emplace(FatCompareKey(found.name), entries_.size() - 1);
+            by_key_.emplace(FatCompareKey(short_name), entries_.size() - 1);
+        }
+    }
+    end_slot_ = slot;
+    raw_.resize(end_slot_ * kDirEntryBytes);
+}
+
+const FolderEntry* DirectoryTable::Find(std::string_view name) const {
+    const auto found = by_key_.find(FatCompareKey(name));
+    return found == by_key_.end() ? nullptr : &entries_[found->second];
+}
+
+std::vector<ShortName> DirectoryTable::TakenShortNames() const {
+    std::vector<ShortName> taken;
+    for (std::size_t slot = 0; slot < end_slot_; ++slot) {
+        const std::uint8_t* at = raw_.data() + slot * kDirEntryBytes;
+        if (at[0] == kDeletedEntry || (at[11] & 0x3F) == kAttrLongName) continue;
+        ShortName name;
+        std::copy(at, at + name.size(), name.begin());
+        taken.push_back(name);
+    }
+    for (const FolderEntry& entry : entries_) {
+        std::string upper = entry.name;
+        for (char& c : upper) {
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        }
+        if (const auto plain = PlainShortName(upper)) taken.push_back(*plain);
+    }
+    return taken;
+}
+
+bool DirectoryTable::Append(const FatDirEntry& entry) {
+    const std::size_t first = end_slot_;
+    const std::size_t slots = EntrySlots(entry.long_name.size());
+    // The fixed root ends where it ends; a folder in clusters at 65536.
+    const std::size_t limit = fixed() ? fixed_slots_ : kMaxFolderEntries;
+    if (first + slots > limit) return false;
+    AppendEntry(raw_, entry);
+    end_slot_ = first + slots;
+    FolderEntry added;
+    added.name = entry.long_name.empty() ? ShortNameText(entry.short_name)
+                                         : Utf16ToUtf8(entry.long_name);
+    added.attributes = entry.attributes;
+    added.first_cluster = entry.first_cluster;
+    added.size = entry.size;
+    added.slot = end_slot_ - 1;
+    entries_.push_back(added);
+    by_key_.emplace(FatCompareKey(added.name), entries_.size() - 1);
+    by_key_.emplace(FatCompareKey(ShortNameText(entry.short_name)), entries_.size() - 1);
+    // The slot after them ends the folder for readers.
+    Mark(first, end_slot_ + 1);
+    return true;
+}
+
+void DirectoryTable::Switch(const FolderEntry& entry, std::uint32_t first_cluster,
+                            std::uint32_t size, FatTime time) {
+    std::uint8_t* at = raw_.data() + entry.slot * kDirEntryBytes;
+    Put16(at + 14, time.time);
+    Put16(at + 16, time.date);
+    Put16(at + 18, time.date);
+    Put16(at + 20, fat32_ ? first_cluster >> 16 : 0);
+    Put16(at + 22, time.time);
+    Put16(at + 24, time.date);
+    Put16(at + 26, first_cluster & 0xFFFF);
+    Put32(at + 28, size);
+    FolderEntry& held = entries_[static_cast<std::size_t>(&entry - entries_.data())];
+    held.first_cluster = first_cluster;
+    held.size = size;
+    Mark(entry.slot, entry.slot + 1);
+}
+
+std::uint32_t DirectoryTable::MissingClusters() const {
+    if (fixed()) return 0;
+    // One slot more than used, where there is room, so the folder ends with
+    // a zero slot as readers expect; a full last cluster ends it too.
+    const std::uint64_t bytes = std::uint64_t{end_slot_} * kDirEntryBytes;
+    const std::uint64_t needed = std::max<std::uint64_t>(1, (bytes + cluster_bytes_ - 1) / cluster_bytes_);
+    return needed > chain_.size() ? static_cast<std::uint32_t>(needed - chain_.size()) : 0;
+}
+
+std::vector<std::uint8_t> DirectoryTable::Bytes() const {
+    std::vector<std::uint8_t> bytes(raw_);
+    const std::size_t size = fixed() ? fixed_slots_ * kDirEntryBytes : chain_.size() * std::size_t{cluster_bytes_};
+    bytes.resize(std::max(size, bytes.size()), 0);
+    return bytes;
+}
+
+void DirectoryTable::Mark(std::size_t first, std::size_t last) { changed_.emplace_back(first, last); }
+
+std::vector<std::pair<std::size_t, std::size_t>> DirectoryTable::TakeChanges() {
+    std::sort(changed_.begin(), changed_.end());
+    std::vector<std::pair<std::size_t, std::size_t>> merged;
+    for (const auto& range : changed_) {
+        if (!merged.empty() && range.first <= merged.back().second) {
+            merged.back().second = std::max(merged.back().second, range.second);
+        } else {
+            merged.push_back(range);
+        }
+    }
+    changed_.clear();
+    return merged;
+}
+
+}  // namespace brinlo::fat

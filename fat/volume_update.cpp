@@ -1,0 +1,510 @@
+#include "fat/volume_update.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+#include "core/byte_units.h"
+#include "core/fat_names.h"
+#include "core/layout_views.h"
+#include "core/little_endian.h"
+#include "core/text_format.h"
+#include "core/texts.h"
+#include "core/translation.h"
+#include "fat/fat_constants.h"
+#include "fat/fat_texts.h"
+
+namespace brinlo::fat {
+namespace {
+
+// Writes that follow each other on the volume go out together, small
+// files and their folders in a few large writes.
+constexpr std::size_t kWriteBuffer = 4 << 20;
+// A gap this small between two writes is filled with zeros instead.
+constexpr std::uint64_t kLargestGap = 64 << 10;
+
+std::string ParentPath(const std::string& drive_path) {
+    const std::size_t slash = drive_path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : drive_path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& drive_path) {
+    return drive_path.substr(drive_path.rfind('/') + 1);
+}
+
+FatTime Now() {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    return ToFatTime(static_cast<std::time_t>(seconds.count()));
+}
+
+class ClusterWriter {
+public:
+    ClusterWriter(BlockDevice& device, std::uint64_t offset) : device_(device), offset_(offset) {
+        buffer_.reserve(kWriteBuffer);
+    }
+
+    std::expected<void, std::string> Put(std::uint64_t at, std::span<const std::uint8_t> bytes) {
+        const std::uint64_t end = at_ + buffer_.size();
+        const bool joins = !buffer_.empty() && at >= end && at - end <= kLargestGap &&
+                           buffer_.size() + (at - end) + bytes.size() <= kWriteBuffer;
+        if (!joins) {
+            if (auto flushed = Flush(); !flushed) return flushed;
+            at_ = at;
+        } else {
+            buffer_.resize(buffer_.size() + (at - end), 0);
+        }
+        if (bytes.size() >= kWriteBuffer) return device_.WriteAt(offset_ + at, bytes);
+        buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+        return {};
+    }
+
+    std::expected<void, std::string> Flush() {
+        if (buffer_.empty()) return {};
+        auto written = device_.WriteAt(offset_ + at_, buffer_);
+        buffer_.clear();
+        return written;
+    }
+
+private:
+    BlockDevice& device_;
+    std::uint64_t offset_;
+    std::uint64_t at_ = 0;
+    std::vector<std::uint8_t> buffer_;
+};
+
+}  // namespace
+
+// One step's share applied to the model: planned (allocation, folders,
+// names) by Apply, then either settled in memory, when planning, or
+// written in the safe order.
+class VolumeUpdate::Step {
+public:
+    Step(Model& model, const BlockDevice& device, std::uint64_t offset,
+         const SourceInspector& inspect)
+        : model_(model), device_(device), offset_(offset), inspect_(inspect) {}
+
+    std::expected<void, std::string> Apply(const DriveLayout& part);
+    // The links and the freed chains, in memory only.
+    void Settle();
+    std::expected<void, std::string> Write(
+        BlockDevice& device, const SourceReader& read,
+        const std::function<void(std::uint64_t, std::uint64_t)>& progress);
+
+private:
+    struct FileWrite {
+        std::filesystem::path source;
+        std::uint64_t size;
+        std::vector<std::uint32_t> clusters;
+    };
+
+    const FatBootRecord& record() const { return model_.table.record(); }
+    std::uint64_t ClusterAt(std::uint32_t cluster) const {
+        return record().data_start + std::uint64_t{cluster - kFirstCluster} * record().cluster_bytes;
+    }
+    void SetReal(std::uint32_t cluster, std::uint32_t value) {
+        if (model_.table.IsData(cluster)) model_.table.Set(cluster, value);
+    }
+    std::expected<DirectoryTable*, std::string> Folder(const std::string& path);
+    std::vector<std::uint32_t> Allocate(std::uint64_t count);
+    void Chain(const std::vector<std::uint32_t>& clusters);
+    std::expected<ShortNameChoice, std::string> ChooseShortName(const std::string& folder_key,
+                                                                DirectoryTable& folder,
+                                                                const std::string& name);
+    std::expected<void, std::string> AddFolder(const DriveEntry& entry);
+    std::expected<void, std::string> AddFile(const DriveEntry& entry);
+    std::expected<void, std::string> Append(DirectoryTable& folder, const std::string& folder_key,
+                                            const std::string& path, FatDirEntry entry);
+    void GrowFolders();
+    std::expected<void, std::string> WriteFolderSlots(BlockDevice& device);
+    std::expected<void, std::string> WriteInfoSector(BlockDevice& device);
+
+    Model& model_;
+    const BlockDevice& device_;
+    std::uint64_t offset_;
+    const SourceInspector& inspect_;
+    const DriveLayout* part_ = nullptr;
+    std::vector<FileWrite> files_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> links_;
+    std::vector<std::uint32_t> old_clusters_;
+    std::vector<std::string> touched_;  // folder keys, each once
+    std::unordered_map<std::string, std::unordered_map<std::string, ShortNameChoice>> choices_;
+};
+
+std::expected<DirectoryTable*, std::string> VolumeUpdate::Step::Folder(const std::string& path) {
+    const std::string key = DrivePathKey(path);
+    if (const auto found = model_.folders.find(key); found != model_.folders.end()) {
+        return &found->second;
+    }
+    std::expected<DirectoryTable, std::string> read = std::unexpected(std::string{});
+    if (key == "/") {
+        read = record().type == FatType::kFat32
+                   ? DirectoryTable::ReadChain(device_, offset_, model_.table, record().root_cluster, "/")
+                   : DirectoryTable::ReadRoot(device_, offset_, model_.table);
+    } else {
+        auto parent = Folder(ParentPath(path));
+        if (!parent) return std::unexpected(parent.error());
+        const FolderEntry* entry = (*parent)->Find(NameOf(path));
+        if (entry == nullptr || !entry->folder()) {
+            return std::unexpected(FormatText(Tr(texts::kFatNotFolder), {{"path", path}}));
+        }
+        read = DirectoryTable::ReadChain(device_, offset_, model_.table, entry->first_cluster, path);
+    }
+    if (!read) return std::unexpected(read.error());
+    return &model_.folders.emplace(key, std::move(*read)).first->second;
+}
+
+// Free clusters from where the last allocation ended, front to back, so
+// the data goes out in ascending order. Past the volume's free space the
+// count goes on with clusters that are not there, for the refusal.
+std::vector<std::uint32_t> VolumeUpdate::Step::Allocate(std::uint64_t count) {
+    std::vector<std::uint32_t> taken;
+    const std::uint32_t end = record().clusters + kFirstCluster;
+    std::uint32_t looked = 0;
+    while (taken.size() < count) {
+        if (model_.beyond == 0 && looked < record().clusters) {
+            if (model_.cursor >= end) model_.cursor = kFirstCluster;
+            const std::uint32_t cluster = model_.cursor++;
+            ++looked;
+            if (model_.table.Get(cluster) == 0) {
+                model_.table.Set(cluster, model_.table.EndMark());
+                taken.push_back(cluster);
+                looked = 0;
+            }
+            continue;
+        }
+        taken.push_back(end + static_cast<std::uint32_t>(model_.beyond++));
+    }
+    model_.allocated += count;
+    return taken;
+}
+
+void VolumeUpdate::Step::Chain(const std::vector<std::uint32_t>& clusters) {
+    for (std::size_t i = 0; i < clusters.size(); ++i) {
+        SetReal(clusters[i], i + 1 < clusters.size() ? clusters[i + 1] : model_.table.EndMark());
+    }
+}
+
+// The folder's new names all at once, plain ones first, so an alias never
+// takes a name that a later file really has.
+std::expected<ShortNameChoice, std::string> VolumeUpdate::Step::ChooseShortName(
+    const std::string& folder_key, DirectoryTable& folder, const std::string& name) {
+    auto& chosen = choices_[folder_key];
+    if (chosen.empty()) {
+        std::vector<std::string> names;
+        for (const DriveEntry& entry : part_->entries) {
+            if (entry.source.empty() && !entry.folder) continue;
+            if (DrivePathKey(ParentPath(entry.drive_path)) != folder_key) continue;
+            const std::string child = NameOf(entry.drive_path);
+            if (folder.Find(child) == nullptr) names.push_back(child);
+        }
+        const std::vector<ShortName> taken = folder.TakenShortNames();
+        const std::vector<ShortNameChoice> choices = AssignShortNames(names, taken);
+        for (std::size_t i = 0; i < names.size(); ++i) chosen.emplace(names[i], choices[i]);
+    }
+    const auto found = chosen.find(name);
+    if (found == chosen.end()) {
+        return std::unexpected(FormatText(Tr(texts::kFatBadPath),
+                                          {{"path", name}, {"reason", Tr(texts::kFatNoParent)}}));
+    }
+    return found->second;
+}
+
+std::expected<void, std::string> VolumeUpdate::Step::Append(DirectoryTable& folder,
+                                                            const std::string& folder_key,
+                                                            const std::string& path,
+                                                            FatDirEntry entry) {
+    const std::string name = NameOf(path);
+    auto units = LongNameUnits(name);
+    if (!units) {
+        return std::unexpected(
+            FormatText(Tr(texts::kFatBadName), {{"path", path}, {"reason", units.error()}}));
+    }
+    auto choice = ChooseShortName(folder_key, folder, name);
+    if (!choice) return std::unexpected(choice.error());
+    entry.short_name = choice->name;
+    if (choice->needs_long_name) entry.long_name = std::move(*units);
+    if (!folder.Append(entry)) {
+        const std::string shown = folder_key == "/" ? "/" : ParentPath(path);
+        return std::unexpected(FormatText(
+            Tr(folder.fixed() ? texts::kFatRootFull : texts::kFatFolderTooLarge),
+            {{"path", shown}, {"slots", std::to_string(folder.slots_in_use() + EntrySlots(entry.long_name.size()))}}));
+    }
+    if (std::find(touched_.begin(), touched_.end(), folder_key) == touched_.end()) {
+        touched_.push_back(folder_key);
+    }
+    return {};
+}
+
+std::expected<void, std::string> VolumeUpdate::Step::AddFolder(const DriveEntry& entry) {
+    const std::string parent_path = ParentPath(entry.drive_path);
+    auto parent = Folder(parent_path);
+    if (!parent) return std::unexpected(parent.error());
+    if (const FolderEntry* there = (*parent)->Find(NameOf(entry.drive_path))) {
+        if (!there->folder()) {
+            return std::unexpected(FormatText(Tr(texts::kFatNotFolder), {{"path", entry.drive_path}}));
+        }
+        auto loaded = Folder(entry.drive_path);
+        if (!loaded) return std::unexpected(loaded.error());
+        return {};
+    }
+    const std::uint32_t cluster = Allocate(1).front();
+    const std::string parent_key = DrivePathKey(parent_path);
+    const std::uint32_t parent_cluster = parent_key == "/" ? 0 : (*parent)->chain().front();
+    const FatTime now = Now();
+    FatDirEntry made;
+    made.attributes = kAttrFolder;
+    made.first_cluster = cluster;
+    made.time = now;
+    if (auto added = Append(**parent, parent_key, entry.drive_path, made); !added) return added;
+    const std::string key = DrivePathKey(entry.drive_path);
+    model_.folders.emplace(key, DirectoryTable::Made(record(), cluster, parent_cluster, now));
+    touched_.push_back(key);
+    return {};
+}
+
+std::expected<void, std::string> VolumeUpdate::Step::AddFile(const DriveEntry& entry) {
+    const std::string parent_path = ParentPath(entry.drive_path);
+    auto parent = Folder(parent_path);
+    if (!parent) return std::unexpected(parent.error());
+    const auto facts = inspect_(entry.source);
+    if (!facts) return std::unexpected(facts.error());
+    if (facts->size != entry.size) {
+        return std::unexpected(FormatText(Tr(texts::kFatSourceChanged),
+                                          {{"path", entry.source.string()},
+                                           {"planned", std::to_string(entry.size)},
+                                           {"now", std::to_string(facts->size)}}));
+    }
+    if (entry.size > 0xFFFFFFFFu) {
+        return std::unexpected(FormatText(Tr(texts::kFatFileTooLarge),
+                                          {{"path", entry.drive_path}, {"size", FormatBytes(entry.size)}}));
+    }
+    const std::uint32_t cluster_bytes = record().cluster_bytes;
+    std::vector<std::uint32_t> clusters = Allocate((entry.size + cluster_bytes - 1) / cluster_bytes);
+    Chain(clusters);
+    const std::uint32_t first = clusters.empty() ? 0 : clusters.front();
+    const auto size = static_cast<std::uint32_t>(entry.size);
+    const FatTime time = ToFatTime(static_cast<std::time_t>(facts->seconds), facts->nanoseconds);
+    files_.push_back({entry.source, entry.size, std::move(clusters)});
+
+    const std::string parent_key = DrivePathKey(parent_path);
+    if (const FolderEntry* there = (*parent)->Find(NameOf(entry.drive_path))) {
+        if (there->folder()) {
+            return std::unexpected(FormatText(Tr(texts::kFatNotFile), {{"path", entry.drive_path}}));
+        }
+        if (there->first_cluster != 0) {
+            auto old = model_.table.Chain(there->first_cluster);
+            if (!old) {
+                return std::unexpected(FormatText(Tr(texts::kFatFileBroken),
+                                                  {{"file", entry.drive_path}, {"reason", old.error()}}));
+            }
+            old_clusters_.insert(old_clusters_.end(), old->begin(), old->end());
+        }
+        (*parent)->Switch(*there, first, size, time);
+        if (std::find(touched_.begin(), touched_.end(), parent_key) == touched_.end()) {
+            touched_.push_back(parent_key);
+        }
+        return {};
+    }
+    FatDirEntry made;
+    made.attributes = kAttrArchive;
+    made.first_cluster = first;
+    made.size = size;
+    made.time = time;
+    return Append(**parent, parent_key, entry.drive_path, made);
+}
+
+void VolumeUpdate::Step::GrowFolders() {
+    for (const std::string& key : touched_) {
+        DirectoryTable& folder = model_.folders.at(key);
+        const std::uint32_t missing = folder.MissingClusters();
+        if (missing == 0) continue;
+        const std::uint32_t tail = folder.chain().back();
+        const std::vector<std::uint32_t> added = Allocate(missing);
+        Chain(added);
+        if (folder.first_new() == 0) {
+            SetReal(tail, added.front());  // the folder is new: no one sees it yet
+        } else {
+            links_.emplace_back(tail, added.front());
+        }
+        folder.AddClusters(added);
+    }
+}
+
+std::expected<void, std::string> VolumeUpdate::Step::Apply(const DriveLayout& part) {
+    part_ = &part;
+    for (const DriveEntry& entry : part.entries) {
+        if (entry.drive_path == "/" || entry.drive_path.empty()) continue;
+        if (entry.folder) {
+            if (auto added = AddFolder(entry); !added) return added;
+        } else if (!entry.source.empty()) {
+            if (auto added = AddFile(entry); !added) return added;
+        }
+    }
+    GrowFolders();
+    return {};
+}
+
+void VolumeUpdate::Step::Settle() {
+    for (const auto& [from, to] : links_) SetReal(from, to);
+    for (const std::uint32_t cluster : old_clusters_) SetReal(cluster, 0);
+    model_.released += old_clusters_.size();
+    if (!old_clusters_.empty()) model_.beyond = 0;  // room again, as far as it goes
+    for (const std::string& key : touched_) model_.folders.at(key).TakeChanges();
+}
+
+std::expected<void, std::string> VolumeUpdate::Step::WriteFolderSlots(BlockDevice& device) {
+    const std::uint64_t cluster_bytes = record().cluster_bytes;
+    for (const std::string& key : touched_) {
+        DirectoryTable& folder = model_.folders.at(key);
+        const std::vector<std::uint8_t> bytes = folder.Bytes();
+        const std::uint64_t old_bytes =
+            folder.fixed() ? bytes.size() : folder.first_new() * cluster_bytes;
+        for (const auto& [first, last] : folder.TakeChanges()) {
+            std::uint64_t from = first * kDirEntryBytes;
+            const std::uint64_t to = std::min<std::uint64_t>(last * kDirEntryBytes, old_bytes);
+            while (from < to) {
+                std::uint64_t at = 0;
+                std::uint64_t until = to;
+                if (folder.fixed()) {
+                    at = record().root_start + from;
+                } else {
+                    const std::uint64_t index = from / cluster_bytes;
+                    at = ClusterAt(folder.chain()[index]) + from % cluster_bytes;
+                    until = std::min(to, (index + 1) * cluster_bytes);
+                }
+                const std::span<const std::uint8_t> piece(bytes.data() + from, until - from);
+                if (auto written = device.WriteAt(offset_ + at, piece); !written) return written;
+                from = until;
+            }
+        }
+    }
+    return {};
+}
+
+std::expected<void, std::string> VolumeUpdate::Step::WriteInfoSector(BlockDevice& device) {
+    if (record().type != FatType::kFat32 || record().info_sector == 0) return {};
+    std::vector<std::uint8_t> sector(record().sector_bytes);
+    const std::uint64_t at = offset_ + std::uint64_t{record().info_sector} * record().sector_bytes;
+    if (auto read = device.ReadAt(at, sector); !read) return read;
+    // Only an FSInfo sector that says it is one.
+    if (Le32(sector, 0) != 0x41615252u || Le32(sector, 484) != 0x61417272u) return {};
+    Put32(sector.data() + 488, model_.table.FreeCount());
+    Put32(sector.data() + 492, model_.cursor);
+    return device.WriteAt(at, sector);
+}
+
+std::expected<void, std::string> VolumeUpdate::Step::Write(
+    BlockDevice& device, const SourceReader& read,
+    const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
+    const std::uint64_t cluster_bytes = record().cluster_bytes;
+    ClusterWriter out(device, offset_);
+    std::uint64_t bytes = 0;
+    std::uint64_t files = 0;
+    // New data and new folder clusters, where nothing points yet.
+    for (const FileWrite& file : files_) {
+        std::uint64_t position = 0;
+        const auto chunk = [&](std::span<const std::uint8_t> piece) -> std::expected<void, std::string> {
+            while (!piece.empty()) {
+                const std::uint64_t index = position / cluster_bytes;
+                const std::uint64_t within = position % cluster_bytes;
+                // As far as the clusters run on without a gap.
+                std::uint64_t run = cluster_bytes - within;
+                for (std::uint64_t next = index + 1;
+                     next < file.clusters.size() && file.clusters[next] == file.clusters[next - 1] + 1 &&
+                     run < piece.size();
+                     ++next) {
+                    run += cluster_bytes;
+                }
+                const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(run, piece.size()));
+                if (auto put = out.Put(ClusterAt(file.clusters[index]) + within, piece.first(n)); !put) {
+                    return put;
+                }
+                piece = piece.subspan(n);
+                position += n;
+                bytes += n;
+            }
+            if (progress) progress(bytes, files);
+            return {};
+        };
+        if (auto copied = read(file.source, file.size, chunk); !copied) return copied;
+        if (progress) progress(bytes, ++files);
+    }
+    for (const std::string& key : touched_) {
+        const DirectoryTable& folder = model_.folders.at(key);
+        const std::vector<std::uint8_t> folder_bytes = folder.Bytes();
+        for (std::size_t i = folder.first_new(); i < folder.chain().size(); ++i) {
+            const std::span<const std::uint8_t> cluster(folder_bytes.data() + i * cluster_bytes,
+                                                        cluster_bytes);
+            if (auto put = out.Put(ClusterAt(folder.chain()[i]), cluster); !put) return put;
+        }
+    }
+    if (auto flushed = out.Flush(); !flushed) return flushed;
+    if (auto synced = device.Sync(); !synced) return synced;
+    // Their chains, then the links into folders that are already seen.
+    if (auto chained = model_.table.Flush(device, offset_); !chained) return chained;
+    for (const auto& [from, to] : links_) SetReal(from, to);
+    if (auto linked = model_.table.Flush(device, offset_); !linked) return linked;
+    if (auto synced = device.Sync(); !synced) return synced;
+    // The entries: new ones and those switched to new contents.
+    if (auto slots = WriteFolderSlots(device); !slots) return slots;
+    if (auto synced = device.Sync(); !synced) return synced;
+    // Only now is what they held before free.
+    for (const std::uint32_t cluster : old_clusters_) SetReal(cluster, 0);
+    model_.released += old_clusters_.size();
+    if (auto freed = model_.table.Flush(device, offset_); !freed) return freed;
+    if (auto info = WriteInfoSector(device); !info) return info;
+    return device.Sync();
+}
+
+std::expected<VolumeUpdate, std::string> VolumeUpdate::Plan(const BlockDevice& device,
+                                                            std::uint64_t offset,
+                                                            const std::vector<DriveLayout>& parts,
+                                                            std::uint64_t reserve_bytes,
+                                                            const SourceInspector& inspect,
+                                                            std::string_view target_name) {
+    std::array<std::uint8_t, 512> boot{};
+    if (auto read = device.ReadAt(offset, boot); !read) return std::unexpected(read.error());
+    auto record = ParseFatBootSector(boot);
+    if (!record) {
+        return std::unexpected(FormatText(Tr(texts::kFatNotFat), {{"path", device.Name()},
+                                                                  {"offset", std::to_string(offset)},
+                                                                  {"reason", record.error()}}));
+    }
+    auto table = AllocationTable::Read(device, offset, *record);
+    if (!table) return std::unexpected(table.error());
+    Model model{std::move(*table), {}, kFirstCluster, 0, 0, 0};
+    const std::uint32_t free_before = model.table.FreeCount();
+
+    // The whole run in memory first; the live model stays as the volume is.
+    Model planned = model;
+    for (const DriveLayout& part : parts) {
+        Step step(planned, device, offset, inspect);
+        if (auto applied = step.Apply(part); !applied) return std::unexpected(applied.error());
+        step.Settle();
+    }
+    const std::uint64_t cluster = record->cluster_bytes;
+    const std::uint64_t reserve = (reserve_bytes + cluster - 1) / cluster;
+    const std::uint64_t left = std::uint64_t{free_before} + planned.released;
+    if (planned.beyond > 0 || planned.allocated + reserve > left) {
+        return std::unexpected(FormatText(
+            Tr(texts::kNoSpaceReplacing),
+            {{"target", target_name},
+             {"needed", FormatBytes((planned.allocated + reserve) * cluster)},
+             {"free", FormatBytes(std::uint64_t{free_before} * cluster)},
+             {"returned", FormatBytes(planned.released * cluster)}}));
+    }
+    VolumeUpdate update(std::move(model), offset, parts, inspect);
+    update.free_before_ = free_before;
+    return update;
+}
+
+std::expected<void, std::string> VolumeUpdate::WriteStep(
+    BlockDevice& device, std::size_t index, const SourceReader& read,
+    const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress) {
+    Step step(model_, device, offset_, inspect_);
+    if (auto applied = step.Apply(parts_[index]); !applied) return applied;
+    return step.Write(device, read, progress);
+}
+
+}  // namespace brinlo::fat

@@ -1,0 +1,71 @@
+// Writes into an existing FAT12, FAT16 or FAT32 volume. Everything is
+// planned against the volume's real allocation before the first write:
+// space (with what replaced files give back), folder slots, names. Then
+// each step writes its share in an order that a stop at any moment cannot
+// turn into a damaged file: a file's new data goes to free clusters, then
+// its chain into every FAT, then its entry (new, or switched from the old
+// contents), and only then is the old chain freed; FSInfo comes last.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/drive_layout.h"
+#include "fat/allocation_table.h"
+#include "fat/block_device.h"
+#include "fat/directory_table.h"
+#include "fat/fat_writer.h"
+#include "fat/source_reader.h"
+
+namespace brinlo::fat {
+
+class VolumeUpdate {
+public:
+    // `parts` are the steps' shares of the layout, in step order; files
+    // without a source are the tools' and are left to them, but
+    // `reserve_bytes` stays free for them at the end. Refused with the
+    // target unchanged when any step could not be written whole.
+    static std::expected<VolumeUpdate, std::string> Plan(const BlockDevice& device,
+                                                         std::uint64_t offset,
+                                                         const std::vector<DriveLayout>& parts,
+                                                         std::uint64_t reserve_bytes,
+                                                         const SourceInspector& inspect,
+                                                         std::string_view target_name);
+
+    // Writes part `index` as planned. `progress` hears the file bytes and
+    // files written so far in this part.
+    std::expected<void, std::string> WriteStep(
+        BlockDevice& device, std::size_t index, const SourceReader& read,
+        const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress);
+
+    std::uint32_t cluster_bytes() const { return model_.table.record().cluster_bytes; }
+    std::uint64_t free_bytes() const { return free_before_ * std::uint64_t{cluster_bytes()}; }
+
+private:
+    struct Model {
+        AllocationTable table;
+        std::unordered_map<std::string, DirectoryTable> folders;  // by drive-path key
+        std::uint32_t cursor = 2;
+        std::uint64_t allocated = 0;  // clusters taken, beyond the volume's when short
+        std::uint64_t released = 0;   // clusters of replaced contents given back
+        std::uint64_t beyond = 0;     // clusters that were not there to take
+    };
+    class Step;
+
+    VolumeUpdate(Model model, std::uint64_t offset, std::vector<DriveLayout> parts,
+                 const SourceInspector& inspect)
+        : model_(std::move(model)), offset_(offset), parts_(std::move(parts)), inspect_(inspect) {}
+
+    Model model_;
+    std::uint64_t offset_;
+    std::vector<DriveLayout> parts_;
+    SourceInspector inspect_;
+    std::uint32_t free_before_ = 0;
+};
+
+}  // namespace brinlo::fat
