@@ -19,7 +19,6 @@
 #include "linux/drive_readback.h"
 #include "linux/interrupts.h"
 #include "linux/linux_texts.h"
-#include "linux/mtools_copier.h"
 
 namespace brinlo::linux_port {
 namespace fs = std::filesystem;

@@ -94,4 +94,13 @@ std::string ProgressReport::ProgressLine() const {
                                                  {"files_total", std::to_string(total_files_)}});
 }
 
+void NoteLines(ProgressReport& progress, std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        if (end > start) progress.Note(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
 }  // namespace brinlo::linux_port

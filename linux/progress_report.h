@@ -40,4 +40,7 @@ private:
     std::chrono::steady_clock::time_point last_draw_{};
 };
 
+// A helper's messages, line by line, for the progress output.
+void NoteLines(ProgressReport& progress, std::string_view text);
+
 }  // namespace brinlo::linux_port

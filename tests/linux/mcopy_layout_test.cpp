@@ -7,7 +7,6 @@
 #include "core/target_fit.h"
 #include "core/layout_views.h"
 #include "linux/child_environment.h"
-#include "linux/mtools_commands.h"
 #include "tests/fat/image_files.h"
 #include "tests/linux/test_support.h"
 
@@ -62,7 +61,10 @@ TEST(McopyLayoutTest, ClustersNeededCoverWhatMcopyTakesWithoutWastingMuch) {
         const std::uint32_t cluster = static_cast<std::uint32_t>(std::stoul(cluster_sectors)) * 512;
         const auto before = test::OpenImage(image.string())->FreeBytes();
         RunTool({"mmd", "-i", image.string(), "::/copy"});
-        RunTool(McopyArgs(image.string(), TopLevel(layout), "/copy/", true));
+        linux_port::Argv mcopy{"mcopy", "-s", "-Q", "-D", "o", "-i", image.string()};
+        for (const std::string& source : TopLevel(layout)) mcopy.push_back(source);
+        mcopy.emplace_back("::/copy/");
+        RunTool(mcopy);
         const std::uint64_t used = before - test::OpenImage(image.string())->FreeBytes();
         const std::uint64_t estimate = ClustersNeeded(layout, cluster) * cluster;
         EXPECT_GE(estimate, used) << "cluster " << cluster;

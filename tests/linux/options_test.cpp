@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "core/byte_units.h"
-#include "linux/mtools_commands.h"
 
 namespace brinlo::linux_port {
 namespace {
@@ -108,17 +107,6 @@ TEST(ByteUnitsTest, FormatsWithBinaryUnits) {
     EXPECT_EQ(FormatBytes(1536), "1.5 KiB");
     EXPECT_EQ(FormatBytes(64 * kMiB), "64.0 MiB");
     EXPECT_EQ(FormatBytes(3ULL << 30), "3.0 GiB");
-}
-
-TEST(MtoolsCommandsTest, ReadsFreeBytesAndFolderChains) {
-    EXPECT_EQ(
-        ParseFreeBytes("Directory for ::/\n\n        1 file  0 bytes\n  66 051 072 bytes free\n\n"),
-        66051072u);
-    EXPECT_EQ(ParseFreeBytes("                         512 bytes free\n"), 512u);
-    EXPECT_EQ(ParseFreeBytes("no such thing"), std::nullopt);
-    EXPECT_EQ(FolderChain("/els/server/"), (std::vector<std::string>{"/els", "/els/server"}));
-    EXPECT_EQ(FolderChain("/isolinux/"), (std::vector<std::string>{"/isolinux"}));
-    EXPECT_EQ(FolderChain("/"), (std::vector<std::string>{}));
 }
 
 }  // namespace
