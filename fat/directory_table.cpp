@@ -97,6 +97,8 @@ void DirectoryTable::Index() {
             found.first_cluster = (high << 16) | Le16(entry, 26);
             found.size = Le32(entry, 28);
             found.slot = slot;
+            found.modified = {static_cast<std::uint16_t>(Le16(entry, 24)),
+                              static_cast<std::uint16_t>(Le16(entry, 22)), 0};
             entries_.push_back(found);
             by_key_.emplace(FatCompareKey(found.name), entries_.size() - 1);
             by_key_.emplace(FatCompareKey(short_name), entries_.size() - 1);
@@ -145,6 +147,7 @@ bool DirectoryTable::Append(const FatDirEntry& entry) {
     added.first_cluster = entry.first_cluster;
     added.size = entry.size;
     added.slot = end_slot_ - 1;
+    added.modified = {entry.time.date, entry.time.time, 0};
     entries_.push_back(added);
     by_key_.emplace(FatCompareKey(added.name), entries_.size() - 1);
     by_key_.emplace(FatCompareKey(ShortNameText(entry.short_name)), entries_.size() - 1);
@@ -167,6 +170,7 @@ void DirectoryTable::Switch(const FolderEntry& entry, std::uint32_t first_cluste
     FolderEntry& held = entries_[static_cast<std::size_t>(&entry - entries_.data())];
     held.first_cluster = first_cluster;
     held.size = size;
+    held.modified = {time.date, time.time, 0};
     Mark(entry.slot, entry.slot + 1);
 }
 

@@ -24,6 +24,7 @@ struct FolderEntry {
     std::uint32_t first_cluster = 0;
     std::uint32_t size = 0;
     std::size_t slot = 0;  // of the short entry
+    FatTime modified;      // centiseconds not kept
     bool folder() const { return (attributes & kAttrFolder) != 0; }
 };
 
@@ -67,6 +68,9 @@ public:
     // The folder's clusters; those from `first_new` on were added by this run.
     const std::vector<std::uint32_t>& chain() const { return chain_; }
     std::size_t first_new() const { return first_new_; }
+    // What was written is on the volume now, and seen: later additions go
+    // in the safe order of a folder that was there before.
+    void Written() { first_new_ = chain_.size(); }
     // Bytes of the folder, padded to its clusters (or the fixed root).
     std::vector<std::uint8_t> Bytes() const;
     // The changed stretches of slots, as [first, last) slot ranges, and a

@@ -20,8 +20,6 @@ namespace {
 // Writes that follow each other on the volume go out together, small
 // files and their folders in a few large writes.
 constexpr std::size_t kWriteBuffer = 4 << 20;
-// A gap this small between two writes is filled with zeros instead.
-constexpr std::uint64_t kLargestGap = 64 << 10;
 
 std::string ParentPath(const std::string& drive_path) {
     const std::size_t slash = drive_path.rfind('/');
@@ -45,14 +43,12 @@ public:
     }
 
     std::expected<void, std::string> Put(std::uint64_t at, std::span<const std::uint8_t> bytes) {
-        const std::uint64_t end = at_ + buffer_.size();
-        const bool joins = !buffer_.empty() && at >= end && at - end <= kLargestGap &&
-                           buffer_.size() + (at - end) + bytes.size() <= kWriteBuffer;
+        // Only what follows on: a gap may hold what others own.
+        const bool joins = !buffer_.empty() && at == at_ + buffer_.size() &&
+                           buffer_.size() + bytes.size() <= kWriteBuffer;
         if (!joins) {
             if (auto flushed = Flush(); !flushed) return flushed;
             at_ = at;
-        } else {
-            buffer_.resize(buffer_.size() + (at - end), 0);
         }
         if (bytes.size() >= kWriteBuffer) return device_.WriteAt(offset_ + at, bytes);
         buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
@@ -75,23 +71,33 @@ private:
 
 }  // namespace
 
-// One step's share applied to the model: planned (allocation, folders,
-// names) by Apply, then either settled in memory, when planning, or
-// written in the safe order.
+// One step's share applied to the model in batches: each planned
+// (allocation, folders, names), then either settled in memory, when
+// planning, or written in the safe order.
 class VolumeUpdate::Step {
 public:
+    using Progress = std::function<void(std::uint64_t, std::uint64_t)>;
+    // Without `out`, only in memory: the plan.
     Step(Model& model, const BlockDevice& device, std::uint64_t offset,
-         const SourceInspector& inspect)
-        : model_(model), device_(device), offset_(offset), inspect_(inspect) {}
+         const SourceInspector& inspect, BlockDevice* out = nullptr,
+         const SourceReader* read = nullptr, const Progress* progress = nullptr)
+        : model_(model),
+          device_(device),
+          offset_(offset),
+          inspect_(inspect),
+          out_(out),
+          read_(read),
+          progress_(progress) {}
 
     std::expected<void, std::string> Apply(const DriveLayout& part);
-    // The links and the freed chains, in memory only.
-    void Settle();
-    std::expected<void, std::string> Write(
-        BlockDevice& device, const SourceReader& read,
-        const std::function<void(std::uint64_t, std::uint64_t)>& progress);
 
 private:
+    // Ends a batch: its folders grown, then written or settled.
+    std::expected<void, std::string> Cut();
+    // The links and the freed chains, in memory only.
+    void Settle();
+    std::expected<void, std::string> Write(BlockDevice& device);
+
     struct FileWrite {
         std::filesystem::path source;
         std::uint64_t size;
@@ -113,6 +119,7 @@ private:
                                                                 const std::string& name);
     std::expected<void, std::string> AddFolder(const DriveEntry& entry);
     std::expected<void, std::string> AddFile(const DriveEntry& entry);
+    std::expected<bool, std::string> SameContents(const FolderEntry& there, const DriveEntry& entry);
     std::expected<void, std::string> Append(DirectoryTable& folder, const std::string& folder_key,
                                             const std::string& path, FatDirEntry entry);
     void GrowFolders();
@@ -123,6 +130,11 @@ private:
     const BlockDevice& device_;
     std::uint64_t offset_;
     const SourceInspector& inspect_;
+    BlockDevice* out_;
+    const SourceReader* read_;
+    const Progress* progress_;
+    std::uint64_t bytes_done_ = 0;
+    std::uint64_t files_done_ = 0;
     const DriveLayout* part_ = nullptr;
     std::vector<FileWrite> files_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> links_;
@@ -162,18 +174,19 @@ std::vector<std::uint32_t> VolumeUpdate::Step::Allocate(std::uint64_t count) {
     const std::uint32_t end = record().clusters + kFirstCluster;
     std::uint32_t looked = 0;
     while (taken.size() < count) {
-        if (model_.beyond == 0 && looked < record().clusters) {
+        if (model_.free > 0 && looked < record().clusters) {
             if (model_.cursor >= end) model_.cursor = kFirstCluster;
             const std::uint32_t cluster = model_.cursor++;
             ++looked;
             if (model_.table.Get(cluster) == 0) {
                 model_.table.Set(cluster, model_.table.EndMark());
                 taken.push_back(cluster);
+                --model_.free;
                 looked = 0;
             }
             continue;
         }
-        taken.push_back(end + static_cast<std::uint32_t>(model_.beyond++));
+        taken.push_back(end + static_cast<std::uint32_t>(model_.shortfall++));
     }
     model_.allocated += count;
     return taken;
@@ -263,6 +276,38 @@ std::expected<void, std::string> VolumeUpdate::Step::AddFolder(const DriveEntry&
     return {};
 }
 
+std::expected<bool, std::string> VolumeUpdate::Step::SameContents(const FolderEntry& there,
+                                                                   const DriveEntry& entry) {
+    if (entry.size == 0) return there.first_cluster == 0;
+    auto chain = model_.table.Chain(there.first_cluster);
+    if (!chain) return false;  // a broken file is written anew
+    const std::uint64_t cluster_bytes = record().cluster_bytes;
+    if (chain->size() * cluster_bytes < entry.size) return false;
+    std::uint64_t position = 0;
+    bool same = true;
+    std::vector<std::uint8_t> held;
+    const auto compare = [&](std::span<const std::uint8_t> piece) -> std::expected<void, std::string> {
+        while (same && !piece.empty()) {
+            const std::uint64_t index = position / cluster_bytes;
+            const std::uint64_t within = position % cluster_bytes;
+            const std::size_t n = static_cast<std::size_t>(
+                std::min<std::uint64_t>(cluster_bytes - within, piece.size()));
+            held.resize(n);
+            if (auto read = device_.ReadAt(offset_ + ClusterAt((*chain)[index]) + within, held); !read) {
+                return read;
+            }
+            same = std::equal(held.begin(), held.end(), piece.begin());
+            piece = piece.subspan(n);
+            position += n;
+        }
+        return {};
+    };
+    if (auto read = (*read_)(entry.source, entry.size, compare); !read) {
+        return std::unexpected(read.error());
+    }
+    return same;
+}
+
 std::expected<void, std::string> VolumeUpdate::Step::AddFile(const DriveEntry& entry) {
     const std::string parent_path = ParentPath(entry.drive_path);
     auto parent = Folder(parent_path);
@@ -279,16 +324,35 @@ std::expected<void, std::string> VolumeUpdate::Step::AddFile(const DriveEntry& e
         return std::unexpected(FormatText(Tr(texts::kFatFileTooLarge),
                                           {{"path", entry.drive_path}, {"size", FormatBytes(entry.size)}}));
     }
+    const FatTime time = ToFatTime(static_cast<std::time_t>(facts->seconds), facts->nanoseconds);
+    const FolderEntry* there = (*parent)->Find(NameOf(entry.drive_path));
+    // A file the volume holds as the source has it, as an earlier or
+    // stopped run left it, is not written again: that is what lets a full
+    // stick take the same tree, and a stopped run be completed. Only the
+    // plan compares; the writing goes by what it found.
+    const std::string key = DrivePathKey(entry.drive_path);
+    if (out_ == nullptr && there != nullptr && !there->folder() && there->size == entry.size &&
+        there->modified.date == time.date && there->modified.time == time.time) {
+        auto same = SameContents(*there, entry);
+        if (!same) return std::unexpected(same.error());
+        if (*same) model_.unchanged.insert(key);
+    }
+    if (model_.unchanged.contains(key)) {
+        if (progress_ != nullptr && *progress_) {
+            bytes_done_ += entry.size;
+            (*progress_)(bytes_done_, ++files_done_);
+        }
+        return {};
+    }
     const std::uint32_t cluster_bytes = record().cluster_bytes;
     std::vector<std::uint32_t> clusters = Allocate((entry.size + cluster_bytes - 1) / cluster_bytes);
     Chain(clusters);
     const std::uint32_t first = clusters.empty() ? 0 : clusters.front();
     const auto size = static_cast<std::uint32_t>(entry.size);
-    const FatTime time = ToFatTime(static_cast<std::time_t>(facts->seconds), facts->nanoseconds);
     files_.push_back({entry.source, entry.size, std::move(clusters)});
 
     const std::string parent_key = DrivePathKey(parent_path);
-    if (const FolderEntry* there = (*parent)->Find(NameOf(entry.drive_path))) {
+    if (there != nullptr) {
         if (there->folder()) {
             return std::unexpected(FormatText(Tr(texts::kFatNotFile), {{"path", entry.drive_path}}));
         }
@@ -333,15 +397,37 @@ void VolumeUpdate::Step::GrowFolders() {
 
 std::expected<void, std::string> VolumeUpdate::Step::Apply(const DriveLayout& part) {
     part_ = &part;
+    const std::uint64_t cluster_bytes = record().cluster_bytes;
     for (const DriveEntry& entry : part.entries) {
         if (entry.drive_path == "/" || entry.drive_path.empty()) continue;
         if (entry.folder) {
             if (auto added = AddFolder(entry); !added) return added;
-        } else if (!entry.source.empty()) {
-            if (auto added = AddFile(entry); !added) return added;
+            continue;
         }
+        if (entry.source.empty()) continue;  // the tools' own
+        // Not room enough beside what this batch replaces: the batch goes
+        // first, and gives its old clusters back.
+        const std::uint64_t needed = (entry.size + cluster_bytes - 1) / cluster_bytes + 1;
+        if (needed > model_.free && !old_clusters_.empty()) {
+            if (auto cut = Cut(); !cut) return cut;
+        }
+        if (auto added = AddFile(entry); !added) return added;
     }
+    return Cut();
+}
+
+std::expected<void, std::string> VolumeUpdate::Step::Cut() {
     GrowFolders();
+    if (out_ == nullptr) {
+        Settle();
+    } else if (auto written = Write(*out_); !written) {
+        return written;
+    }
+    for (const std::string& key : touched_) model_.folders.at(key).Written();
+    files_.clear();
+    links_.clear();
+    old_clusters_.clear();
+    touched_.clear();
     return {};
 }
 
@@ -349,7 +435,7 @@ void VolumeUpdate::Step::Settle() {
     for (const auto& [from, to] : links_) SetReal(from, to);
     for (const std::uint32_t cluster : old_clusters_) SetReal(cluster, 0);
     model_.released += old_clusters_.size();
-    if (!old_clusters_.empty()) model_.beyond = 0;  // room again, as far as it goes
+    model_.free += old_clusters_.size();
     for (const std::string& key : touched_) model_.folders.at(key).TakeChanges();
 }
 
@@ -394,13 +480,23 @@ std::expected<void, std::string> VolumeUpdate::Step::WriteInfoSector(BlockDevice
     return device.WriteAt(at, sector);
 }
 
-std::expected<void, std::string> VolumeUpdate::Step::Write(
-    BlockDevice& device, const SourceReader& read,
-    const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
+std::expected<void, std::string> VolumeUpdate::Step::Write(BlockDevice& device) {
+    if (model_.shortfall > 0) {
+        // The plan saw room for all of it; nothing is written past the volume.
+        return std::unexpected(FormatText(Tr(texts::kFatNoRoom),
+                                          {{"needed", std::to_string(model_.shortfall)},
+                                           {"needed_bytes", "?"},
+                                           {"available", "0"},
+                                           {"available_bytes", "0"}}));
+    }
     const std::uint64_t cluster_bytes = record().cluster_bytes;
     ClusterWriter out(device, offset_);
-    std::uint64_t bytes = 0;
-    std::uint64_t files = 0;
+    std::uint64_t& bytes = bytes_done_;
+    std::uint64_t& files = files_done_;
+    const SourceReader& read = *read_;
+    const auto progress = [&](std::uint64_t b, std::uint64_t f) {
+        if (progress_ != nullptr && *progress_) (*progress_)(b, f);
+    };
     // New data and new folder clusters, where nothing points yet.
     for (const FileWrite& file : files_) {
         std::uint64_t position = 0;
@@ -424,11 +520,18 @@ std::expected<void, std::string> VolumeUpdate::Step::Write(
                 position += n;
                 bytes += n;
             }
-            if (progress) progress(bytes, files);
+            progress(bytes, files);
             return {};
         };
         if (auto copied = read(file.source, file.size, chunk); !copied) return copied;
-        if (progress) progress(bytes, ++files);
+        // The rest of its last cluster is the file's own: zeros, so the
+        // next file's data follows on in the same write.
+        if (const std::uint64_t tail = file.size % cluster_bytes; tail != 0) {
+            const std::vector<std::uint8_t> zeros(cluster_bytes - tail, 0);
+            const std::uint32_t last = file.clusters.back();
+            if (auto put = out.Put(ClusterAt(last) + tail, zeros); !put) return put;
+        }
+        progress(bytes, ++files);
     }
     for (const std::string& key : touched_) {
         const DirectoryTable& folder = model_.folders.at(key);
@@ -452,6 +555,7 @@ std::expected<void, std::string> VolumeUpdate::Step::Write(
     // Only now is what they held before free.
     for (const std::uint32_t cluster : old_clusters_) SetReal(cluster, 0);
     model_.released += old_clusters_.size();
+    model_.free += old_clusters_.size();
     if (auto freed = model_.table.Flush(device, offset_); !freed) return freed;
     if (auto info = WriteInfoSector(device); !info) return info;
     return device.Sync();
@@ -462,9 +566,10 @@ std::expected<VolumeUpdate, std::string> VolumeUpdate::Plan(const BlockDevice& d
                                                             const std::vector<DriveLayout>& parts,
                                                             std::uint64_t reserve_bytes,
                                                             const SourceInspector& inspect,
+                                                            const SourceReader& read,
                                                             std::string_view target_name) {
     std::array<std::uint8_t, 512> boot{};
-    if (auto read = device.ReadAt(offset, boot); !read) return std::unexpected(read.error());
+    if (auto got = device.ReadAt(offset, boot); !got) return std::unexpected(got.error());
     auto record = ParseFatBootSector(boot);
     if (!record) {
         return std::unexpected(FormatText(Tr(texts::kFatNotFat), {{"path", device.Name()},
@@ -473,20 +578,18 @@ std::expected<VolumeUpdate, std::string> VolumeUpdate::Plan(const BlockDevice& d
     }
     auto table = AllocationTable::Read(device, offset, *record);
     if (!table) return std::unexpected(table.error());
-    Model model{std::move(*table), {}, kFirstCluster, 0, 0, 0};
-    const std::uint32_t free_before = model.table.FreeCount();
+    const std::uint32_t free_before = table->FreeCount();
+    Model model{std::move(*table), {}, kFirstCluster, free_before, 0, 0, 0, {}};
 
     // The whole run in memory first; the live model stays as the volume is.
     Model planned = model;
     for (const DriveLayout& part : parts) {
-        Step step(planned, device, offset, inspect);
+        Step step(planned, device, offset, inspect, nullptr, &read);
         if (auto applied = step.Apply(part); !applied) return std::unexpected(applied.error());
-        step.Settle();
     }
     const std::uint64_t cluster = record->cluster_bytes;
     const std::uint64_t reserve = (reserve_bytes + cluster - 1) / cluster;
-    const std::uint64_t left = std::uint64_t{free_before} + planned.released;
-    if (planned.beyond > 0 || planned.allocated + reserve > left) {
+    if (planned.shortfall > 0 || planned.free < reserve) {
         return std::unexpected(FormatText(
             Tr(texts::kNoSpaceReplacing),
             {{"target", target_name},
@@ -494,6 +597,7 @@ std::expected<VolumeUpdate, std::string> VolumeUpdate::Plan(const BlockDevice& d
              {"free", FormatBytes(std::uint64_t{free_before} * cluster)},
              {"returned", FormatBytes(planned.released * cluster)}}));
     }
+    model.unchanged = std::move(planned.unchanged);
     VolumeUpdate update(std::move(model), offset, parts, inspect);
     update.free_before_ = free_before;
     return update;
@@ -502,9 +606,8 @@ std::expected<VolumeUpdate, std::string> VolumeUpdate::Plan(const BlockDevice& d
 std::expected<void, std::string> VolumeUpdate::WriteStep(
     BlockDevice& device, std::size_t index, const SourceReader& read,
     const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress) {
-    Step step(model_, device, offset_, inspect_);
-    if (auto applied = step.Apply(parts_[index]); !applied) return applied;
-    return step.Write(device, read, progress);
+    Step step(model_, device, offset_, inspect_, &device, &read, &progress);
+    return step.Apply(parts_[index]);
 }
 
 }  // namespace brinlo::fat

@@ -5,6 +5,8 @@
 // turn into a damaged file: a file's new data goes to free clusters, then
 // its chain into every FAT, then its entry (new, or switched from the old
 // contents), and only then is the old chain freed; FSInfo comes last.
+// Files go in batches, as many as the free space takes, so a stick that
+// is nearly full still takes a new tree over its old one.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/drive_layout.h"
@@ -30,11 +33,14 @@ public:
     // without a source are the tools' and are left to them, but
     // `reserve_bytes` stays free for them at the end. Refused with the
     // target unchanged when any step could not be written whole.
+    // A file the volume holds at the same size and time is compared with
+    // its source, through `read`, and kept when they agree.
     static std::expected<VolumeUpdate, std::string> Plan(const BlockDevice& device,
                                                          std::uint64_t offset,
                                                          const std::vector<DriveLayout>& parts,
                                                          std::uint64_t reserve_bytes,
                                                          const SourceInspector& inspect,
+                                                         const SourceReader& read,
                                                          std::string_view target_name);
 
     // Writes part `index` as planned. `progress` hears the file bytes and
@@ -51,9 +57,12 @@ private:
         AllocationTable table;
         std::unordered_map<std::string, DirectoryTable> folders;  // by drive-path key
         std::uint32_t cursor = 2;
-        std::uint64_t allocated = 0;  // clusters taken, beyond the volume's when short
+        std::uint64_t free = 0;       // clusters free now
+        std::uint64_t allocated = 0;  // clusters taken, those that were not there included
         std::uint64_t released = 0;   // clusters of replaced contents given back
-        std::uint64_t beyond = 0;     // clusters that were not there to take
+        std::uint64_t shortfall = 0;  // clusters that were not there to take
+        // Files the volume already holds as the source has them, by key.
+        std::unordered_set<std::string> unchanged;
     };
     class Step;
 

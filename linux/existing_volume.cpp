@@ -50,7 +50,7 @@ std::expected<void, std::string> ExistingVolume::CheckFits(const DriveLayout& la
         if (!entry.folder && entry.source.empty()) tools_bytes += entry.size;
     }
     auto update = fat::VolumeUpdate::Plan(target_->device(), target_->volume_offset(), parts,
-                                          tools_bytes, InspectSource, name_);
+                                          tools_bytes, InspectSource, ReadSource, name_);
     if (!update) return std::unexpected(std::move(update.error()));
     update_.emplace(std::move(*update));
     return {};

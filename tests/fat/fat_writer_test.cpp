@@ -84,52 +84,9 @@ FatGeometry Geometry(std::uint64_t size, std::uint32_t cluster = 0) {
     return geometry;
 }
 
-// fsck.fat -n beyond its first line and its summary; the differences it
-// finds between the boot sector and its backup are kept apart.
-struct FsckReport {
-    int exit_code = 0;
-    std::vector<std::string> complaints;
-    std::vector<int> backup_differences;  // offsets into the sector
-};
-
-FsckReport Fsck(const fs::path& image) {
-    const ChildOutput out =
-        linux_port::RunChildCaptured({"fsck.fat", "-n", image.string()}, linux_port::ChildEnvironment());
-    FsckReport report{out.exit_code, {}, {}};
-    const std::regex difference("(\\d+):[0-9a-f]{2}/[0-9a-f]{2}");
-    const std::regex summary(".*: \\d+ files, \\d+/\\d+ clusters");
-    std::istringstream lines(out.text);
-    std::string line;
-    bool differences = false;
-    while (std::getline(lines, line)) {
-        if (line.starts_with("fsck.fat ") || std::regex_match(line, summary)) continue;
-        if (line == "There are differences between boot sector and its backup.") {
-            differences = true;
-            continue;
-        }
-        if (differences) {
-            if (line == "  Not automatically fixing this.") {
-                differences = false;
-                continue;
-            }
-            if (line.starts_with("This is mostly harmless. Differences:")) continue;
-            for (std::sregex_iterator it(line.begin(), line.end(), difference), end; it != end;
-                 ++it) {
-                report.backup_differences.push_back(std::stoi((*it)[1]));
-            }
-            if (std::regex_replace(line, difference, "").find_first_not_of(" ,") ==
-                std::string::npos) {
-                continue;
-            }
-        }
-        report.complaints.push_back(line);
-    }
-    return report;
-}
-
 // `complaints` are what fsck.fat says that it is wrong to say.
 void ExpectClean(const fs::path& image, const std::vector<std::string>& complaints = {}) {
-    const FsckReport report = Fsck(image);
+    const test::FsckReport report = test::Fsck(image);
     EXPECT_EQ(report.exit_code, complaints.empty() ? 0 : 1);
     EXPECT_EQ(report.complaints, complaints);
     EXPECT_TRUE(report.backup_differences.empty());
@@ -156,7 +113,7 @@ void ExpectReadsBack(const std::string& drive, const fs::path& source) {
 void ExpectSyslinuxInstalls(const fs::path& image,
                             const std::vector<std::string>& complaints = {}) {
     RunTool({"syslinux", "--install", image.string()});
-    const FsckReport report = Fsck(image);
+    const test::FsckReport report = test::Fsck(image);
     EXPECT_EQ(report.exit_code, complaints.empty() ? 0 : 1);
     EXPECT_EQ(report.complaints, complaints);
     EXPECT_FALSE(report.backup_differences.empty());
@@ -477,7 +434,7 @@ TEST(FatWriterTest, VolumeInsideAPartition) {
     const fs::path partition = dir / "partition.img";
     RunTool({"dd", "if=" + image.string(), "of=" + partition.string(), "bs=1M", "skip=1",
              "conv=sparse", "status=none"});
-    const FsckReport report = Fsck(partition);
+    const test::FsckReport report = test::Fsck(partition);
     EXPECT_EQ(report.exit_code, 0);
     EXPECT_TRUE(report.complaints.empty()) << ::testing::PrintToString(report.complaints);
     EXPECT_FALSE(test::DriveFile(partition, "/ldlinux.sys").empty());

@@ -1,6 +1,11 @@
 #include "tests/fat/image_files.h"
 
+#include <regex>
+#include <sstream>
+
 #include "fat/mbr_writer.h"
+#include "linux/child_environment.h"
+#include "linux/child_process.h"
 #include "linux/sequential_writer.h"
 #include "linux/system_paths.h"
 
@@ -42,5 +47,41 @@ std::expected<void, std::string> WriteLayout(
     if (!out) return std::unexpected(out.error());
     return layout.Write(*out, progress);
 }
+
+FsckReport Fsck(const std::filesystem::path& image) {
+    const linux_port::ChildOutput out =
+        linux_port::RunChildCaptured({"fsck.fat", "-n", image.string()}, linux_port::ChildEnvironment());
+    FsckReport report{out.exit_code, {}, {}};
+    const std::regex difference("(\\d+):[0-9a-f]{2}/[0-9a-f]{2}");
+    const std::regex summary(".*: \\d+ files, \\d+/\\d+ clusters");
+    std::istringstream lines(out.text);
+    std::string line;
+    bool differences = false;
+    while (std::getline(lines, line)) {
+        if (line.starts_with("fsck.fat ") || std::regex_match(line, summary)) continue;
+        if (line == "There are differences between boot sector and its backup.") {
+            differences = true;
+            continue;
+        }
+        if (differences) {
+            if (line == "  Not automatically fixing this.") {
+                differences = false;
+                continue;
+            }
+            if (line.starts_with("This is mostly harmless. Differences:")) continue;
+            for (std::sregex_iterator it(line.begin(), line.end(), difference), end; it != end;
+                 ++it) {
+                report.backup_differences.push_back(std::stoi((*it)[1]));
+            }
+            if (std::regex_replace(line, difference, "").find_first_not_of(" ,") ==
+                std::string::npos) {
+                continue;
+            }
+        }
+        report.complaints.push_back(line);
+    }
+    return report;
+}
+
 
 }  // namespace brinlo::test

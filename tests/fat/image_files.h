@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fat/boot_sector.h"
 #include "fat/fat_reader.h"
@@ -42,5 +43,14 @@ std::expected<void, std::string> WriteBootRecordTo(const std::filesystem::path& 
 // The planned volume written into the open image `fd`.
 std::expected<void, std::string> WriteLayout(
     const fat::FatLayout& layout, int fd, const std::function<void(std::uint64_t)>& progress);
+
+// fsck.fat -n beyond its first line and its summary; the differences it
+// finds between the boot sector and its backup are kept apart.
+struct FsckReport {
+    int exit_code = 0;
+    std::vector<std::string> complaints;
+    std::vector<int> backup_differences;  // offsets into the sector
+};
+FsckReport Fsck(const std::filesystem::path& image);
 
 }  // namespace brinlo::test
