@@ -14,6 +14,7 @@
 #include "core/translation.h"
 #include "core/tree_plan.h"
 #include "fat/boot_sector.h"
+#include "fat/fat_texts.h"
 #include "fat/mbr_writer.h"
 #include "linux/child_environment.h"
 #include "linux/drive_readback.h"
@@ -80,6 +81,11 @@ std::expected<void, std::string> LinuxExecutor::CheckMbr() const {
     Target* const opened = strategy_->target();
     if (!opened || !opened->is_partition()) {
         return Refuse(Tr(texts::kMbrNotPartition), {{"target", settings_.target}});
+    }
+    // Only a primary partition can be the one the BIOS starts; known now,
+    // not after every file is copied.
+    if (opened->partition_number() && *opened->partition_number() > 4) {
+        return Refuse(Tr(fat::texts::kMbrNotPrimary), {{"path", settings_.target}});
     }
     if (!std::filesystem::is_regular_file(settings_.mbr_code)) {
         return Refuse(Tr(texts::kMbrMissing), {{"path", settings_.mbr_code}});
