@@ -89,7 +89,7 @@ public:
           read_(read),
           progress_(progress) {}
 
-    std::expected<void, std::string> Apply(const DriveLayout& part);
+    std::expected<void, std::string> Apply(const DriveLayout& part, std::size_t index);
 
 private:
     // Ends a batch: its folders grown, then written or settled.
@@ -112,6 +112,7 @@ private:
         if (model_.table.IsData(cluster)) model_.table.Set(cluster, value);
     }
     std::expected<DirectoryTable*, std::string> Folder(const std::string& path);
+    std::expected<DirectoryTable*, std::string> FindFolder(const std::string& path);
     std::vector<std::uint32_t> Allocate(std::uint64_t count);
     void Chain(const std::vector<std::uint32_t>& clusters);
     std::expected<ShortNameChoice, std::string> ChooseShortName(const std::string& folder_key,
@@ -136,14 +137,31 @@ private:
     std::uint64_t bytes_done_ = 0;
     std::uint64_t files_done_ = 0;
     const DriveLayout* part_ = nullptr;
+    std::vector<FatTime>* times_ = nullptr;
+    std::size_t next_time_ = 0;
+    std::string last_folder_path_;
+    DirectoryTable* last_folder_ = nullptr;
     std::vector<FileWrite> files_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> links_;
     std::vector<std::uint32_t> old_clusters_;
     std::vector<std::string> touched_;  // folder keys, each once
     std::unordered_map<std::string, std::unordered_map<std::string, ShortNameChoice>> choices_;
+    // The part's names by the key of their folder.
+    std::unordered_map<std::string, std::vector<std::string>> children_;
 };
 
+// Files come folder by folder: the last one is asked for again and again.
 std::expected<DirectoryTable*, std::string> VolumeUpdate::Step::Folder(const std::string& path) {
+    if (last_folder_ != nullptr && path == last_folder_path_) return last_folder_;
+    auto found = FindFolder(path);
+    if (found) {
+        last_folder_path_ = path;
+        last_folder_ = *found;
+    }
+    return found;
+}
+
+std::expected<DirectoryTable*, std::string> VolumeUpdate::Step::FindFolder(const std::string& path) {
     const std::string key = DrivePathKey(path);
     if (const auto found = model_.folders.find(key); found != model_.folders.end()) {
         return &found->second;
@@ -165,6 +183,7 @@ std::expected<DirectoryTable*, std::string> VolumeUpdate::Step::Folder(const std
     if (!read) return std::unexpected(read.error());
     return &model_.folders.emplace(key, std::move(*read)).first->second;
 }
+
 
 // Free clusters from where the last allocation ended, front to back, so
 // the data goes out in ascending order. Past the volume's free space the
@@ -205,10 +224,7 @@ std::expected<ShortNameChoice, std::string> VolumeUpdate::Step::ChooseShortName(
     auto& chosen = choices_[folder_key];
     if (chosen.empty()) {
         std::vector<std::string> names;
-        for (const DriveEntry& entry : part_->entries) {
-            if (entry.source.empty() && !entry.folder) continue;
-            if (DrivePathKey(ParentPath(entry.drive_path)) != folder_key) continue;
-            const std::string child = NameOf(entry.drive_path);
+        for (const std::string& child : children_[folder_key]) {
             if (folder.Find(child) == nullptr) names.push_back(child);
         }
         const std::vector<ShortName> taken = folder.TakenShortNames();
@@ -312,32 +328,41 @@ std::expected<void, std::string> VolumeUpdate::Step::AddFile(const DriveEntry& e
     const std::string parent_path = ParentPath(entry.drive_path);
     auto parent = Folder(parent_path);
     if (!parent) return std::unexpected(parent.error());
-    const auto facts = inspect_(entry.source);
-    if (!facts) return std::unexpected(facts.error());
-    if (facts->size != entry.size) {
-        return std::unexpected(FormatText(Tr(texts::kFatSourceChanged),
-                                          {{"path", entry.source.string()},
-                                           {"planned", std::to_string(entry.size)},
-                                           {"now", std::to_string(facts->size)}}));
+    // The plan learns each file's time; the writing takes it from there.
+    FatTime time;
+    if (out_ == nullptr) {
+        const auto facts = inspect_(entry.source);
+        if (!facts) return std::unexpected(facts.error());
+        if (facts->size != entry.size) {
+            return std::unexpected(FormatText(Tr(texts::kFatSourceChanged),
+                                              {{"path", entry.source.string()},
+                                               {"planned", std::to_string(entry.size)},
+                                               {"now", std::to_string(facts->size)}}));
+        }
+        time = ToFatTime(static_cast<std::time_t>(facts->seconds), facts->nanoseconds);
+        times_->push_back(time);
+    } else {
+        time = (*times_)[next_time_++];
     }
     if (entry.size > 0xFFFFFFFFu) {
         return std::unexpected(FormatText(Tr(texts::kFatFileTooLarge),
                                           {{"path", entry.drive_path}, {"size", FormatBytes(entry.size)}}));
     }
-    const FatTime time = ToFatTime(static_cast<std::time_t>(facts->seconds), facts->nanoseconds);
     const FolderEntry* there = (*parent)->Find(NameOf(entry.drive_path));
     // A file the volume holds as the source has it, as an earlier or
     // stopped run left it, is not written again: that is what lets a full
     // stick take the same tree, and a stopped run be completed. Only the
     // plan compares; the writing goes by what it found.
-    const std::string key = DrivePathKey(entry.drive_path);
-    if (out_ == nullptr && there != nullptr && !there->folder() && there->size == entry.size &&
-        there->modified.date == time.date && there->modified.time == time.time) {
+    const bool same_size_and_time = there != nullptr && !there->folder() &&
+                                    there->size == entry.size && there->modified.date == time.date &&
+                                    there->modified.time == time.time;
+    const std::string key = same_size_and_time ? DrivePathKey(entry.drive_path) : std::string{};
+    if (out_ == nullptr && same_size_and_time) {
         auto same = SameContents(*there, entry);
         if (!same) return std::unexpected(same.error());
         if (*same) model_.unchanged.insert(key);
     }
-    if (model_.unchanged.contains(key)) {
+    if (same_size_and_time && model_.unchanged.contains(key)) {
         if (progress_ != nullptr && *progress_) {
             bytes_done_ += entry.size;
             (*progress_)(bytes_done_, ++files_done_);
@@ -395,8 +420,16 @@ void VolumeUpdate::Step::GrowFolders() {
     }
 }
 
-std::expected<void, std::string> VolumeUpdate::Step::Apply(const DriveLayout& part) {
+std::expected<void, std::string> VolumeUpdate::Step::Apply(const DriveLayout& part,
+                                                        std::size_t index) {
     part_ = &part;
+    if (model_.times.size() <= index) model_.times.resize(index + 1);
+    times_ = &model_.times[index];
+    next_time_ = 0;
+    for (const DriveEntry& entry : part.entries) {
+        if (entry.source.empty() && !entry.folder) continue;
+        children_[DrivePathKey(ParentPath(entry.drive_path))].push_back(NameOf(entry.drive_path));
+    }
     const std::uint64_t cluster_bytes = record().cluster_bytes;
     for (const DriveEntry& entry : part.entries) {
         if (entry.drive_path == "/" || entry.drive_path.empty()) continue;
@@ -579,13 +612,15 @@ std::expected<VolumeUpdate, std::string> VolumeUpdate::Plan(const BlockDevice& d
     auto table = AllocationTable::Read(device, offset, *record);
     if (!table) return std::unexpected(table.error());
     const std::uint32_t free_before = table->FreeCount();
-    Model model{std::move(*table), {}, kFirstCluster, free_before, 0, 0, 0, {}};
+    Model model{std::move(*table), {}, kFirstCluster, free_before, 0, 0, 0, {}, {}};
 
     // The whole run in memory first; the live model stays as the volume is.
     Model planned = model;
-    for (const DriveLayout& part : parts) {
+    for (std::size_t index = 0; index < parts.size(); ++index) {
         Step step(planned, device, offset, inspect, nullptr, &read);
-        if (auto applied = step.Apply(part); !applied) return std::unexpected(applied.error());
+        if (auto applied = step.Apply(parts[index], index); !applied) {
+            return std::unexpected(applied.error());
+        }
     }
     const std::uint64_t cluster = record->cluster_bytes;
     const std::uint64_t reserve = (reserve_bytes + cluster - 1) / cluster;
@@ -598,6 +633,7 @@ std::expected<VolumeUpdate, std::string> VolumeUpdate::Plan(const BlockDevice& d
              {"returned", FormatBytes(planned.released * cluster)}}));
     }
     model.unchanged = std::move(planned.unchanged);
+    model.times = std::move(planned.times);
     VolumeUpdate update(std::move(model), offset, parts, inspect);
     update.free_before_ = free_before;
     return update;
@@ -607,7 +643,7 @@ std::expected<void, std::string> VolumeUpdate::WriteStep(
     BlockDevice& device, std::size_t index, const SourceReader& read,
     const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress) {
     Step step(model_, device, offset_, inspect_, &device, &read, &progress);
-    return step.Apply(parts_[index]);
+    return step.Apply(parts_[index], index);
 }
 
 }  // namespace brinlo::fat

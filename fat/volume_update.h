@@ -63,6 +63,8 @@ private:
         std::uint64_t shortfall = 0;  // clusters that were not there to take
         // Files the volume already holds as the source has them, by key.
         std::unordered_set<std::string> unchanged;
+        // Each part's files' times, in order, as the plan found them.
+        std::vector<std::vector<FatTime>> times;
     };
     class Step;
 

@@ -54,7 +54,7 @@ std::expected<void, std::string> ReadSource(const std::filesystem::path& source,
     if (::fstat(fd.get(), &st) != 0) return unreadable(errno);
     if (!S_ISREG(st.st_mode)) return unreadable(EINVAL);
     if (static_cast<std::uint64_t>(st.st_size) != size) return changed(static_cast<std::uint64_t>(st.st_size));
-    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (size > kReadChunk) ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     // Small files in one read, one byte more than planned so growth shows.
     std::vector<std::uint8_t> buffer(
         static_cast<std::size_t>(std::min<std::uint64_t>(size + 1, kReadChunk)));
