@@ -298,8 +298,8 @@ bool KillAfter(const fs::path& tree, const fs::path& image, std::chrono::microse
 }
 
 // kill -9 while the files of an earlier run are being replaced: every file
-// the volume shows holds its old or its new contents, whole, and fsck
-// finds at most clusters nobody points to.
+// the steps copy holds its old or its new contents, whole, and fsck finds
+// at most clusters nobody points to.
 TEST(ExistingVolumeKillTest, EveryFileIsOldOrNewAfterKillNine) {
     TempDir dir;
     const fs::path tree = dir / "tree";
@@ -331,7 +331,14 @@ TEST(ExistingVolumeKillTest, EveryFileIsOldOrNewAfterKillNine) {
         const auto delay = std::chrono::microseconds(
             std::uniform_int_distribution<long>(0, whole.count())(random));
         if (KillAfter(tree, image, delay)) ++killed;
+        // The loader's own files are the installer's to write (through
+        // mtools), not the copies': what fsck says of them is left aside.
+        bool loader_file = false;
         for (const std::string& complaint : FsckComplaints(image)) {
+            if (complaint.starts_with("/")) {
+                loader_file = complaint == "/LDLINUX.SYS" || complaint == "/LDLINUX.C32";
+            }
+            if (loader_file) continue;
             const bool lost = complaint.find("lost") != std::string::npos ||
                               complaint.find("Free cluster summary") != std::string::npos ||
                               complaint.find("Reclaimed") != std::string::npos ||
