@@ -254,14 +254,21 @@ std::expected<std::vector<FatEntry>, std::string> FatVolume::List(
     return out;
 }
 
-std::expected<std::vector<FatEntry>, std::string> FatVolume::Walk() const {
+std::expected<std::vector<FatEntry>, std::string> FatVolume::Walk(const std::string& from) const {
     // A stack instead of recursion: a broken volume may nest folders deeper
     // than the call stack would take.
     struct Level {
         std::vector<Named> entries;
         std::size_t next = 0;
     };
-    const FatEntry root = Root();
+    FatEntry root = Root();
+    if (from != "/" && !from.empty()) {
+        auto found = Find(from);
+        if (!found) return std::unexpected(found.error());
+        if (!*found) return std::unexpected(FormatText(Tr(texts::kFatNotFound), {{"path", from}}));
+        if (!(*found)->folder) return std::unexpected(FormatText(Tr(texts::kFatNotFolder), {{"path", from}}));
+        root = std::move(**found);
+    }
     auto top = ReadFolder(root);
     if (!top) return std::unexpected(top.error());
     std::vector<Level> stack;

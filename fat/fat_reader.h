@@ -36,8 +36,9 @@ public:
 
     // One folder's entries in directory order, without "." and "..".
     std::expected<std::vector<FatEntry>, std::string> List(const std::string& folder_path) const;
-    // The whole tree, depth first, each folder before its contents.
-    std::expected<std::vector<FatEntry>, std::string> Walk() const;
+    // The tree below `from` (the whole tree from the root), depth first,
+    // each folder before its contents.
+    std::expected<std::vector<FatEntry>, std::string> Walk(const std::string& from = "/") const;
     // Names match as FAT matches them (core/fat_names.h), by long or 8.3 name.
     std::expected<std::optional<FatEntry>, std::string> Find(const std::string& path) const;
     // Hands the file's bytes to `sink` in pieces, in order. The chain is

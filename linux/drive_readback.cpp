@@ -41,6 +41,32 @@ std::expected<void, std::string> DriveContents::Load(const fat::BlockDevice& dev
     return {};
 }
 
+std::expected<void, std::string> DriveContents::LoadPart(const fat::BlockDevice& device,
+                                                         std::uint64_t offset,
+                                                         const std::string& folder, bool below) {
+    const auto volume = fat::FatVolume::Open(device, offset);
+    if (!volume) return std::unexpected(volume.error());
+    entries_.clear();
+    // The folders on the way; one that is missing leaves the rest missing.
+    std::string path;
+    for (std::size_t at = 1; at <= folder.size(); ++at) {
+        if (at != folder.size() && folder[at] != '/') continue;
+        path = folder.substr(0, at);
+        if (path == "/") continue;
+        const auto found = volume->Find(path);
+        if (!found) return std::unexpected(found.error());
+        if (!*found) return {};
+        entries_[DrivePathKey(path)] = FoundEntry{(*found)->folder, (*found)->size};
+        if (!(*found)->folder) return {};
+    }
+    const auto entries = below ? volume->Walk(folder) : volume->List(folder);
+    if (!entries) return std::unexpected(entries.error());
+    for (const fat::FatEntry& entry : *entries) {
+        entries_[DrivePathKey(entry.path)] = FoundEntry{entry.folder, entry.size};
+    }
+    return {};
+}
+
 std::optional<FoundEntry> DriveContents::Find(const std::string& drive_path) const {
     const auto found = entries_.find(DrivePathKey(drive_path));
     if (found == entries_.end()) return std::nullopt;

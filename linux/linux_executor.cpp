@@ -225,14 +225,30 @@ StepResult LinuxExecutor::RunStep(const Step& step) {
     const auto copied = strategy_->Copy(CopyIndex(step), part, progress_, wrote);
     if (wrote) contents_.reset();
     if (!copied) return {1, copied.error()};
+    if (wrote) {
+        // What this step wrote is read back, not the whole volume again.
+        const bool folder_step = step.kind == StepKind::kCopyFolder;
+        std::string folder = folder_step ? step.target : "/";
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        DriveContents own;
+        if (auto loaded = own.LoadPart(target().device(), target().volume_offset(), folder,
+                                       folder_step);
+            !loaded) {
+            return {0, loaded.error(), false};
+        }
+        if (const auto written = CheckWritten(own, part); !written) {
+            return {0, written.error(), false};
+        }
+        progress_.StepDone();
+        return {};
+    }
     // The copy said it succeeded; the target must agree.
     if (const auto written = CheckStepWritten(part); !written) return {0, written.error(), false};
     progress_.StepDone();
     return {};
 }
 
-// The volume is read again only after a step changed it: a fresh volume
-// once for all the steps' checks.
+// A fresh volume, which no step changes, is read once for all their checks.
 std::expected<void, std::string> LinuxExecutor::CheckStepWritten(const DriveLayout& part) {
     if (!contents_) {
         DriveContents& contents = contents_.emplace();
