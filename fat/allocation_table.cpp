@@ -20,7 +20,7 @@ std::expected<AllocationTable, std::string> AllocationTable::Read(const BlockDev
                                                                   std::uint64_t offset,
                                                                   const FatBootRecord& record) {
     AllocationTable table(record);
-    table.bytes_.resize(record.fat_bytes);
+    table.bytes_.resize(static_cast<std::size_t>(record.fat_bytes));
     if (auto read = device.ReadAt(offset + record.fat_start, table.bytes_); !read) {
         return std::unexpected(read.error());
     }
@@ -140,7 +140,8 @@ std::expected<void, std::string> AllocationTable::Flush(BlockDevice& device, std
             while (std::next(end) != dirty_.end() && *std::next(end) == last + 1) last = *++end;
             const std::uint64_t from = *run * sector;
             const std::uint64_t to = std::min<std::uint64_t>((last + 1) * sector, bytes_.size());
-            const std::span<const std::uint8_t> bytes(bytes_.data() + from, to - from);
+            const std::span<const std::uint8_t> bytes(bytes_.data() + from,
+                                                      static_cast<std::size_t>(to - from));
             if (auto written = device.WriteAt(offset + start + from, bytes); !written) return written;
             run = std::next(end);
         }

@@ -32,7 +32,12 @@ bool ForbiddenInLongName(char32_t cp) {
 
 FatTime ToFatTime(std::time_t seconds, long nanoseconds) {
     std::tm local{};
-    if (::localtime_r(&seconds, &local) == nullptr || local.tm_year < 80) {
+#if defined(_WIN32)
+    const bool converted = ::localtime_s(&local, &seconds) == 0;
+#else
+    const bool converted = ::localtime_r(&seconds, &local) != nullptr;
+#endif
+    if (!converted || local.tm_year < 80) {
         return {(1 << 5) | 1, 0, 0};  // 1980-01-01 00:00:00
     }
     if (local.tm_year > 207) return {(127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29, 0};

@@ -87,7 +87,7 @@ std::expected<FatVolume, std::string> FatVolume::Open(const BlockDevice& device,
 
     // The whole FAT at once: 8 MiB for a 16 GiB volume of 8 KiB clusters,
     // and every later step only looks things up in memory.
-    volume.fat_.resize(layout->fat_bytes);
+    volume.fat_.resize(static_cast<std::size_t>(layout->fat_bytes));
     if (auto read = volume.ReadAt(layout->fat_start, volume.fat_); !read) {
         return std::unexpected(read.error());
     }

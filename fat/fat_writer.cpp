@@ -295,9 +295,9 @@ std::expected<void, std::string> FatLayout::Write(
     const Sector boot = BootSector(volume_);
     const Sector info = InfoSector(free_clusters(), next_free_ - 1);
     for (const std::uint32_t sector : {0u, kBackupBootSector}) {
-        std::copy(boot.begin(), boot.end(), reserved.begin() + sector * kSectorBytes);
+        std::copy(boot.begin(), boot.end(), reserved.data() + std::size_t{sector} * kSectorBytes);
         std::copy(info.begin(), info.end(),
-                  reserved.begin() + (sector + kInfoSector) * kSectorBytes);
+                  reserved.data() + std::size_t{sector + kInfoSector} * kSectorBytes);
     }
     if (auto put = out.Put(reserved); !put) return put;
     if (auto fats = WriteFats(out); !fats) return fats;

@@ -24,7 +24,9 @@ std::expected<void, std::string> MemoryBlockDevice::ReadAt(std::uint64_t offset,
 std::expected<void, std::string> MemoryBlockDevice::WriteAt(std::uint64_t offset,
                                                             std::span<const std::uint8_t> bytes) {
     // Grows as an image file grows.
-    if (offset + bytes.size() > bytes_.size()) bytes_.resize(offset + bytes.size());
+    if (offset + bytes.size() > bytes_.size()) {
+        bytes_.resize(static_cast<std::size_t>(offset + bytes.size()));
+    }
     std::copy(bytes.begin(), bytes.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
     return {};
 }

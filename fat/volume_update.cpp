@@ -304,7 +304,7 @@ std::expected<bool, std::string> VolumeUpdate::Step::SameContents(const FolderEn
     std::vector<std::uint8_t> held;
     const auto compare = [&](std::span<const std::uint8_t> piece) -> std::expected<void, std::string> {
         while (same && !piece.empty()) {
-            const std::uint64_t index = position / cluster_bytes;
+            const auto index = static_cast<std::size_t>(position / cluster_bytes);
             const std::uint64_t within = position % cluster_bytes;
             const std::size_t n = static_cast<std::size_t>(
                 std::min<std::uint64_t>(cluster_bytes - within, piece.size()));
@@ -488,11 +488,12 @@ std::expected<void, std::string> VolumeUpdate::Step::WriteFolderSlots(BlockDevic
                 if (folder.fixed()) {
                     at = record().root_start + from;
                 } else {
-                    const std::uint64_t index = from / cluster_bytes;
+                    const auto index = static_cast<std::size_t>(from / cluster_bytes);
                     at = ClusterAt(folder.chain()[index]) + from % cluster_bytes;
                     until = std::min(to, (index + 1) * cluster_bytes);
                 }
-                const std::span<const std::uint8_t> piece(bytes.data() + from, until - from);
+                const std::span<const std::uint8_t> piece(bytes.data() + from,
+                                                          static_cast<std::size_t>(until - from));
                 if (auto written = device.WriteAt(offset_ + at, piece); !written) return written;
                 from = until;
             }
@@ -535,11 +536,11 @@ std::expected<void, std::string> VolumeUpdate::Step::Write(BlockDevice& device) 
         std::uint64_t position = 0;
         const auto chunk = [&](std::span<const std::uint8_t> piece) -> std::expected<void, std::string> {
             while (!piece.empty()) {
-                const std::uint64_t index = position / cluster_bytes;
+                const auto index = static_cast<std::size_t>(position / cluster_bytes);
                 const std::uint64_t within = position % cluster_bytes;
                 // As far as the clusters run on without a gap.
                 std::uint64_t run = cluster_bytes - within;
-                for (std::uint64_t next = index + 1;
+                for (std::size_t next = index + 1;
                      next < file.clusters.size() && file.clusters[next] == file.clusters[next - 1] + 1 &&
                      run < piece.size();
                      ++next) {
@@ -560,7 +561,7 @@ std::expected<void, std::string> VolumeUpdate::Step::Write(BlockDevice& device) 
         // The rest of its last cluster is the file's own: zeros, so the
         // next file's data follows on in the same write.
         if (const std::uint64_t tail = file.size % cluster_bytes; tail != 0) {
-            const std::vector<std::uint8_t> zeros(cluster_bytes - tail, 0);
+            const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(cluster_bytes - tail), 0);
             const std::uint32_t last = file.clusters.back();
             if (auto put = out.Put(ClusterAt(last) + tail, zeros); !put) return put;
         }
@@ -571,7 +572,7 @@ std::expected<void, std::string> VolumeUpdate::Step::Write(BlockDevice& device) 
         const std::vector<std::uint8_t> folder_bytes = folder.Bytes();
         for (std::size_t i = folder.first_new(); i < folder.chain().size(); ++i) {
             const std::span<const std::uint8_t> cluster(folder_bytes.data() + i * cluster_bytes,
-                                                        cluster_bytes);
+                                                        static_cast<std::size_t>(cluster_bytes));
             if (auto put = out.Put(ClusterAt(folder.chain()[i]), cluster); !put) return put;
         }
     }
