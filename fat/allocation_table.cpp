@@ -24,6 +24,23 @@ std::expected<AllocationTable, std::string> AllocationTable::Read(const BlockDev
     if (auto read = device.ReadAt(offset + record.fat_start, table.bytes_); !read) {
         return std::unexpected(read.error());
     }
+    // A copy left behind by a stop between the copies' writes is brought in
+    // line with the first at the next write.
+    if (record.mirrored) {
+        std::vector<std::uint8_t> copy(table.bytes_.size());
+        for (std::uint32_t n = 1; n < record.fat_copies; ++n) {
+            const std::uint64_t at = record.first_fat_start + n * record.fat_stride;
+            if (!device.ReadAt(offset + at, copy)) continue;
+            for (std::size_t from = 0; from < copy.size(); from += record.sector_bytes) {
+                const std::size_t length = std::min<std::size_t>(record.sector_bytes, copy.size() - from);
+                if (!std::equal(copy.begin() + static_cast<std::ptrdiff_t>(from),
+                                copy.begin() + static_cast<std::ptrdiff_t>(from + length),
+                                table.bytes_.begin() + static_cast<std::ptrdiff_t>(from))) {
+                    table.dirty_.insert(from / record.sector_bytes);
+                }
+            }
+        }
+    }
     return table;
 }
 

@@ -1,9 +1,9 @@
 #include "linux/child_process.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,27 +33,6 @@ std::string PathOf(const Environment& env) {
     return "/usr/bin:/bin";
 }
 
-// posix_spawn wants mutable C strings that outlive the call.
-std::vector<char*> CStrings(const std::vector<std::string>& strings) {
-    std::vector<char*> out;
-    out.reserve(strings.size() + 1);
-    for (const std::string& s : strings) out.push_back(const_cast<char*>(s.c_str()));
-    out.push_back(nullptr);
-    return out;
-}
-
-class SpawnAttributes {
-public:
-    SpawnAttributes() { posix_spawnattr_init(&attributes_); }
-    ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-    posix_spawnattr_t* get() { return &attributes_; }
-
-private:
-    posix_spawnattr_t attributes_{};
-};
-
 // How often a watched child's written bytes are looked at.
 constexpr int kWatchIntervalMs = 200;
 
@@ -68,17 +47,14 @@ std::optional<std::uint64_t> WrittenBytes(pid_t pid) {
     return std::nullopt;
 }
 
-class FileActions {
-public:
-    FileActions() { posix_spawn_file_actions_init(&actions_); }
-    ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
-    FileActions(const FileActions&) = delete;
-    FileActions& operator=(const FileActions&) = delete;
-    posix_spawn_file_actions_t* get() { return &actions_; }
-
-private:
-    posix_spawn_file_actions_t actions_{};
-};
+// execve wants mutable C strings that outlive the call.
+std::vector<char*> CStrings(const std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    out.reserve(strings.size() + 1);
+    for (const std::string& s : strings) out.push_back(const_cast<char*>(s.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
 
 // Starts the child with stdin from /dev/null: a helper that stops to ask
 // a question must fail instead of waiting for an answer nobody gives.
@@ -88,24 +64,57 @@ std::optional<pid_t> Spawn(const Argv& argv, const Environment& env, std::option
     if (argv.empty()) return std::nullopt;
     const std::string program = FindProgram(argv[0], env);
     if (program.empty()) return std::nullopt;
-    FileActions actions;
-    posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
-    if (output_fd) {
-        posix_spawn_file_actions_adddup2(actions.get(), *output_fd, 1);
-        posix_spawn_file_actions_adddup2(actions.get(), *output_fd, 2);
-    }
-    // dup2 leaves close-on-exec off the copy, so only this one is inherited.
-    if (target_fd >= 0) posix_spawn_file_actions_adddup2(actions.get(), target_fd, kChildTargetFd);
     auto args = CStrings(argv);
     auto envp = CStrings(env);
-    SpawnAttributes attributes;
-    // A group of its own: the terminal's Ctrl-C reaches this program only,
-    // which then ends the helper and all it started.
-    posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(attributes.get(), 0);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), args.data(),
-                    envp.data()) != 0) {
+    // The child reports a failed exec through this pipe; closed on exec,
+    // it reads as empty when the program started.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return std::nullopt;
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return std::nullopt;
+    }
+    if (pid == 0) {
+        // Only async-signal-safe calls from here to exec.
+        // A group of its own: the terminal's Ctrl-C reaches this program
+        // only, which then ends the helper and all it started.
+        ::setpgid(0, 0);
+        // And it dies with this program, kill -9 included, instead of
+        // writing on alone.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
+        const int null = ::open("/dev/null", O_RDONLY);
+        if (null >= 0 && null != 0) {
+            ::dup2(null, 0);
+            ::close(null);
+        }
+        if (output_fd) {
+            ::dup2(*output_fd, 1);
+            ::dup2(*output_fd, 2);
+        }
+        // dup2 leaves close-on-exec off the copy, so only this one is inherited.
+        if (target_fd >= 0) ::dup2(target_fd, kChildTargetFd);
+        ::execve(program.c_str(), args.data(), envp.data());
+        const int error = errno;
+        (void)!::write(report[1], &error, sizeof error);
+        ::_exit(127);
+    }
+    // Both sides set the group, so no signal meets the helper outside it.
+    ::setpgid(pid, pid);
+    ::close(report[1]);
+    int error = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(report[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof error)) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        errno = error;
         return std::nullopt;
     }
     SetRunningGroup(pid);

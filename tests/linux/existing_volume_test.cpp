@@ -345,7 +345,10 @@ TEST(ExistingVolumeKillTest, EveryFileIsOldOrNewAfterKillNine) {
                               complaint.find("unused cluster") != std::string::npos ||
                               complaint.find("  Auto-correcting") != std::string::npos ||
                               complaint.find("  Not automatically") != std::string::npos ||
-                              complaint.empty() || complaint == "Leaving filesystem unchanged.";
+                              complaint.empty() || complaint == "Leaving filesystem unchanged." ||
+                              // Stopped between the two copies: the first is whole.
+                              complaint == "FATs differ but appear to be intact." ||
+                              complaint == "  Using first FAT.";
             EXPECT_TRUE(lost) << "seed " << seed << ": " << complaint;
         }
         auto volume = test::OpenImage(image);
@@ -364,9 +367,10 @@ TEST(ExistingVolumeKillTest, EveryFileIsOldOrNewAfterKillNine) {
                                     bytes == ReadAll(tree / "server/pool" / name);
             EXPECT_TRUE(old_or_new) << "seed " << seed << ": " << name;
         }
-        // And the next run completes it.
+        // And the next run completes it, the FATs agreeing again.
         const ChildOutput again = RunBrinlo(tree, image, {"--verify"});
         EXPECT_EQ(again.exit_code, 0) << "seed " << seed << ": " << again.text;
+        EXPECT_EQ(FsckComplaints(image), std::vector<std::string>{}) << "seed " << seed;
     }
     EXPECT_GT(killed, 0) << "no kill landed while the tool ran";
 }
