@@ -14,14 +14,11 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "core/drive_layout.h"
-#include "fat/allocation_table.h"
+#include "fat/volume_model.h"
 #include "fat/block_device.h"
-#include "fat/directory_table.h"
 #include "fat/fat_writer.h"
 #include "fat/source_reader.h"
 
@@ -53,26 +50,11 @@ public:
     std::uint64_t free_bytes() const { return free_before_ * std::uint64_t{cluster_bytes()}; }
 
 private:
-    struct Model {
-        AllocationTable table;
-        std::unordered_map<std::string, DirectoryTable> folders;  // by drive-path key
-        std::uint32_t cursor = 2;
-        std::uint64_t free = 0;       // clusters free now
-        std::uint64_t allocated = 0;  // clusters taken, those that were not there included
-        std::uint64_t released = 0;   // clusters of replaced contents given back
-        std::uint64_t shortfall = 0;  // clusters that were not there to take
-        // Files the volume already holds as the source has them, by key.
-        std::unordered_set<std::string> unchanged;
-        // Each part's files' times, in order, as the plan found them.
-        std::vector<std::vector<FatTime>> times;
-    };
-    class Step;
-
-    VolumeUpdate(Model model, std::uint64_t offset, std::vector<DriveLayout> parts,
+    VolumeUpdate(VolumeModel model, std::uint64_t offset, std::vector<DriveLayout> parts,
                  const SourceInspector& inspect)
         : model_(std::move(model)), offset_(offset), parts_(std::move(parts)), inspect_(inspect) {}
 
-    Model model_;
+    VolumeModel model_;
     std::uint64_t offset_;
     std::vector<DriveLayout> parts_;
     SourceInspector inspect_;

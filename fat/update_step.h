@@ -1,0 +1,101 @@
+// One step's share of a write into an existing volume.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/drive_layout.h"
+#include "fat/block_device.h"
+#include "fat/fat_constants.h"
+#include "fat/fat_writer.h"
+#include "fat/source_reader.h"
+#include "fat/volume_model.h"
+
+namespace brinlo::fat {
+
+// One step's share applied to the model in batches: each planned
+// (allocation, folders, names), then either settled in memory, when
+// planning, or written in the safe order.
+class UpdateStep {
+public:
+    using Progress = std::function<void(std::uint64_t, std::uint64_t)>;
+    // Without `out`, only in memory: the plan.
+    UpdateStep(VolumeModel& model, const BlockDevice& device, std::uint64_t offset,
+         const SourceInspector& inspect, BlockDevice* out = nullptr,
+         const SourceReader* read = nullptr, const Progress* progress = nullptr)
+        : model_(model),
+          device_(device),
+          offset_(offset),
+          inspect_(inspect),
+          out_(out),
+          read_(read),
+          progress_(progress) {}
+
+    std::expected<void, std::string> Apply(const DriveLayout& part, std::size_t index);
+
+private:
+    // Ends a batch: its folders grown, then written or settled.
+    std::expected<void, std::string> Cut();
+    // The links and the freed chains, in memory only.
+    void Settle();
+    std::expected<void, std::string> Write(BlockDevice& device);
+
+    struct FileWrite {
+        std::filesystem::path source;
+        std::uint64_t size;
+        std::vector<std::uint32_t> clusters;
+    };
+
+    const FatBootRecord& record() const { return model_.table.record(); }
+    std::uint64_t ClusterAt(std::uint32_t cluster) const {
+        return record().data_start + std::uint64_t{cluster - kFirstCluster} * record().cluster_bytes;
+    }
+    void SetReal(std::uint32_t cluster, std::uint32_t value) {
+        if (model_.table.IsData(cluster)) model_.table.Set(cluster, value);
+    }
+    std::expected<DirectoryTable*, std::string> Folder(const std::string& path);
+    std::expected<DirectoryTable*, std::string> FindFolder(const std::string& path);
+    std::vector<std::uint32_t> Allocate(std::uint64_t count);
+    void Chain(const std::vector<std::uint32_t>& clusters);
+    std::expected<ShortNameChoice, std::string> ChooseShortName(const std::string& folder_key,
+                                                                DirectoryTable& folder,
+                                                                const std::string& name);
+    std::expected<void, std::string> AddFolder(const DriveEntry& entry);
+    std::expected<void, std::string> AddFile(const DriveEntry& entry);
+    std::expected<bool, std::string> SameContents(const FolderEntry& there, const DriveEntry& entry);
+    std::expected<void, std::string> Append(DirectoryTable& folder, const std::string& folder_key,
+                                            const std::string& path, FatDirEntry entry);
+    void GrowFolders();
+    std::expected<void, std::string> WriteFolderSlots(BlockDevice& device);
+    std::expected<void, std::string> WriteInfoSector(BlockDevice& device);
+
+    VolumeModel& model_;
+    const BlockDevice& device_;
+    std::uint64_t offset_;
+    const SourceInspector& inspect_;
+    BlockDevice* out_;
+    const SourceReader* read_;
+    const Progress* progress_;
+    std::uint64_t bytes_done_ = 0;
+    std::uint64_t files_done_ = 0;
+    const DriveLayout* part_ = nullptr;
+    std::vector<FatTime>* times_ = nullptr;
+    std::size_t next_time_ = 0;
+    std::string last_folder_path_;
+    DirectoryTable* last_folder_ = nullptr;
+    std::vector<FileWrite> files_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> links_;
+    std::vector<std::uint32_t> old_clusters_;
+    std::vector<std::string> touched_;  // folder keys, each once
+    std::unordered_map<std::string, std::unordered_map<std::string, ShortNameChoice>> choices_;
+    // The part's names by the key of their folder.
+    std::unordered_map<std::string, std::vector<std::string>> children_;
+};
+
+}  // namespace brinlo::fat
