@@ -45,6 +45,9 @@ struct BootConfig {
     // labels that only move between menus (MENU GOTO/EXIT/QUIT) are left
     // out; nested menus are flattened.
     std::vector<BootEntry> entries;
+    // The configuration the loader stays in: the one asked for, or the
+    // last a CONFIG label moved to.
+    std::string config_file;
     // Every configuration file read, in order, as drive paths.
     std::vector<std::string> files_read;
     // Configuration files looked for that will not be there: the config
