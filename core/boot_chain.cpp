@@ -71,23 +71,6 @@ void CheckLibraries(const std::vector<std::string>& direct, const BootConfig& co
     }
 }
 
-// How the loader runs an entry's file: as a module searched along PATH,
-// as a Linux kernel that gets its initrds, or as some other image.
-enum class Runs { kNothing, kModule, kLinux, kImage };
-
-Runs HowEntryRuns(const BootEntry& entry) {
-    if (entry.kind == "LOCALBOOT" || entry.file.empty()) return Runs::kNothing;
-    if (entry.kind == "COM32") return Runs::kModule;
-    if (entry.kind == "LINUX") return Runs::kLinux;
-    if (!entry.kind.empty() && entry.kind != "KERNEL") return Runs::kImage;
-    // KERNEL, or a label alone: the file's extension decides.
-    if (HasExtension(entry.file, ".c32")) return Runs::kModule;
-    for (const char* other : {".bss", ".bs", ".bin", ".0", ".img", ".com", ".cbt"}) {
-        if (HasExtension(entry.file, other)) return Runs::kImage;
-    }
-    return Runs::kLinux;
-}
-
 void CheckEntries(const BootConfig& config, const DriveReader& read, BootChainReport& report) {
     const auto check = [&](const BootEntry& entry, const std::string& file, bool module) {
         const auto candidates =
@@ -95,10 +78,10 @@ void CheckEntries(const BootConfig& config, const DriveReader& read, BootChainRe
         if (!FindFirst(candidates, read)) report.missing_boot_files.emplace_back(entry.label, file);
     };
     for (const BootEntry& entry : config.entries) {
-        const Runs runs = HowEntryRuns(entry);
-        if (runs == Runs::kNothing) continue;
-        check(entry, entry.file, runs == Runs::kModule);
-        if (runs != Runs::kLinux) continue;
+        const EntryRuns runs = HowEntryRuns(entry);
+        if (runs == EntryRuns::kNothing) continue;
+        check(entry, entry.file, runs == EntryRuns::kModule);
+        if (runs != EntryRuns::kLinux) continue;
         for (const std::string& initrd : entry.initrds) check(entry, initrd, false);
     }
 }
@@ -113,6 +96,19 @@ std::string JoinNames(const std::vector<std::string>& names) {
 }
 
 }  // namespace
+
+EntryRuns HowEntryRuns(const BootEntry& entry) {
+    if (entry.kind == "LOCALBOOT" || entry.file.empty()) return EntryRuns::kNothing;
+    if (entry.kind == "COM32") return EntryRuns::kModule;
+    if (entry.kind == "LINUX") return EntryRuns::kLinux;
+    if (!entry.kind.empty() && entry.kind != "KERNEL") return EntryRuns::kImage;
+    // KERNEL, or a label alone: the file's extension decides.
+    if (HasExtension(entry.file, ".c32")) return EntryRuns::kModule;
+    for (const char* other : {".bss", ".bs", ".bin", ".0", ".img", ".com", ".cbt"}) {
+        if (HasExtension(entry.file, other)) return EntryRuns::kImage;
+    }
+    return EntryRuns::kLinux;
+}
 
 BootChainReport CheckBootChain(const DriveReader& read, const std::string& config_path) {
     const BootConfig config = ReadBootConfig(config_path, read);

@@ -31,6 +31,13 @@ struct BootChainReport {
     std::vector<std::pair<std::string, std::string>> missing_boot_files;
 };
 
+// How the loader runs an entry's file, by its kind or, for KERNEL and a
+// label alone, by the file's extension: as a module searched along PATH,
+// as a Linux kernel that gets its initrds, or as some other image (a boot
+// sector for .bs/.bss/.bin, a PXE image for .0, a disk image, COMBOOT).
+enum class EntryRuns { kNothing, kModule, kLinux, kImage };
+EntryRuns HowEntryRuns(const BootEntry& entry);
+
 // `read` serves both the configuration files and the modules' bytes.
 BootChainReport CheckBootChain(const DriveReader& read,
                                const std::string& config_path = "/syslinux.cfg");
