@@ -40,6 +40,7 @@ public:
             const std::string_view line = SkipBlanks(lines[i]);
             if (After(line, "text")) {
                 // Help text runs to ENDTEXT and is copied as it stands.
+                indent_.clear();
                 Emit(lines[i]);
                 while (++i < lines.size()) {
                     Emit(lines[i]);
@@ -47,12 +48,14 @@ public:
                 }
                 continue;
             }
+            indent_ = std::string_view(lines[i]).substr(0, lines[i].size() - line.size());
             Line(line, depth);
         }
     }
 
 private:
     void Emit(std::string_view line) {
+        out_.text.append(indent_);
         out_.text.append(line);
         out_.text += '\n';
     }
@@ -168,6 +171,7 @@ private:
     }
 
     std::string folder_;
+    std::string indent_;  // the line's own, kept
     const DriveReader& read_;
     EfiConfig& out_;
 };

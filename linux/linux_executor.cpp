@@ -146,6 +146,15 @@ std::expected<void, std::string> LinuxExecutor::PlanSource() {
     }
 
     warnings_ = BootChainWarnings(boot, !menu_.root_files.empty());
+
+    // The UEFI half joins the layout (linux/efi_boot).
+    if (settings_.efi) {
+        auto efi = PlanEfiBoot(LayoutReader(layout_));
+        if (!efi) return std::unexpected(std::move(efi.error()));
+        efi_ = std::move(*efi);
+        layout_.entries.insert(layout_.entries.end(), efi_.entries.begin(), efi_.entries.end());
+        warnings_.insert(warnings_.end(), efi_.warnings.begin(), efi_.warnings.end());
+    }
     if (std::string boot_code = MissingBootCode(); !boot_code.empty()) {
         warnings_.push_back(std::move(boot_code));
     }
@@ -192,6 +201,9 @@ std::expected<void, std::string> LinuxExecutor::CheckTargetHolds() {
                       {{"target", settings_.target}, {"reason", volume.error()}});
     }
     free_bytes_ = volume->FreeBytes();
+    if (std::string other = DescribeForeignEfiBoot(*volume, efi_); !other.empty()) {
+        warnings_.push_back(std::move(other));
+    }
     const auto contents = DriveContents::Read(settings_.target, Offset());
     if (!contents) {
         return Refuse(Tr(texts::kFreeUnknown),
@@ -328,6 +340,12 @@ StepResult LinuxExecutor::RunStep(const Step& step) {
     if (code != 0) return {code, {}};
     // The copy said it succeeded; the target must agree.
     if (const auto written = CheckStepWritten(part); !written) return {0, written.error(), false};
+    // The UEFI half rides with the menu step (linux/efi_boot).
+    if (IsMenuStep(step) && !efi_.entries.empty()) {
+        if (const int efi = fresh_ ? 0 : CopyEfiBoot(copier, efi_); efi != 0) return {efi, {}};
+        const auto written = CheckStepWritten(EfiBootLayout(efi_));
+        if (!written) return {0, written.error(), false};
+    }
     progress_.StepDone();
     return {};
 }
@@ -439,6 +457,8 @@ std::string LinuxExecutor::Summary() const {
     text += FormatText(Tr(texts::kSummarySource), {{"source", settings_.source.string()},
                                                    {"files", std::to_string(layout_.files)},
                                                    {"bytes", FormatBytes(layout_.bytes)}});
+    text += '\n';
+    text += Firmwares();
     if (settings_.mbr && facts_ && facts_->disk && facts_->partition_number) {
         text += '\n';
         text += FormatText(

@@ -13,6 +13,7 @@
 #include "core/drive_layout.h"
 #include "linux/child_process.h"
 #include "linux/drive_readback.h"
+#include "linux/efi_boot.h"
 #include "linux/fresh_disk.h"
 #include "linux/mbr_writer.h"
 #include "linux/menu_modules.h"
@@ -31,6 +32,7 @@ struct ExecutorSettings {
     bool verify = false;  // compare every file's bytes after the copies
     bool format = false;  // the target is a whole disk to erase and lay out anew
     bool force = false;   // also when the disk is not marked removable
+    bool efi = true;      // also /EFI/BOOT, so the drive boots under UEFI
     SystemPaths system;
     std::filesystem::path modules_dir = kInstallerModules;
     std::string mbr_code = kSyslinuxMbr;
@@ -50,6 +52,8 @@ public:
 
     // What will be written where, for the confirmation; after Check().
     std::string Summary() const;
+    // The firmwares the drive boots under; after Check().
+    std::string Firmwares() const { return DescribeFirmwares(efi_); }
 
 private:
     std::expected<void, std::string> CheckTools() const;
@@ -89,6 +93,7 @@ private:
     DiskInfo disk_info_;                           // the disk --format erases
     bool created_ = false;                         // this run made the image file
     MenuModules menu_;                             // the root's menu modules, when replaced
+    EfiBoot efi_;                                  // /EFI/BOOT; empty with --no-efi
     std::vector<std::string> warnings_;
     std::uint64_t free_bytes_ = 0;
 };

@@ -1,0 +1,260 @@
+#include "linux/efi_boot.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <span>
+
+#include "core/boot_chain.h"
+#include "core/efi_config.h"
+#include "core/layout_views.h"
+#include "core/pe_image.h"
+#include "core/syslinux_module.h"
+#include "core/text_format.h"
+#include "core/texts.h"
+#include "core/translation.h"
+#include "linux/efi_texts.h"
+
+namespace brinlo::linux_port {
+namespace fs = std::filesystem;
+namespace {
+
+std::optional<std::string> ReadHostFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+}
+
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& name : names) {
+        if (!out.empty()) out += Tr(brinlo::texts::kListSeparator);
+        out += name;
+    }
+    return out;
+}
+
+std::string InBootFolder(const std::string& name) {
+    return std::string(kEfiBootFolder) + "/" + name;
+}
+
+class Collector {
+public:
+    explicit Collector(EfiBoot& efi) : efi_(efi) {}
+
+    std::expected<void, std::string> Add(const std::string& name, const fs::path& source) {
+        const std::string path = InBootFolder(name);
+        const bool listed = std::any_of(efi_.entries.begin(), efi_.entries.end(),
+                                        [&](const DriveEntry& e) {
+                                            return DrivePathKey(e.drive_path) == DrivePathKey(path);
+                                        });
+        if (listed) return {};
+        std::error_code ec;
+        const auto size = fs::file_size(source, ec);
+        if (ec) return std::unexpected(FormatText(Tr(texts::kEfiLoaderMissing), {{"path", source.string()}}));
+        efi_.entries.push_back({path, source, false, size});
+        return {};
+    }
+
+    // A module of the EFI build and what it loads, each once; ldlinux is
+    // the loader's own.
+    std::expected<void, std::string> AddModule(const std::string& name, const fs::path& dir) {
+        std::vector<std::string> pending{name};
+        while (!pending.empty()) {
+            const std::string next = pending.back();
+            pending.pop_back();
+            const fs::path source = dir / next;
+            const auto bytes = ReadHostFile(source);
+            if (!bytes) return std::unexpected(FormatText(Tr(texts::kEfiLoaderMissing), {{"path", source.string()}}));
+            if (auto added = Add(next, source); !added) return added;
+            const auto needed = ElfNeededLibraries(Bytes(*bytes));
+            if (!needed) return std::unexpected(FormatText(Tr(texts::kEfiLoaderMissing), {{"path", source.string()}}));
+            for (const std::string& library : *needed) {
+                if (library != "ldlinux.c32" && !Holds(library)) pending.push_back(library);
+            }
+        }
+        return {};
+    }
+
+private:
+    bool Holds(const std::string& name) const {
+        const std::string key = DrivePathKey(InBootFolder(name));
+        return std::any_of(efi_.entries.begin(), efi_.entries.end(),
+                           [&](const DriveEntry& e) { return DrivePathKey(e.drive_path) == key; });
+    }
+
+    EfiBoot& efi_;
+};
+
+// Kernels the menu starts that carry no EFI stub: the EFI loader hands a
+// kernel to the firmware's way of starting images, which needs the stub.
+void CheckKernels(const BootConfig& config, const DriveReader& read, EfiBoot& efi) {
+    std::vector<std::string> lines;
+    for (const BootEntry& entry : config.entries) {
+        if (HowEntryRuns(entry) != EntryRuns::kLinux) continue;
+        const auto candidates = FileCandidates(entry.file, config);
+        if (candidates.empty()) continue;
+        const std::optional<std::string> kernel = read(candidates.front());
+        // A kernel that will not be there is named by the BIOS checks.
+        if (!kernel || HasEfiStub(Bytes(*kernel))) continue;
+        efi.kernels_bios_only.push_back(entry.label);
+        lines.push_back(FormatText(Tr(texts::kEfiKernelLine),
+                                   {{"label", entry.label}, {"file", candidates.front()}}));
+    }
+    if (lines.empty()) return;
+    std::string warning(Tr(texts::kEfiKernelsWithoutStub));
+    for (const std::string& line : lines) warning += "\n" + line;
+    efi.warnings.push_back(std::move(warning));
+}
+
+}  // namespace
+
+std::expected<std::shared_ptr<const OwnedFile>, std::string> OwnedFile::Write(
+    const std::string& text) {
+    std::string name = (fs::temp_directory_path() / "brinlo-efi-XXXXXX").string();
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
+    std::shared_ptr<const OwnedFile> file(new OwnedFile(name));
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            const std::string reason = std::strerror(errno);
+            ::close(fd);
+            return std::unexpected(reason);
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    if (::close(fd) != 0) return std::unexpected(std::string(std::strerror(errno)));
+    return file;
+}
+
+OwnedFile::~OwnedFile() {
+    std::error_code ec;
+    fs::remove(path_, ec);
+}
+
+std::expected<EfiBoot, std::string> PlanEfiBoot(const DriveReader& read, const EfiBuild& build) {
+    const BootConfig config = ReadBootConfig("/syslinux.cfg", read);
+    const EfiConfig copy = WriteEfiConfig(config, read);
+
+    EfiBoot efi;
+    efi.entries.push_back({"/EFI", {}, true, 0});
+    efi.entries.push_back({kEfiBootFolder, {}, true, 0});
+    Collector files(efi);
+    if (auto added = files.Add(build.boot_name, build.loader); !added) {
+        return std::unexpected(added.error());
+    }
+    if (auto added = files.Add(build.core_name, build.modules_dir / build.core_name); !added) {
+        return std::unexpected(added.error());
+    }
+    std::vector<std::string> without_efi_build;
+    for (const std::string& module : copy.modules) {
+        if (!fs::is_regular_file(build.modules_dir / module)) {
+            without_efi_build.push_back(module);
+            continue;
+        }
+        if (auto added = files.AddModule(module, build.modules_dir); !added) {
+            return std::unexpected(added.error());
+        }
+    }
+    if (!without_efi_build.empty()) {
+        efi.warnings.push_back(FormatText(
+            Tr(texts::kEfiModulesMissing),
+            {{"modules", Joined(without_efi_build)}, {"folder", build.modules_dir.string()}}));
+    }
+
+    auto written = OwnedFile::Write(copy.text);
+    if (!written) {
+        return std::unexpected(
+            FormatText(Tr(texts::kEfiConfigNotWritten), {{"reason", written.error()}}));
+    }
+    efi.config = std::move(*written);
+    efi.entries.push_back(
+        {InBootFolder("syslinux.cfg"), efi.config->path(), false, copy.text.size()});
+    CheckKernels(config, read, efi);
+    return efi;
+}
+
+std::string DescribeFirmwares(const EfiBoot& efi) {
+    if (efi.entries.empty()) return std::string(Tr(texts::kFirmwaresBiosOnly));
+    if (efi.kernels_bios_only.empty()) return std::string(Tr(texts::kFirmwaresBoth));
+    return FormatText(Tr(texts::kFirmwaresBothButKernels),
+                      {{"kernels", Joined(efi.kernels_bios_only)}});
+}
+
+std::string DescribeForeignEfiBoot(const FatVolume& volume, const EfiBoot& efi) {
+    if (efi.entries.empty()) return {};
+    const auto listed = volume.List(kEfiBootFolder);
+    if (!listed) return {};
+    std::vector<std::string> foreign;
+    std::vector<std::string> replaced;
+    for (const FatEntry& found : *listed) {
+        const std::string key = DrivePathKey(InBootFolder(found.name));
+        const auto ours = std::find_if(efi.entries.begin(), efi.entries.end(),
+                                       [&](const DriveEntry& e) {
+                                           return DrivePathKey(e.drive_path) == key;
+                                       });
+        if (ours == efi.entries.end()) {
+            foreign.push_back(found.name);
+            continue;
+        }
+        replaced.push_back(found.name);
+        if (found.folder || ours->size != found.size) {
+            foreign.push_back(found.name);
+            continue;
+        }
+        // Same name and size: the loader itself must also match byte for
+        // byte, since another build of it has the same name.
+        if (!ours->drive_path.ends_with(".EFI")) continue;
+        std::string bytes;
+        const auto read = volume.ReadFile(found, [&](std::span<const std::uint8_t> piece) {
+            bytes.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+        });
+        if (!read || ReadHostFile(ours->source) != bytes) foreign.push_back(found.name);
+    }
+    if (foreign.empty()) return {};
+    return FormatText(Tr(texts::kEfiForeignLoader),
+                      {{"files", Joined(foreign)}, {"replaced", Joined(replaced)}});
+}
+
+int CopyEfiBoot(MtoolsCopier& copier, const EfiBoot& efi) {
+    if (efi.entries.empty()) return 0;
+    DriveLayout folders;
+    for (const DriveEntry& entry : efi.entries) {
+        if (entry.folder) folders.entries.push_back(entry);
+    }
+    if (const int made = copier.CopyFolder(std::string(kEfiBootFolder) + "/", folders); made != 0) {
+        return made;
+    }
+    // One file at a time: the loader's name on the drive is not its source's.
+    for (const DriveEntry& entry : efi.entries) {
+        if (entry.folder) continue;
+        if (const int code = copier.CopyFiles(entry.drive_path, {entry}); code != 0) return code;
+    }
+    return 0;
+}
+
+DriveLayout EfiBootLayout(const EfiBoot& efi) {
+    DriveLayout part;
+    part.entries = efi.entries;
+    for (const DriveEntry& entry : efi.entries) {
+        if (entry.folder) continue;
+        ++part.files;
+        part.bytes += entry.size;
+    }
+    return part;
+}
+
+}  // namespace brinlo::linux_port
