@@ -59,6 +59,11 @@ mdir -a -b -i "$WORK/brinlo.img@@1M" ::/ >"$WORK/root.txt"
 for f in syslinux.cfg initrd.gz menu.c32 ldlinux.sys ldlinux.c32 isolinux els; do
     grep -Eq "^::/$f/?\$" "$WORK/root.txt" || { echo "missing /$f on the image"; cat "$WORK/root.txt"; exit 1; }
 done
+# The UEFI half, from syslinux-efi, which the package depends on.
+mdir -a -b -i "$WORK/brinlo.img@@1M" ::/EFI/BOOT >"$WORK/efi.txt"
+for f in BOOTX64.EFI ldlinux.e64 menu.c32 libutil.c32 syslinux.cfg; do
+    grep -iq "^::/EFI/BOOT/$f\$" "$WORK/efi.txt" || { echo "missing /EFI/BOOT/$f on the image"; cat "$WORK/efi.txt"; exit 1; }
+done
 
 echo "== apt-get remove brinlo-usb"
 apt-get remove -y -qq brinlo-usb >"$WORK/apt.log" 2>&1 || { cat "$WORK/apt.log"; exit 1; }
