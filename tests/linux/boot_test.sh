@@ -1,20 +1,29 @@
 #!/bin/sh
-# Prepares an image with brinlo-usb from a sample tree and boots it.
+# Prepares an image with brinlo-usb from a sample tree and boots it under
+# each firmware and attachment named, until the menu title shows.
 # With "old-menu" the tree's menu.c32 is of the pre-ELF generation, which a
 # 6.x loader cannot run: the menu appears only if brinlo-usb put the
 # installer's own modules in the root. With "elf-menu-no-path" the menu is
 # the current one but its libraries are missing and the configuration has
 # no PATH line, as an ISO's often has: brinlo-usb must put them beside it.
-# Usage: boot_test.sh BRINLO_USB SCRIPTS_DIR current-menu|old-menu|elf-menu-no-path
+# "vesamenu" starts the graphical menu, whose EFI build needs two
+# libraries. "existing-volume" writes into a FAT volume made beforehand,
+# so mtools copies /EFI/BOOT, not the tool's own writer. "no-efi" leaves
+# /EFI out and boots under BIOS only.
+# Usage: boot_test.sh BRINLO_USB SCRIPTS_DIR CASE [BOOT...]
+#   BOOT: bios (the default), bios-xhci, uefi, uefi-xhci
 set -eu
 
 BRINLO_USB=$1
 SCRIPTS=$2
 CASE=$3
+shift 3
+[ $# -gt 0 ] || set -- bios
 TITLE="Brinlo boot test ($CASE)"
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT INT TERM
+export MTOOLS_SKIP_CHECK=1
 
 "$SCRIPTS/make-sample-tree.sh" "$WORK/tree" "$TITLE"
 if [ "$CASE" = old-menu ]; then
@@ -28,17 +37,36 @@ if [ "$CASE" = elf-menu-no-path ]; then
     rm "$WORK/tree/isolinux/libutil.c32" "$WORK/tree/isolinux/libcom32.c32"
     sed -i '/^PATH /d' "$WORK/tree/isolinux/isolinux.cfg"
 fi
+if [ "$CASE" = vesamenu ]; then
+    cp /usr/lib/syslinux/modules/bios/vesamenu.c32 "$WORK/tree/isolinux/"
+    sed -i 's/^UI menu.c32/UI vesamenu.c32/' "$WORK/tree/isolinux/isolinux.cfg"
+fi
 
-LC_ALL=zh_CN.UTF-8 "$BRINLO_USB" --source "$WORK/tree" --create-image 64M --yes "$WORK/brinlo.img" \
+OPTIONS="--create-image 64M"
+IMAGE="$WORK/brinlo.img"
+if [ "$CASE" = existing-volume ]; then
+    # A whole-disk image with one FAT32 partition from 1 MiB, as a stick
+    # from the shop holds.
+    truncate -s 64M "$IMAGE"
+    printf 'label: dos\nstart=2048, type=c, bootable\n' | sfdisk -q "$IMAGE"
+    truncate -s 63M "$WORK/volume.img"
+    mkfs.fat -F 32 -n STICK "$WORK/volume.img" >/dev/null
+    dd if="$WORK/volume.img" of="$IMAGE" bs=1M seek=1 conv=notrunc status=none
+    dd if=/usr/lib/syslinux/mbr/mbr.bin of="$IMAGE" bs=440 count=1 conv=notrunc status=none
+    OPTIONS=""
+fi
+if [ "$CASE" = no-efi ]; then OPTIONS="$OPTIONS --no-efi"; fi
+
+# shellcheck disable=SC2086
+LC_ALL=zh_CN.UTF-8 "$BRINLO_USB" --source "$WORK/tree" $OPTIONS --yes "$IMAGE" \
     > "$WORK/out.txt" 2> "$WORK/err.txt" || { cat "$WORK/out.txt" "$WORK/err.txt"; exit 1; }
 cat "$WORK/err.txt"
 
 if [ "$CASE" = old-menu ]; then
     grep -q "旧版 SYSLINUX" "$WORK/err.txt"
-    export MTOOLS_SKIP_CHECK=1
     # The image is a whole disk; its FAT partition starts at 1 MiB.
-    mcopy -i "$WORK/brinlo.img@@1M" ::/menu.c32 "$WORK/root-menu.c32"
-    mcopy -i "$WORK/brinlo.img@@1M" ::/isolinux/menu.c32 "$WORK/isolinux-menu.c32"
+    mcopy -i "$IMAGE@@1M" ::/menu.c32 "$WORK/root-menu.c32"
+    mcopy -i "$IMAGE@@1M" ::/isolinux/menu.c32 "$WORK/isolinux-menu.c32"
     cmp /usr/lib/syslinux/modules/bios/menu.c32 "$WORK/root-menu.c32"
     cmp "$WORK/tree/isolinux/menu.c32" "$WORK/isolinux-menu.c32"
 fi
@@ -47,4 +75,35 @@ if [ "$CASE" = elf-menu-no-path ]; then
     grep -q "放到根目录：libutil.c32" "$WORK/err.txt"
 fi
 
-"$SCRIPTS/boot-in-qemu.sh" "$WORK/brinlo.img" "$TITLE" 60
+# The graphical menu draws on the screen, not on the serial line, so under
+# UEFI its proof is the EFI build and both its libraries beside the loader.
+if [ "$CASE" = vesamenu ]; then
+    for m in vesamenu.c32 libutil.c32 libcom32.c32; do
+        mcopy -i "$IMAGE@@1M" "::/EFI/BOOT/$m" "$WORK/efi-$m"
+        cmp "/usr/lib/syslinux/modules/efi64/$m" "$WORK/efi-$m"
+    done
+    grep -q "^UI vesamenu.c32" "$WORK/tree/isolinux/isolinux.cfg"
+    mtype -i "$IMAGE@@1M" ::/EFI/BOOT/syslinux.cfg | grep -q "^UI vesamenu.c32"
+fi
+
+# The firmwares are named before the question (standard error, with the
+# summary) and again at the end.
+if [ "$CASE" = no-efi ]; then
+    FIRMWARES="可启动的固件：只有 BIOS"
+    if mdir -i "$IMAGE@@1M" ::/EFI >/dev/null 2>&1; then echo "--no-efi left /EFI on the image"; exit 1; fi
+else
+    FIRMWARES="可启动的固件：BIOS（传统模式）和 64 位 UEFI"
+    mcopy -i "$IMAGE@@1M" ::/EFI/BOOT/BOOTX64.EFI "$WORK/bootx64.efi"
+    cmp /usr/lib/SYSLINUX.EFI/efi64/syslinux.efi "$WORK/bootx64.efi"
+fi
+[ "$(cat "$WORK/err.txt" "$WORK/out.txt" | grep -c "$FIRMWARES")" -eq 2 ] || { echo "firmwares not named twice"; exit 1; }
+
+for boot in "$@"; do
+    case $boot in
+        bios) "$SCRIPTS/boot-in-qemu.sh" "$IMAGE" "$TITLE" 60 ;;
+        bios-xhci) "$SCRIPTS/boot-in-qemu.sh" --usb-xhci "$IMAGE" "$TITLE" 60 ;;
+        uefi) "$SCRIPTS/boot-in-qemu.sh" --uefi "$IMAGE" "$TITLE" 120 ;;
+        uefi-xhci) "$SCRIPTS/boot-in-qemu.sh" --uefi --usb-xhci "$IMAGE" "$TITLE" 120 ;;
+        *) echo "unknown boot $boot" >&2; exit 2 ;;
+    esac
+done
