@@ -191,7 +191,8 @@ const RefusalCase kRefusals[] = {
          WriteAll(s.tree / "linux/big.bin", std::string(4 * kMiB, 'b'));
          return s.Args(s.image);
      },
-     {"空间不足", "需要 4.", "只有 4.0 MiB"},
+     // The tree and /EFI/BOOT for UEFI.
+     {"空间不足", "需要 5.1", "只有 4.0 MiB"},
      {"4.0 MiB"}},
     {"new_image_exists",
      [](Workspace& s) {
@@ -212,7 +213,7 @@ const RefusalCase kRefusals[] = {
          return s.Args(s.image, {"--create-image", "40M"});
      },
      {"空间不足"},
-     {"40.5 MiB", "38.4 MiB"}},
+     {"40.8 MiB", "38.4 MiB"}},
     {"names_fat_cannot_hold_or_merges",
      [](Workspace& s) {
          MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
@@ -272,7 +273,7 @@ const RefusalCase kRefusals[] = {
          return s.Args(s.image);
      },
      {"空间不足", "按 FAT 的簇计算"},
-     {"6."}},
+     {"7.0 MiB"}},
     {"mbr_needs_a_partition",
      [](Workspace& s) {
          MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
@@ -582,7 +583,7 @@ TEST(CliTest, HelpDescribesEveryOptionInEitherLanguageAndUsageErrorsExitWithTwo)
         const CliResult help = RunCli(s.dir, {"--help"}, "", "", c.locale);
         EXPECT_EQ(help.exit_code, 0);
         std::vector<std::string> words{
-            "--source", "--create-image", "--mbr",     "--verify",
+            "--source", "--create-image", "--mbr",     "--verify", "--no-efi",
             "--yes",    "--help",         "--version", "syslinux --install"};
         words.insert(words.end(), c.words.begin(), c.words.end());
         for (const std::string& word : words) {
