@@ -178,9 +178,11 @@ private:
 
 }  // namespace
 
-EfiConfig WriteEfiConfig(const BootConfig& config, const DriveReader& read) {
+EfiConfig WriteEfiConfig(const BootConfig& config, const DriveReader& read,
+                         const std::string& module_folder) {
     EfiConfig out;
     out.text = "# For the EFI loader: names resolved as the BIOS loader resolves them.\n";
+    out.text += "PATH " + module_folder + "/\n";
     Writer(config, read, out).Copy(config.config_file, 1);
     return out;
 }

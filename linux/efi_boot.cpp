@@ -52,6 +52,9 @@ class Collector {
 public:
     explicit Collector(EfiBoot& efi) : efi_(efi) {}
 
+    void AddFolder(const std::string& path) { efi_.entries.push_back({path, {}, true, 0}); }
+
+    // `name` is relative to /EFI/BOOT.
     std::expected<void, std::string> Add(const std::string& name, const fs::path& source) {
         const std::string path = InBootFolder(name);
         const bool listed = std::any_of(efi_.entries.begin(), efi_.entries.end(),
@@ -68,7 +71,8 @@ public:
 
     // A module of the EFI build and what it loads, each once; ldlinux is
     // the loader's own.
-    std::expected<void, std::string> AddModule(const std::string& name, const fs::path& dir) {
+    std::expected<void, std::string> AddModule(const std::string& name, const EfiBuild& build) {
+        const fs::path& dir = build.modules_dir;
         std::vector<std::string> pending{name};
         while (!pending.empty()) {
             const std::string next = pending.back();
@@ -76,11 +80,13 @@ public:
             const fs::path source = dir / next;
             const auto bytes = ReadHostFile(source);
             if (!bytes) return std::unexpected(FormatText(Tr(texts::kEfiLoaderMissing), {{"path", source.string()}}));
-            if (auto added = Add(next, source); !added) return added;
+            if (auto added = Add(build.module_folder + "/" + next, source); !added) return added;
             const auto needed = ElfNeededLibraries(Bytes(*bytes));
             if (!needed) return std::unexpected(FormatText(Tr(texts::kEfiLoaderMissing), {{"path", source.string()}}));
             for (const std::string& library : *needed) {
-                if (library != "ldlinux.c32" && !Holds(library)) pending.push_back(library);
+                if (library != "ldlinux.c32" && !Holds(build.module_folder + "/" + library)) {
+                    pending.push_back(library);
+                }
             }
         }
         return {};
@@ -145,53 +151,71 @@ OwnedFile::~OwnedFile() {
     fs::remove(path_, ec);
 }
 
-std::expected<EfiBoot, std::string> PlanEfiBoot(const DriveReader& read, const EfiBuild& build) {
-    const BootConfig config = ReadBootConfig("/syslinux.cfg", read);
-    const EfiConfig copy = WriteEfiConfig(config, read);
+namespace {
 
-    EfiBoot efi;
-    efi.entries.push_back({"/EFI", {}, true, 0});
-    efi.entries.push_back({kEfiBootFolder, {}, true, 0});
+// One build's loader, ldlinux, modules and configuration.
+std::expected<void, std::string> PlanBuild(const BootConfig& config, const DriveReader& read,
+                                           const EfiBuild& build, EfiBoot& efi) {
+    const std::string module_folder = InBootFolder(build.module_folder);
+    const EfiConfig copy = WriteEfiConfig(config, read, module_folder);
     Collector files(efi);
-    if (auto added = files.Add(build.boot_name, build.loader); !added) {
-        return std::unexpected(added.error());
-    }
+    if (auto added = files.Add(build.boot_name, build.loader); !added) return added;
     if (auto added = files.Add(build.core_name, build.modules_dir / build.core_name); !added) {
-        return std::unexpected(added.error());
+        return added;
     }
+    files.AddFolder(module_folder);
     std::vector<std::string> without_efi_build;
     for (const std::string& module : copy.modules) {
         if (!fs::is_regular_file(build.modules_dir / module)) {
             without_efi_build.push_back(module);
             continue;
         }
-        if (auto added = files.AddModule(module, build.modules_dir); !added) {
-            return std::unexpected(added.error());
-        }
+        if (auto added = files.AddModule(module, build); !added) return added;
     }
-    if (!without_efi_build.empty()) {
+    // Both builds carry the same modules: one word, for the 64-bit one.
+    if (!without_efi_build.empty() && build.required) {
         efi.warnings.push_back(FormatText(
             Tr(texts::kEfiModulesMissing),
             {{"modules", Joined(without_efi_build)}, {"folder", build.modules_dir.string()}}));
     }
-
     auto written = OwnedFile::Write(copy.text);
     if (!written) {
         return std::unexpected(
             FormatText(Tr(texts::kEfiConfigNotWritten), {{"reason", written.error()}}));
     }
-    efi.config = std::move(*written);
     efi.entries.push_back(
-        {InBootFolder("syslinux.cfg"), efi.config->path(), false, copy.text.size()});
+        {InBootFolder(build.config_name), (*written)->path(), false, copy.text.size()});
+    efi.configs.push_back(std::move(*written));
+    return {};
+}
+
+}  // namespace
+
+std::expected<EfiBoot, std::string> PlanEfiBoot(const DriveReader& read,
+                                                const std::vector<EfiBuild>& builds) {
+    const BootConfig config = ReadBootConfig("/syslinux.cfg", read);
+    EfiBoot efi;
+    efi.entries.push_back({"/EFI", {}, true, 0});
+    efi.entries.push_back({kEfiBootFolder, {}, true, 0});
+    for (const EfiBuild& build : builds) {
+        if (!build.required && !fs::is_regular_file(build.loader)) continue;
+        if (auto planned = PlanBuild(config, read, build, efi); !planned) {
+            return std::unexpected(planned.error());
+        }
+        if (!build.required) efi.uefi32 = true;
+    }
     CheckKernels(config, read, efi);
     return efi;
 }
 
 std::string DescribeFirmwares(const EfiBoot& efi) {
     if (efi.entries.empty()) return std::string(Tr(texts::kFirmwaresBiosOnly));
-    if (efi.kernels_bios_only.empty()) return std::string(Tr(texts::kFirmwaresBoth));
+    const std::string_view uefi = Tr(efi.uefi32 ? texts::kUefi64And32 : texts::kUefi64);
+    if (efi.kernels_bios_only.empty()) {
+        return FormatText(Tr(texts::kFirmwaresBoth), {{"uefi", uefi}});
+    }
     return FormatText(Tr(texts::kFirmwaresBothButKernels),
-                      {{"kernels", Joined(efi.kernels_bios_only)}});
+                      {{"uefi", uefi}, {"kernels", Joined(efi.kernels_bios_only)}});
 }
 
 std::string DescribeForeignEfiBoot(const FatVolume& volume, const EfiBoot& efi) {
@@ -230,13 +254,10 @@ std::string DescribeForeignEfiBoot(const FatVolume& volume, const EfiBoot& efi) 
 }
 
 int CopyEfiBoot(MtoolsCopier& copier, const EfiBoot& efi) {
-    if (efi.entries.empty()) return 0;
-    DriveLayout folders;
+    // A folder step with nothing to copy only makes the folders.
     for (const DriveEntry& entry : efi.entries) {
-        if (entry.folder) folders.entries.push_back(entry);
-    }
-    if (const int made = copier.CopyFolder(std::string(kEfiBootFolder) + "/", folders); made != 0) {
-        return made;
+        if (!entry.folder) continue;
+        if (const int made = copier.CopyFolder(entry.drive_path + "/", {}); made != 0) return made;
     }
     // One file at a time: the loader's name on the drive is not its source's.
     for (const DriveEntry& entry : efi.entries) {

@@ -1,17 +1,19 @@
 #!/bin/sh
 # Boots a disk image in QEMU without a screen and waits for a text on the
 # serial console. Prints the line it saw; fails when the time runs out.
-# Usage: boot-in-qemu.sh [--uefi] [--usb-xhci] IMAGE TEXT [SECONDS]
+# Usage: boot-in-qemu.sh [--uefi | --uefi32] [--usb-xhci] IMAGE TEXT [SECONDS]
 #   --uefi      64-bit UEFI firmware (Debian's OVMF) instead of SeaBIOS
+#   --uefi32    32-bit UEFI firmware (Debian's OVMF32, package ovmf-ia32)
 #   --usb-xhci  the image as a USB stick behind an xHCI controller
 set -eu
 
-USAGE="usage: boot-in-qemu.sh [--uefi] [--usb-xhci] IMAGE TEXT [SECONDS]"
+USAGE="usage: boot-in-qemu.sh [--uefi | --uefi32] [--usb-xhci] IMAGE TEXT [SECONDS]"
 FIRMWARE=bios
 ATTACH=disk
 while [ $# -gt 0 ]; do
     case $1 in
         --uefi) FIRMWARE=uefi; shift ;;
+        --uefi32) FIRMWARE=uefi32; shift ;;
         --usb-xhci) ATTACH=xhci; shift ;;
         --*) echo "$USAGE" >&2; exit 2 ;;
         *) break ;;
@@ -21,6 +23,8 @@ IMAGE=${1:?$USAGE}
 TEXT=${2:?$USAGE}
 LIMIT=${3:-60}
 OVMF=${OVMF:-/usr/share/ovmf/OVMF.fd}
+OVMF32_CODE=${OVMF32_CODE:-/usr/share/OVMF/OVMF32_CODE_4M.secboot.fd}
+OVMF32_VARS=${OVMF32_VARS:-/usr/share/OVMF/OVMF32_VARS_4M.fd}
 
 WORK=$(mktemp -d)
 SERIAL="$WORK/serial.log"
@@ -44,6 +48,18 @@ if [ "$FIRMWARE" = uefi ]; then
     # OVMF is 64-bit and draws its console on the serial line too.
     QEMU=qemu-system-x86_64
     set -- "$@" -bios "$OVMF" -m 256
+elif [ "$FIRMWARE" = uefi32 ]; then
+    for f in "$OVMF32_CODE" "$OVMF32_VARS"; do
+        [ -f "$f" ] || { echo "missing $f (package ovmf-ia32)" >&2; exit 1; }
+    done
+    # Debian builds the 32-bit firmware only with Secure Boot support, which
+    # needs SMM on q35; the empty variable store enrols no keys, so Secure
+    # Boot stays off. The store is copied: the firmware writes to it.
+    cp "$OVMF32_VARS" "$WORK/vars.fd"
+    QEMU=qemu-system-i386
+    set -- "$@" -machine q35,smm=on -global driver=cfi.pflash01,property=secure,value=on \
+        -drive "if=pflash,format=raw,unit=0,file=$OVMF32_CODE,readonly=on" \
+        -drive "if=pflash,format=raw,unit=1,file=$WORK/vars.fd" -m 256
 else
     QEMU=qemu-system-i386
     set -- "$@" -m 128

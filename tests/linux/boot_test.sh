@@ -11,7 +11,7 @@
 # so mtools copies /EFI/BOOT, not the tool's own writer. "no-efi" leaves
 # /EFI out and boots under BIOS only.
 # Usage: boot_test.sh BRINLO_USB SCRIPTS_DIR CASE [BOOT...]
-#   BOOT: bios (the default), bios-xhci, uefi, uefi-xhci
+#   BOOT: bios (the default), bios-xhci, uefi, uefi-xhci, uefi32
 set -eu
 
 BRINLO_USB=$1
@@ -78,12 +78,16 @@ fi
 # The graphical menu draws on the screen, not on the serial line, so under
 # UEFI its proof is the EFI build and both its libraries beside the loader.
 if [ "$CASE" = vesamenu ]; then
-    for m in vesamenu.c32 libutil.c32 libcom32.c32; do
-        mcopy -i "$IMAGE@@1M" "::/EFI/BOOT/$m" "$WORK/efi-$m"
-        cmp "/usr/lib/syslinux/modules/efi64/$m" "$WORK/efi-$m"
+    for build in efi64:x64:syslinux.cfg efi32:ia32:syslia32.cfg; do
+        set=${build%%:*}; rest=${build#*:}; folder=${rest%%:*}; config=${rest#*:}
+        for m in vesamenu.c32 libutil.c32 libcom32.c32; do
+            mcopy -i "$IMAGE@@1M" "::/EFI/BOOT/$folder/$m" "$WORK/efi-$m"
+            cmp "/usr/lib/syslinux/modules/$set/$m" "$WORK/efi-$m"
+        done
+        mtype -i "$IMAGE@@1M" "::/EFI/BOOT/$config" > "$WORK/efi.cfg"
+        grep -q "^UI vesamenu.c32" "$WORK/efi.cfg"
+        grep -q "^PATH /EFI/BOOT/$folder/\$" "$WORK/efi.cfg"
     done
-    grep -q "^UI vesamenu.c32" "$WORK/tree/isolinux/isolinux.cfg"
-    mtype -i "$IMAGE@@1M" ::/EFI/BOOT/syslinux.cfg | grep -q "^UI vesamenu.c32"
 fi
 
 # The firmwares are named before the question (standard error, with the
@@ -92,9 +96,11 @@ if [ "$CASE" = no-efi ]; then
     FIRMWARES="可启动的固件：只有 BIOS"
     if mdir -i "$IMAGE@@1M" ::/EFI >/dev/null 2>&1; then echo "--no-efi left /EFI on the image"; exit 1; fi
 else
-    FIRMWARES="可启动的固件：BIOS（传统模式）和 64 位 UEFI"
+    FIRMWARES="可启动的固件：BIOS（传统模式）和 64 位和 32 位 UEFI"
     mcopy -i "$IMAGE@@1M" ::/EFI/BOOT/BOOTX64.EFI "$WORK/bootx64.efi"
     cmp /usr/lib/SYSLINUX.EFI/efi64/syslinux.efi "$WORK/bootx64.efi"
+    mcopy -i "$IMAGE@@1M" ::/EFI/BOOT/BOOTIA32.EFI "$WORK/bootia32.efi"
+    cmp /usr/lib/SYSLINUX.EFI/efi32/syslinux.efi "$WORK/bootia32.efi"
 fi
 [ "$(cat "$WORK/err.txt" "$WORK/out.txt" | grep -c "$FIRMWARES")" -eq 2 ] || { echo "firmwares not named twice"; exit 1; }
 
@@ -104,6 +110,7 @@ for boot in "$@"; do
         bios-xhci) "$SCRIPTS/boot-in-qemu.sh" --usb-xhci "$IMAGE" "$TITLE" 60 ;;
         uefi) "$SCRIPTS/boot-in-qemu.sh" --uefi "$IMAGE" "$TITLE" 120 ;;
         uefi-xhci) "$SCRIPTS/boot-in-qemu.sh" --uefi --usb-xhci "$IMAGE" "$TITLE" 120 ;;
+        uefi32) "$SCRIPTS/boot-in-qemu.sh" --uefi32 "$IMAGE" "$TITLE" 120 ;;
         *) echo "unknown boot $boot" >&2; exit 2 ;;
     esac
 done
