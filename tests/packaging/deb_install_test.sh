@@ -60,9 +60,8 @@ for f in syslinux.cfg initrd.gz menu.c32 ldlinux.sys ldlinux.c32 isolinux els; d
     grep -Eq "^::/$f/?\$" "$WORK/root.txt" || { echo "missing /$f on the image"; cat "$WORK/root.txt"; exit 1; }
 done
 # The UEFI half, from syslinux-efi, which the package depends on.
-mdir -a -b -i "$WORK/brinlo.img@@1M" ::/EFI/BOOT >"$WORK/efi.txt"
-for f in BOOTX64.EFI ldlinux.e64 menu.c32 libutil.c32 syslinux.cfg; do
-    grep -iq "^::/EFI/BOOT/$f\$" "$WORK/efi.txt" || { echo "missing /EFI/BOOT/$f on the image"; cat "$WORK/efi.txt"; exit 1; }
+for f in BOOTX64.EFI ldlinux.e64 syslinux.cfg x64/menu.c32 x64/libutil.c32; do
+    mdir -b -i "$WORK/brinlo.img@@1M" "::/EFI/BOOT/$f" >/dev/null 2>&1 || { echo "missing /EFI/BOOT/$f on the image"; exit 1; }
 done
 
 echo "== apt-get remove brinlo-usb"
