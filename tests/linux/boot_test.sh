@@ -11,7 +11,8 @@
 # so mtools copies /EFI/BOOT, not the tool's own writer. "no-efi" leaves
 # /EFI out and boots under BIOS only.
 # Usage: boot_test.sh BRINLO_USB SCRIPTS_DIR CASE [BOOT...]
-#   BOOT: bios (the default), bios-xhci, uefi, uefi-xhci, uefi32
+#   BOOT: bios (the default), bios-xhci, uefi, uefi-xhci, uefi32, and
+#   no-uefi: the menu must not show under 64-bit OVMF within 30 s
 set -eu
 
 BRINLO_USB=$1
@@ -111,6 +112,11 @@ for boot in "$@"; do
         uefi) "$SCRIPTS/boot-in-qemu.sh" --uefi "$IMAGE" "$TITLE" 120 ;;
         uefi-xhci) "$SCRIPTS/boot-in-qemu.sh" --uefi --usb-xhci "$IMAGE" "$TITLE" 120 ;;
         uefi32) "$SCRIPTS/boot-in-qemu.sh" --uefi32 "$IMAGE" "$TITLE" 120 ;;
+        no-uefi)
+            if "$SCRIPTS/boot-in-qemu.sh" --uefi "$IMAGE" "$TITLE" 30 2>/dev/null; then
+                echo "the menu showed under UEFI without /EFI/BOOT" >&2; exit 1
+            fi
+            echo "no menu under UEFI, as expected" ;;
         *) echo "unknown boot $boot" >&2; exit 2 ;;
     esac
 done
