@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "core/config_words.h"
 #include "core/drive_path.h"
@@ -79,9 +80,10 @@ private:
     void ReadFile(const std::string& path, int depth) {
         const std::optional<std::string> text = read_(path);
         if (!text) {
-            out_.missing_includes.push_back(path);
+            Missing(path);
             return;
         }
+        const std::string outer = std::exchange(reading_, path);
         out_.files_read.push_back(path);
         const std::vector<std::string> lines = SplitLines(*text);
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -94,6 +96,12 @@ private:
             }
             Directive(line, depth);
         }
+        reading_ = outer;
+    }
+
+    void Missing(const std::string& path) {
+        out_.missing_includes.push_back(path);
+        out_.missing_include_sources.push_back(reading_);
     }
 
     void Include(std::string_view name, int depth) {
@@ -224,7 +232,9 @@ private:
         const std::string next = ResolveDrivePath(out_.working_directory, entry->file);
         if (!read_(next)) {
             // Left in place: the entry then shows as a file that is missing.
-            out_.missing_includes.push_back(next);
+            const std::string outer = std::exchange(reading_, out_.config_file);
+            Missing(next);
+            reading_ = outer;
             return std::nullopt;
         }
         // Whatever follows the file name on its command line is the folder
@@ -243,6 +253,7 @@ private:
 
     const DriveReader& read_;
     BootConfig& out_;
+    std::string reading_;  // the configuration file being read; empty at the top
     std::optional<PendingLabel> pending_;
     std::optional<std::string> global_append_;
     std::vector<std::string> entry_options_;  // each entry's command line after the file

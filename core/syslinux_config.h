@@ -53,6 +53,9 @@ struct BootConfig {
     // Configuration files looked for that will not be there: the config
     // itself, INCLUDE and MENU INCLUDE files, and CONFIG targets.
     std::vector<std::string> missing_includes;
+    // For each of those, the file that names it, in the same order; empty
+    // for the configuration itself.
+    std::vector<std::string> missing_include_sources;
     // The loader's current directory once the config is read: relative
     // names resolve against it. The config's own folder, unless a CONFIG
     // label with an APPEND directory moved it.
