@@ -253,29 +253,4 @@ std::string DescribeForeignEfiBoot(const FatVolume& volume, const EfiBoot& efi) 
                       {{"files", Joined(foreign)}, {"replaced", Joined(replaced)}});
 }
 
-int CopyEfiBoot(MtoolsCopier& copier, const EfiBoot& efi) {
-    // A folder step with nothing to copy only makes the folders.
-    for (const DriveEntry& entry : efi.entries) {
-        if (!entry.folder) continue;
-        if (const int made = copier.CopyFolder(entry.drive_path + "/", {}); made != 0) return made;
-    }
-    // One file at a time: the loader's name on the drive is not its source's.
-    for (const DriveEntry& entry : efi.entries) {
-        if (entry.folder) continue;
-        if (const int code = copier.CopyFiles(entry.drive_path, {entry}); code != 0) return code;
-    }
-    return 0;
-}
-
-DriveLayout EfiBootLayout(const EfiBoot& efi) {
-    DriveLayout part;
-    part.entries = efi.entries;
-    for (const DriveEntry& entry : efi.entries) {
-        if (entry.folder) continue;
-        ++part.files;
-        part.bytes += entry.size;
-    }
-    return part;
-}
-
 }  // namespace brinlo::linux_port

@@ -16,7 +16,6 @@
 #include "core/drive_layout.h"
 #include "core/syslinux_config.h"
 #include "linux/fat_reader.h"
-#include "linux/mtools_copier.h"
 
 namespace brinlo::linux_port {
 
@@ -85,11 +84,5 @@ std::string DescribeFirmwares(const EfiBoot& efi);
 // A warning when the volume's /EFI/BOOT holds files this run does not
 // write or holds them with other bytes: it belongs to another loader.
 std::string DescribeForeignEfiBoot(const FatVolume& volume, const EfiBoot& efi);
-
-// Copies the files into an existing volume; the exit code.
-int CopyEfiBoot(MtoolsCopier& copier, const EfiBoot& efi);
-
-// The part of the layout that is the UEFI half, for the read-back.
-DriveLayout EfiBootLayout(const EfiBoot& efi);
 
 }  // namespace brinlo::linux_port

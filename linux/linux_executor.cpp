@@ -26,6 +26,7 @@
 #include "linux/interrupts.h"
 #include "linux/linux_texts.h"
 #include "linux/mtools_copier.h"
+#include "linux/placed_files.h"
 #include "linux/unique_fd.h"
 
 namespace brinlo::linux_port {
@@ -145,14 +146,18 @@ std::expected<void, std::string> LinuxExecutor::PlanSource() {
         }
     }
 
-    warnings_ = BootChainWarnings(boot, !menu_.root_files.empty());
-
-    // The UEFI half joins the layout (linux/efi_boot).
+    // The boot chain read as the loaders resolve names; the files put
+    // outside the root and /EFI/BOOT are placed (linux/placed_files, efi_boot).
+    const bool menu_supplied = !menu_.root_files.empty() || !menu_.elsewhere.empty();
+    if (auto reachable = CheckBootReachable(boot, menu_supplied); !reachable) return reachable;
+    placed_ = PlaceFiles(layout_, menu_.elsewhere);
+    warnings_ = BootChainWarnings(boot, menu_supplied);
     if (settings_.efi) {
         auto efi = PlanEfiBoot(LayoutReader(layout_));
         if (!efi) return std::unexpected(std::move(efi.error()));
         efi_ = std::move(*efi);
-        layout_.entries.insert(layout_.entries.end(), efi_.entries.begin(), efi_.entries.end());
+        const auto efi_placed = PlaceFiles(layout_, efi_.entries);
+        placed_.insert(placed_.end(), efi_placed.begin(), efi_placed.end());
         warnings_.insert(warnings_.end(), efi_.warnings.begin(), efi_.warnings.end());
     }
     if (std::string boot_code = MissingBootCode(); !boot_code.empty()) {
@@ -340,10 +345,12 @@ StepResult LinuxExecutor::RunStep(const Step& step) {
     if (code != 0) return {code, {}};
     // The copy said it succeeded; the target must agree.
     if (const auto written = CheckStepWritten(part); !written) return {0, written.error(), false};
-    // The UEFI half rides with the menu step (linux/efi_boot).
-    if (IsMenuStep(step) && !efi_.entries.empty()) {
-        if (const int efi = fresh_ ? 0 : CopyEfiBoot(copier, efi_); efi != 0) return {efi, {}};
-        const auto written = CheckStepWritten(EfiBootLayout(efi_));
+    // The files placed outside the steps' folders ride with the menu step.
+    if (IsMenuStep(step) && !placed_.empty()) {
+        if (const int copied = fresh_ ? 0 : CopyPlacedFiles(copier, placed_); copied != 0) {
+            return {copied, {}};
+        }
+        const auto written = CheckStepWritten(PlacedLayout(placed_));
         if (!written) return {0, written.error(), false};
     }
     progress_.StepDone();

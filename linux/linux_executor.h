@@ -94,6 +94,7 @@ private:
     bool created_ = false;                         // this run made the image file
     MenuModules menu_;                             // the root's menu modules, when replaced
     EfiBoot efi_;                                  // /EFI/BOOT; empty with --no-efi
+    std::vector<DriveEntry> placed_;               // added outside the steps' folders
     std::vector<std::string> warnings_;
     std::uint64_t free_bytes_ = 0;
 };

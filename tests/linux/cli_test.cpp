@@ -191,8 +191,8 @@ const RefusalCase kRefusals[] = {
          WriteAll(s.tree / "linux/big.bin", std::string(4 * kMiB, 'b'));
          return s.Args(s.image);
      },
-     // The tree and /EFI/BOOT for UEFI.
-     {"空间不足", "需要 5.1", "只有 4.0 MiB"},
+     // The tree and /EFI/BOOT for 64-bit and 32-bit UEFI.
+     {"空间不足", "需要 5.4", "只有 4.0 MiB"},
      {"4.0 MiB"}},
     {"new_image_exists",
      [](Workspace& s) {
@@ -213,7 +213,7 @@ const RefusalCase kRefusals[] = {
          return s.Args(s.image, {"--create-image", "40M"});
      },
      {"空间不足"},
-     {"40.8 MiB", "38.4 MiB"}},
+     {"41.2 MiB", "38.4 MiB"}},
     {"names_fat_cannot_hold_or_merges",
      [](Workspace& s) {
          MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
@@ -273,7 +273,7 @@ const RefusalCase kRefusals[] = {
          return s.Args(s.image);
      },
      {"空间不足", "按 FAT 的簇计算"},
-     {"7.0 MiB"}},
+     {"7.3 MiB"}},
     {"mbr_needs_a_partition",
      [](Workspace& s) {
          MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
