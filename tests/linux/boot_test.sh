@@ -9,7 +9,11 @@
 # "vesamenu" starts the graphical menu, whose EFI build needs two
 # libraries. "existing-volume" writes into a FAT volume made beforehand,
 # so mtools copies /EFI/BOOT, not the tool's own writer. "no-efi" leaves
-# /EFI out and boots under BIOS only.
+# /EFI out and boots under BIOS only. "existing-menu-in-subfolder" names
+# its menu "sub/menu.c32", which the loader looks for in /sub/ of the
+# drive, where the tree has nothing: the installer's module must go
+# there. "vesamenu-named-menu" holds the installer's vesamenu.c32 under
+# the name menu.c32, which must stay as it is.
 # Usage: boot_test.sh BRINLO_USB SCRIPTS_DIR CASE [BOOT...]
 #   BOOT: bios (the default), bios-xhci, uefi, uefi-xhci, uefi32, and
 #   no-uefi: the menu must not show under 64-bit OVMF within 30 s
@@ -42,10 +46,17 @@ if [ "$CASE" = vesamenu ]; then
     cp /usr/lib/syslinux/modules/bios/vesamenu.c32 "$WORK/tree/isolinux/"
     sed -i 's/^UI menu.c32/UI vesamenu.c32/' "$WORK/tree/isolinux/isolinux.cfg"
 fi
+if [ "$CASE" = existing-menu-in-subfolder ]; then
+    sed -i 's#^UI menu.c32#UI sub/menu.c32#' "$WORK/tree/isolinux/isolinux.cfg"
+fi
+if [ "$CASE" = vesamenu-named-menu ]; then
+    cp /usr/lib/syslinux/modules/bios/vesamenu.c32 "$WORK/tree/isolinux/menu.c32"
+fi
 
 OPTIONS="--create-image 64M"
 IMAGE="$WORK/brinlo.img"
-if [ "$CASE" = existing-volume ]; then
+case $CASE in existing-*) EXISTING=yes ;; *) EXISTING="" ;; esac
+if [ -n "$EXISTING" ]; then
     # A whole-disk image with one FAT32 partition from 1 MiB, as a stick
     # from the shop holds.
     truncate -s 64M "$IMAGE"
@@ -74,6 +85,18 @@ fi
 
 if [ "$CASE" = elf-menu-no-path ]; then
     grep -q "放到根目录：libutil.c32" "$WORK/err.txt"
+fi
+
+if [ "$CASE" = existing-menu-in-subfolder ]; then
+    grep -q "改放安装程序自带的 /sub/menu.c32" "$WORK/err.txt"
+    mcopy -i "$IMAGE@@1M" ::/sub/menu.c32 "$WORK/sub-menu.c32"
+    cmp /usr/lib/syslinux/modules/bios/menu.c32 "$WORK/sub-menu.c32"
+fi
+
+if [ "$CASE" = vesamenu-named-menu ]; then
+    if grep -q "改用\|改放" "$WORK/err.txt"; then echo "the installer's own vesamenu.c32 was replaced"; exit 1; fi
+    mcopy -i "$IMAGE@@1M" ::/menu.c32 "$WORK/root-menu.c32"
+    cmp /usr/lib/syslinux/modules/bios/vesamenu.c32 "$WORK/root-menu.c32"
 fi
 
 # The graphical menu draws on the screen, not on the serial line, so under

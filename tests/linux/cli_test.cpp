@@ -274,6 +274,14 @@ const RefusalCase kRefusals[] = {
      },
      {"空间不足", "按 FAT 的簇计算"},
      {"7.3 MiB"}},
+    {"boot_chain_reaches_nothing",
+     [](Workspace& s) {
+         MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
+         WriteAll(s.tree / "isolinux/isolinux.cfg", "LABEL a\nKERNEL /gone/vmlinuz\n");
+         return s.Args(s.image);
+     },
+     {"既找不到能显示的菜单，也找不到能启动的内核", "/syslinux.cfg", "1 个菜单项"},
+     {"finds neither a menu it can show nor a kernel", "/syslinux.cfg"}},
     {"mbr_needs_a_partition",
      [](Workspace& s) {
          MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
