@@ -168,8 +168,8 @@ std::string DescribeMissingMenu(const BootChainReport& report) {
     if (report.menu_name.empty() || !report.menu_drive_path.empty()) return {};
     std::string out = FormatText(Tr(texts::kMenuMissing), {{"file", report.menu_name}});
     if (!report.menu_candidates.empty()) {
-        out += FormatText(Tr(texts::kLoaderLooksIn),
-                          {{"places", JoinNames(report.menu_candidates)}});
+        out +=
+            FormatText(Tr(texts::kLoaderLooksIn), {{"places", JoinNames(report.menu_candidates)}});
     }
     return out;
 }
@@ -233,7 +233,8 @@ std::string DescribeKernelsRunOtherwise(const BootChainReport& report) {
 
 std::expected<void, std::string> CheckBootReachable(const BootChainReport& report,
                                                     bool menu_supplied) {
-    const bool menu = !report.menu_name.empty() && (!report.menu_drive_path.empty() || menu_supplied);
+    const bool menu =
+        !report.menu_name.empty() && (!report.menu_drive_path.empty() || menu_supplied);
     if (report.config_found && (menu || report.reachable_entries > 0)) return {};
     std::string reason;
     if (!report.config_found) {
@@ -244,9 +245,9 @@ std::expected<void, std::string> CheckBootReachable(const BootChainReport& repor
         reason = FormatText(Tr(texts::kUnreachableNoEntries),
                             {{"count", std::to_string(report.bootable_entries)}});
     } else {
-        reason = FormatText(Tr(texts::kUnreachableAllMissing),
-                            {{"menu", report.menu_name},
-                             {"count", std::to_string(report.bootable_entries)}});
+        reason = FormatText(
+            Tr(texts::kUnreachableAllMissing),
+            {{"menu", report.menu_name}, {"count", std::to_string(report.bootable_entries)}});
     }
     return std::unexpected(
         FormatText(Tr(texts::kUnreachable), {{"config", report.config_path}, {"reason", reason}}));

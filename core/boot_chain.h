@@ -42,7 +42,7 @@ struct BootChainReport {
     // (label, file) of KERNEL lines whose extension makes the loader run
     // the file as something other than a Linux kernel.
     std::vector<std::pair<std::string, std::string>> kernels_run_otherwise;
-    std::size_t bootable_entries = 0;  // entries that boot a file
+    std::size_t bootable_entries = 0;   // entries that boot a file
     std::size_t reachable_entries = 0;  // of those, the ones whose file is there
 };
 

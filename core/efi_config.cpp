@@ -17,7 +17,7 @@ constexpr int kMaxNesting = 16;
 
 // Directives whose one argument is a file the loader opens.
 constexpr std::array<std::string_view, 15> kFileDirectives{
-    "display", "font", "kbdmap", "f1", "f2", "f3",  "f4",  "f5",
+    "display", "font", "kbdmap", "f1", "f2",  "f3",  "f4",  "f5",
     "f6",      "f7",   "f8",     "f9", "f10", "f11", "f12",
 };
 constexpr std::array<std::string_view, 9> kKernelDirectives{
@@ -60,9 +60,7 @@ private:
         out_.text += '\n';
     }
 
-    std::string Absolute(std::string_view name) const {
-        return ResolveDrivePath(folder_, name);
-    }
+    std::string Absolute(std::string_view name) const { return ResolveDrivePath(folder_, name); }
 
     // The module's EFI build beside the loader, by its bare name.
     std::string Module(std::string_view name) {

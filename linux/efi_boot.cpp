@@ -57,14 +57,15 @@ public:
     // `name` is relative to /EFI/BOOT.
     std::expected<void, std::string> Add(const std::string& name, const fs::path& source) {
         const std::string path = InBootFolder(name);
-        const bool listed = std::any_of(efi_.entries.begin(), efi_.entries.end(),
-                                        [&](const DriveEntry& e) {
-                                            return DrivePathKey(e.drive_path) == DrivePathKey(path);
-                                        });
+        const bool listed = std::any_of(
+            efi_.entries.begin(), efi_.entries.end(),
+            [&](const DriveEntry& e) { return DrivePathKey(e.drive_path) == DrivePathKey(path); });
         if (listed) return {};
         std::error_code ec;
         const auto size = fs::file_size(source, ec);
-        if (ec) return std::unexpected(FormatText(Tr(texts::kEfiLoaderMissing), {{"path", source.string()}}));
+        if (ec)
+            return std::unexpected(
+                FormatText(Tr(texts::kEfiLoaderMissing), {{"path", source.string()}}));
         efi_.entries.push_back({path, source, false, size});
         return {};
     }
@@ -79,10 +80,14 @@ public:
             pending.pop_back();
             const fs::path source = dir / next;
             const auto bytes = ReadHostFile(source);
-            if (!bytes) return std::unexpected(FormatText(Tr(texts::kEfiLoaderMissing), {{"path", source.string()}}));
+            if (!bytes)
+                return std::unexpected(
+                    FormatText(Tr(texts::kEfiLoaderMissing), {{"path", source.string()}}));
             if (auto added = Add(build.module_folder + "/" + next, source); !added) return added;
             const auto needed = ElfNeededLibraries(Bytes(*bytes));
-            if (!needed) return std::unexpected(FormatText(Tr(texts::kEfiLoaderMissing), {{"path", source.string()}}));
+            if (!needed)
+                return std::unexpected(
+                    FormatText(Tr(texts::kEfiLoaderMissing), {{"path", source.string()}}));
             for (const std::string& library : *needed) {
                 if (library != "ldlinux.c32" && !Holds(build.module_folder + "/" + library)) {
                     pending.push_back(library);
@@ -226,10 +231,9 @@ std::string DescribeForeignEfiBoot(const FatVolume& volume, const EfiBoot& efi) 
     std::vector<std::string> replaced;
     for (const FatEntry& found : *listed) {
         const std::string key = DrivePathKey(InBootFolder(found.name));
-        const auto ours = std::find_if(efi.entries.begin(), efi.entries.end(),
-                                       [&](const DriveEntry& e) {
-                                           return DrivePathKey(e.drive_path) == key;
-                                       });
+        const auto ours =
+            std::find_if(efi.entries.begin(), efi.entries.end(),
+                         [&](const DriveEntry& e) { return DrivePathKey(e.drive_path) == key; });
         if (ours == efi.entries.end()) {
             foreign.push_back(found.name);
             continue;

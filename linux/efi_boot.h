@@ -75,8 +75,9 @@ struct EfiBoot {
 
 // What /EFI/BOOT will hold for the configuration the BIOS loader reads from
 // the drive-to-be `read`. Refused when a required build is not installed.
-std::expected<EfiBoot, std::string> PlanEfiBoot(
-    const DriveReader& read, const std::vector<EfiBuild>& builds = {kEfi64Build, kEfi32Build});
+std::expected<EfiBoot, std::string> PlanEfiBoot(const DriveReader& read,
+                                                const std::vector<EfiBuild>& builds = {
+                                                    kEfi64Build, kEfi32Build});
 
 // The firmwares the drive will boot under, with the word on Secure Boot.
 std::string DescribeFirmwares(const EfiBoot& efi);

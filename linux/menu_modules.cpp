@@ -149,13 +149,12 @@ std::expected<MenuModules, std::string> PlanMenuModules(const BootChainReport& r
     const std::string where =
         report.menu_drive_path.empty() ? report.menu_name : report.menu_drive_path;
     const bool in_root = modules.elsewhere.empty();
-    modules.note =
-        same ? FormatText(Tr(in_root ? texts::kLibrariesPut : texts::kLibrariesPlaced),
-                          {{"file", where}, {"libraries", Joined(put)}})
-             : FormatText(Tr(in_root ? texts::kMenuReplaced : texts::kMenuPlaced),
-                          {{"file", where},
-                           {"found", WhatTheTreeHas(tree_bytes)},
-                           {"modules", Joined(put)}});
+    modules.note = same ? FormatText(Tr(in_root ? texts::kLibrariesPut : texts::kLibrariesPlaced),
+                                     {{"file", where}, {"libraries", Joined(put)}})
+                        : FormatText(Tr(in_root ? texts::kMenuReplaced : texts::kMenuPlaced),
+                                     {{"file", where},
+                                      {"found", WhatTheTreeHas(tree_bytes)},
+                                      {"modules", Joined(put)}});
     return modules;
 }
 

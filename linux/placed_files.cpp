@@ -11,8 +11,9 @@ namespace brinlo::linux_port {
 namespace {
 
 DriveEntry* Find(DriveLayout& layout, const std::string& key) {
-    const auto found = std::find_if(layout.entries.begin(), layout.entries.end(),
-                                    [&](const DriveEntry& e) { return DrivePathKey(e.drive_path) == key; });
+    const auto found =
+        std::find_if(layout.entries.begin(), layout.entries.end(),
+                     [&](const DriveEntry& e) { return DrivePathKey(e.drive_path) == key; });
     return found == layout.entries.end() ? nullptr : &*found;
 }
 

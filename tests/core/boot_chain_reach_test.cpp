@@ -96,7 +96,8 @@ TEST(BootChainReachTest, ASuppliedMenuIsReachable) {
 }
 
 TEST(BootChainReachTest, WarningsNameFilesAndHow) {
-    DriveFiles drive{{"/syslinux.cfg", "UI sub/menu.c32\nINCLUDE gone.cfg\nLABEL a\nKERNEL /x.bs\n"}};
+    DriveFiles drive{
+        {"/syslinux.cfg", "UI sub/menu.c32\nINCLUDE gone.cfg\nLABEL a\nKERNEL /x.bs\n"}};
     const BootChainReport report = CheckBootChain(drive.Reader());
     EXPECT_EQ(DescribeMissingMenu(report),
               "配置文件要用的菜单模块 sub/menu.c32 不会出现在U盘上，启动时将无法显示菜单。"

@@ -46,11 +46,11 @@ TEST_F(EfiBootTest, EachBuildGetsItsLoaderModulesAndConfiguration) {
                      {"/k", WithStub()}};
     const auto efi = PlanEfiBoot(drive.Reader(), {kEfi64Build});
     ASSERT_TRUE(efi) << efi.error();
-    EXPECT_EQ(Paths(*efi), (std::vector<std::string>{
-                               "/EFI", "/EFI/BOOT", "/EFI/BOOT/BOOTX64.EFI", "/EFI/BOOT/ldlinux.e64",
-                               "/EFI/BOOT/x64", "/EFI/BOOT/x64/vesamenu.c32",
-                               "/EFI/BOOT/x64/libcom32.c32", "/EFI/BOOT/x64/libutil.c32",
-                               "/EFI/BOOT/syslinux.cfg"}));
+    EXPECT_EQ(Paths(*efi),
+              (std::vector<std::string>{"/EFI", "/EFI/BOOT", "/EFI/BOOT/BOOTX64.EFI",
+                                        "/EFI/BOOT/ldlinux.e64", "/EFI/BOOT/x64",
+                                        "/EFI/BOOT/x64/vesamenu.c32", "/EFI/BOOT/x64/libcom32.c32",
+                                        "/EFI/BOOT/x64/libutil.c32", "/EFI/BOOT/syslinux.cfg"}));
     EXPECT_EQ(efi->entries[2].source, kEfi64Build.loader);
     EXPECT_EQ(efi->entries[5].source, kEfi64Build.modules_dir / "vesamenu.c32");
     const DriveEntry& config = efi->entries.back();
@@ -82,9 +82,9 @@ TEST_F(EfiBootTest, The32BitBuildJoinsWhereItIsInstalled) {
     ASSERT_TRUE(efi) << efi.error();
     EXPECT_TRUE(efi->uefi32);
     const auto paths = Paths(*efi);
-    for (const char* path : {"/EFI/BOOT/BOOTIA32.EFI", "/EFI/BOOT/ldlinux.e32",
-                             "/EFI/BOOT/ia32/menu.c32", "/EFI/BOOT/ia32/libutil.c32",
-                             "/EFI/BOOT/syslia32.cfg"}) {
+    for (const char* path :
+         {"/EFI/BOOT/BOOTIA32.EFI", "/EFI/BOOT/ldlinux.e32", "/EFI/BOOT/ia32/menu.c32",
+          "/EFI/BOOT/ia32/libutil.c32", "/EFI/BOOT/syslia32.cfg"}) {
         EXPECT_NE(std::find(paths.begin(), paths.end(), path), paths.end()) << path;
     }
     // Both loaders work from /EFI/BOOT: no module may lie there itself.
