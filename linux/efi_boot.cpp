@@ -223,6 +223,11 @@ std::string DescribeFirmwares(const EfiBoot& efi) {
                       {{"uefi", uefi}, {"kernels", Joined(efi.kernels_bios_only)}});
 }
 
+std::string DescribeSecureBoot(const EfiBoot& efi) {
+    if (efi.entries.empty()) return {};
+    return std::string(Tr(texts::kSecureBootOff));
+}
+
 std::string DescribeForeignEfiBoot(const FatVolume& volume, const EfiBoot& efi) {
     if (efi.entries.empty()) return {};
     const auto listed = volume.List(kEfiBootFolder);

@@ -79,8 +79,12 @@ std::expected<EfiBoot, std::string> PlanEfiBoot(const DriveReader& read,
                                                 const std::vector<EfiBuild>& builds = {
                                                     kEfi64Build, kEfi32Build});
 
-// The firmwares the drive will boot under, with the word on Secure Boot.
+// The firmwares the drive will boot under.
 std::string DescribeFirmwares(const EfiBoot& efi);
+
+// That Secure Boot must be off, when the drive boots under UEFI; said once,
+// at the end.
+std::string DescribeSecureBoot(const EfiBoot& efi);
 
 // A warning when the volume's /EFI/BOOT holds files this run does not
 // write or holds them with other bytes: it belongs to another loader.

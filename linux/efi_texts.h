@@ -18,12 +18,12 @@ inline constexpr std::string_view kEfiKernelLine = "  {label}：{file}";
 inline constexpr std::string_view kEfiForeignLoader =
     "目标上的 /EFI/BOOT 属于另一个引导程序（{files}）。UEFI 将改为启动本U盘的菜单："
     "{replaced} 会被替换，其余文件保持原样。";
-inline constexpr std::string_view kFirmwaresBoth =
-    "可启动的固件：BIOS（传统模式）和 {uefi}。UEFI 下须关闭安全启动（Secure Boot），"
-    "写入的 EFI 引导程序没有签名。";
+inline constexpr std::string_view kFirmwaresBoth = "可启动的固件：BIOS（传统模式）和 {uefi}。";
 inline constexpr std::string_view kFirmwaresBothButKernels =
     "可启动的固件：BIOS（传统模式）和 {uefi}（菜单可以显示，但 {kernels} 只能用 BIOS "
-    "启动）。UEFI 下须关闭安全启动（Secure Boot），写入的 EFI 引导程序没有签名。";
+    "启动）。";
+inline constexpr std::string_view kSecureBootOff =
+    "UEFI 下须关闭安全启动（Secure Boot）：写入的 EFI 引导程序没有签名。";
 inline constexpr std::string_view kUefi64 = "64 位 UEFI";
 inline constexpr std::string_view kUefi64And32 = "64 位和 32 位 UEFI";
 inline constexpr std::string_view kFirmwaresBiosOnly =

@@ -434,6 +434,11 @@ std::string LinuxExecutor::TargetName(const Step& step) const {
     return settings_.target + ":" + step.target;
 }
 
+std::string LinuxExecutor::Firmwares() const {
+    const std::string secure_boot = DescribeSecureBoot(efi_);
+    return DescribeFirmwares(efi_) + (secure_boot.empty() ? "" : "\n" + secure_boot);
+}
+
 std::string LinuxExecutor::Summary() const {
     std::string text;
     if (settings_.format) {
@@ -465,7 +470,7 @@ std::string LinuxExecutor::Summary() const {
                                                    {"files", std::to_string(layout_.files)},
                                                    {"bytes", FormatBytes(layout_.bytes)}});
     text += '\n';
-    text += Firmwares();
+    text += DescribeFirmwares(efi_);
     if (settings_.mbr && facts_ && facts_->disk && facts_->partition_number) {
         text += '\n';
         text += FormatText(

@@ -52,8 +52,9 @@ public:
 
     // What will be written where, for the confirmation; after Check().
     std::string Summary() const;
-    // The firmwares the drive boots under; after Check().
-    std::string Firmwares() const { return DescribeFirmwares(efi_); }
+    // The firmwares the drive boots under, and once that Secure Boot must
+    // be off; after Check(), for the end of a run.
+    std::string Firmwares() const;
 
 private:
     std::expected<void, std::string> CheckTools() const;

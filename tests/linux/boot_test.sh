@@ -127,6 +127,10 @@ else
     cmp /usr/lib/SYSLINUX.EFI/efi32/syslinux.efi "$WORK/bootia32.efi"
 fi
 [ "$(cat "$WORK/err.txt" "$WORK/out.txt" | grep -c "$FIRMWARES")" -eq 2 ] || { echo "firmwares not named twice"; exit 1; }
+# Secure Boot is named once, at the end, and only where UEFI boots it.
+SECURE_BOOT=$(cat "$WORK/err.txt" "$WORK/out.txt" | grep -c "安全启动" || true)
+if [ "$CASE" = no-efi ]; then [ "$SECURE_BOOT" -eq 0 ]; else [ "$SECURE_BOOT" -eq 1 ]; fi || {
+    echo "Secure Boot named $SECURE_BOOT times"; exit 1; }
 
 for boot in "$@"; do
     case $boot in

@@ -109,7 +109,8 @@ TEST_F(EfiBootTest, NamesKernelsWithoutTheStubAndModulesWithoutAnEfiBuild) {
     EXPECT_EQ(efi->warnings[1].find("/boot/new"), std::string::npos) << efi->warnings[1];
     const std::string firmwares = DescribeFirmwares(*efi);
     EXPECT_NE(firmwares.find("但 old 只能用 BIOS"), std::string::npos) << firmwares;
-    EXPECT_NE(firmwares.find("安全启动"), std::string::npos) << firmwares;
+    EXPECT_EQ(firmwares.find("安全启动"), std::string::npos) << firmwares;
+    EXPECT_NE(DescribeSecureBoot(*efi).find("安全启动"), std::string::npos);
 }
 
 TEST_F(EfiBootTest, RefusedWhenARequiredBuildIsMissing) {
@@ -129,6 +130,7 @@ TEST_F(EfiBootTest, RefusedWhenARequiredBuildIsMissing) {
 
 TEST(FirmwaresTest, WithoutEfiOnlyBios) {
     EXPECT_NE(DescribeFirmwares(EfiBoot{}).find("只有 BIOS"), std::string::npos);
+    EXPECT_EQ(DescribeSecureBoot(EfiBoot{}), "");
 }
 
 // What a volume's /EFI/BOOT holds against what this run writes there.
