@@ -72,13 +72,16 @@ public:
 
     // A module of the EFI build and what it loads, each once; ldlinux is
     // the loader's own.
-    std::expected<void, std::string> AddModule(const std::string& name, const EfiBuild& build) {
+    // `built_as`: the build's own name for it, when that differs.
+    std::expected<void, std::string> AddModule(const std::string& name, const EfiBuild& build,
+                                               const std::string& built_as = {}) {
         const fs::path& dir = build.modules_dir;
         std::vector<std::string> pending{name};
         while (!pending.empty()) {
             const std::string next = pending.back();
             pending.pop_back();
-            const fs::path source = dir / next;
+            const bool renamed = next == name && !built_as.empty();
+            const fs::path source = dir / (renamed ? built_as : next);
             const auto bytes = ReadHostFile(source);
             if (!bytes)
                 return std::unexpected(
@@ -160,7 +163,8 @@ namespace {
 
 // One build's loader, ldlinux, modules and configuration.
 std::expected<void, std::string> PlanBuild(const BootConfig& config, const DriveReader& read,
-                                           const EfiBuild& build, EfiBoot& efi) {
+                                           const EfiBuild& build, const std::string& menu_same_as,
+                                           EfiBoot& efi) {
     const std::string module_folder = InBootFolder(build.module_folder);
     const EfiConfig copy = WriteEfiConfig(config, read, module_folder);
     Collector files(efi);
@@ -171,11 +175,14 @@ std::expected<void, std::string> PlanBuild(const BootConfig& config, const Drive
     files.AddFolder(module_folder);
     std::vector<std::string> without_efi_build;
     for (const std::string& module : copy.modules) {
-        if (!fs::is_regular_file(build.modules_dir / module)) {
+        // The menu comes first; the tree's may be another module renamed.
+        const std::string built_as =
+            &module == &copy.modules.front() && !menu_same_as.empty() ? menu_same_as : "";
+        if (!fs::is_regular_file(build.modules_dir / (built_as.empty() ? module : built_as))) {
             without_efi_build.push_back(module);
             continue;
         }
-        if (auto added = files.AddModule(module, build); !added) return added;
+        if (auto added = files.AddModule(module, build, built_as); !added) return added;
     }
     // Both builds carry the same modules: one word, for the 64-bit one.
     if (!without_efi_build.empty() && build.required) {
@@ -197,14 +204,15 @@ std::expected<void, std::string> PlanBuild(const BootConfig& config, const Drive
 }  // namespace
 
 std::expected<EfiBoot, std::string> PlanEfiBoot(const DriveReader& read,
-                                                const std::vector<EfiBuild>& builds) {
+                                                const std::vector<EfiBuild>& builds,
+                                                const std::string& menu_same_as) {
     const BootConfig config = ReadBootConfig("/syslinux.cfg", read);
     EfiBoot efi;
     efi.entries.push_back({"/EFI", {}, true, 0});
     efi.entries.push_back({kEfiBootFolder, {}, true, 0});
     for (const EfiBuild& build : builds) {
         if (!build.required && !fs::is_regular_file(build.loader)) continue;
-        if (auto planned = PlanBuild(config, read, build, efi); !planned) {
+        if (auto planned = PlanBuild(config, read, build, menu_same_as, efi); !planned) {
             return std::unexpected(planned.error());
         }
         if (!build.required) efi.uefi32 = true;

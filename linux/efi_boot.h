@@ -75,9 +75,12 @@ struct EfiBoot {
 
 // What /EFI/BOOT will hold for the configuration the BIOS loader reads from
 // the drive-to-be `read`. Refused when a required build is not installed.
+// `menu_same_as`: the installer's module the tree's menu is byte for byte,
+// when it goes by another name; that module's EFI build then serves.
 std::expected<EfiBoot, std::string> PlanEfiBoot(const DriveReader& read,
-                                                const std::vector<EfiBuild>& builds = {
-                                                    kEfi64Build, kEfi32Build});
+                                                const std::vector<EfiBuild>& builds = {kEfi64Build,
+                                                                                       kEfi32Build},
+                                                const std::string& menu_same_as = {});
 
 // The firmwares the drive will boot under.
 std::string DescribeFirmwares(const EfiBoot& efi);

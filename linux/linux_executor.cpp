@@ -153,7 +153,7 @@ std::expected<void, std::string> LinuxExecutor::PlanSource() {
     placed_ = PlaceFiles(layout_, menu_.elsewhere);
     warnings_ = BootChainWarnings(boot, menu_supplied);
     if (settings_.efi) {
-        auto efi = PlanEfiBoot(LayoutReader(layout_));
+        auto efi = PlanEfiBoot(LayoutReader(layout_), {kEfi64Build, kEfi32Build}, menu_.same_as);
         if (!efi) return std::unexpected(std::move(efi.error()));
         efi_ = std::move(*efi);
         const auto efi_placed = PlaceFiles(layout_, efi_.entries);

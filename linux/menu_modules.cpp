@@ -105,7 +105,9 @@ std::expected<MenuModules, std::string> PlanMenuModules(const BootChainReport& r
     const std::optional<fs::path> identical =
         tree_bytes ? IdenticalModule(*tree_bytes, modules_dir) : std::nullopt;
     const bool same = identical.has_value();
-    if (same && report.missing_libraries.empty()) return MenuModules{};
+    MenuModules modules;
+    if (same && identical->filename() != name) modules.same_as = identical->filename().string();
+    if (same && report.missing_libraries.empty()) return modules;
     const fs::path own = same ? *identical : modules_dir / name;
     const auto own_bytes = ReadFile(own);
     // A module the installer does not carry cannot be swapped; the warnings
@@ -115,7 +117,6 @@ std::expected<MenuModules, std::string> PlanMenuModules(const BootChainReport& r
     const auto libraries = LibraryClosure(own, modules_dir);
     if (!libraries) return std::unexpected(libraries.error());
 
-    MenuModules modules;
     std::vector<std::string> put;
     const auto add = [&](const std::string& drive_path, const fs::path& source,
                          std::uint64_t size) {

@@ -28,6 +28,10 @@ struct MenuModules {
     // The same for other folders, when the loader looks there first
     // (UI sub/menu.c32, or a CONFIG that moved the loader's folder).
     std::vector<DriveEntry> elsewhere;
+    // The installer's module the tree's menu is byte for byte, when it goes
+    // by another name (vesamenu.c32 as menu.c32): the EFI loaders get
+    // that module's EFI build under the same name.
+    std::string same_as;
     // One line for the user that says what was put where and why; empty
     // when nothing changes.
     std::string note;

@@ -97,6 +97,13 @@ if [ "$CASE" = vesamenu-named-menu ]; then
     if grep -q "改用\|改放" "$WORK/err.txt"; then echo "the installer's own vesamenu.c32 was replaced"; exit 1; fi
     mcopy -i "$IMAGE@@1M" ::/menu.c32 "$WORK/root-menu.c32"
     cmp /usr/lib/syslinux/modules/bios/vesamenu.c32 "$WORK/root-menu.c32"
+    # The EFI loaders get the graphical menu too, and its two libraries.
+    for build in efi64:x64 efi32:ia32; do
+        set=${build%%:*}; folder=${build#*:}
+        mcopy -i "$IMAGE@@1M" "::/EFI/BOOT/$folder/menu.c32" "$WORK/efi-menu.c32"
+        cmp "/usr/lib/syslinux/modules/$set/vesamenu.c32" "$WORK/efi-menu.c32"
+        mdir -b -i "$IMAGE@@1M" "::/EFI/BOOT/$folder/libcom32.c32" >/dev/null
+    done
 fi
 
 # The graphical menu draws on the screen, not on the serial line, so under
