@@ -56,23 +56,19 @@ public:
 
     // `name` is relative to /EFI/BOOT.
     std::expected<void, std::string> Add(const std::string& name, const fs::path& source) {
-        const std::string path = InBootFolder(name);
-        const bool listed = std::any_of(
-            efi_.entries.begin(), efi_.entries.end(),
-            [&](const DriveEntry& e) { return DrivePathKey(e.drive_path) == DrivePathKey(path); });
-        if (listed) return {};
+        if (Holds(name)) return {};
         std::error_code ec;
         const auto size = fs::file_size(source, ec);
         if (ec)
             return std::unexpected(
                 FormatText(Tr(texts::kEfiLoaderMissing), {{"path", source.string()}}));
-        efi_.entries.push_back({path, source, false, size});
+        efi_.entries.push_back({InBootFolder(name), source, false, size});
         return {};
     }
 
     // A module of the EFI build and what it loads, each once; ldlinux is
-    // the loader's own.
-    // `built_as`: the build's own name for it, when that differs.
+    // the loader's own. `built_as`: the build's name for it, when the tree
+    // uses another.
     std::expected<void, std::string> AddModule(const std::string& name, const EfiBuild& build,
                                                const std::string& built_as = {}) {
         const fs::path& dir = build.modules_dir;
@@ -110,8 +106,8 @@ private:
     EfiBoot& efi_;
 };
 
-// Kernels the menu starts that carry no EFI stub: the EFI loader hands a
-// kernel to the firmware's way of starting images, which needs the stub.
+// Kernels the menu starts that carry no EFI stub: the EFI loader starts a
+// kernel through the kernel's own EFI entry, which only the stub provides.
 void CheckKernels(const BootConfig& config, const DriveReader& read, EfiBoot& efi) {
     std::vector<std::string> lines;
     for (const BootEntry& entry : config.entries) {
