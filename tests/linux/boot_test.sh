@@ -13,10 +13,14 @@
 # its menu "sub/menu.c32", which the loader looks for in /sub/ of the
 # drive, where the tree has nothing: the installer's module must go
 # there. "vesamenu-named-menu" holds the installer's vesamenu.c32 under
-# the name menu.c32, which must stay as it is.
+# the name menu.c32, which must stay as it is. "memtest" boots Debian's
+# memtest86+ (package memtest86+), a real image with the EFI stub, straight
+# from the menu: under UEFI its own banner must show; its BIOS build is
+# named as BIOS-only, and once more, by its .bin extension, as a boot sector.
 # Usage: boot_test.sh BRINLO_USB SCRIPTS_DIR CASE [BOOT...]
 #   BOOT: bios (the default), bios-xhci, uefi, uefi-xhci, uefi32, and
-#   no-uefi: the menu must not show under 64-bit OVMF within 30 s
+#   no-uefi: the menu must not show under 64-bit OVMF within 30 s;
+#   uefi-memtest: memtest86+'s banner must show under 64-bit OVMF
 set -eu
 
 BRINLO_USB=$1
@@ -51,6 +55,28 @@ if [ "$CASE" = existing-menu-in-subfolder ]; then
 fi
 if [ "$CASE" = vesamenu-named-menu ]; then
     cp /usr/lib/syslinux/modules/bios/vesamenu.c32 "$WORK/tree/isolinux/menu.c32"
+fi
+if [ "$CASE" = memtest ]; then
+    for f in x64.efi x64.bin; do
+        [ -f "/boot/memtest86+$f" ] || { echo "missing /boot/memtest86+$f (package memtest86+)" >&2; exit 1; }
+    done
+    cp /boot/memtest86+x64.efi "$WORK/tree/isolinux/memtest.efi"
+    cp /boot/memtest86+x64.bin "$WORK/tree/isolinux/memtest.bin"
+    # The menu starts the EFI build at once; memtest86+ speaks on the
+    # serial line when told to.
+    sed -i 's/^TIMEOUT 600/DEFAULT memtest\nTIMEOUT 10/' "$WORK/tree/isolinux/isolinux.cfg"
+    cat >> "$WORK/tree/isolinux/isolinux.cfg" <<CFG
+
+LABEL memtest
+    LINUX /isolinux/memtest.efi
+    APPEND console=ttyS0,115200
+
+LABEL memtest-bios
+    LINUX /isolinux/memtest.bin
+
+LABEL memtest-by-extension
+    KERNEL /isolinux/memtest.bin
+CFG
 fi
 
 OPTIONS="--create-image 64M"
@@ -121,13 +147,21 @@ if [ "$CASE" = vesamenu ]; then
     done
 fi
 
+if [ "$CASE" = memtest ]; then
+    grep -q "memtest-by-extension：/isolinux/memtest.bin，将作为引导扇区运行" "$WORK/err.txt"
+    grep -q "  memtest-bios：/isolinux/memtest.bin" "$WORK/err.txt"
+    if grep -q "  memtest：" "$WORK/err.txt"; then echo "the EFI build was named as BIOS-only"; exit 1; fi
+    grep -q "memtest-bios 只能用 BIOS 启动" "$WORK/out.txt"
+    FIRMWARES="可启动的固件：BIOS（传统模式）和 64 位和 32 位 UEFI（菜单可以显示"
+fi
+
 # The firmwares are named before the question (standard error, with the
 # summary) and again at the end.
 if [ "$CASE" = no-efi ]; then
     FIRMWARES="可启动的固件：只有 BIOS"
     if mdir -i "$IMAGE@@1M" ::/EFI >/dev/null 2>&1; then echo "--no-efi left /EFI on the image"; exit 1; fi
 else
-    FIRMWARES="可启动的固件：BIOS（传统模式）和 64 位和 32 位 UEFI"
+    FIRMWARES=${FIRMWARES:-"可启动的固件：BIOS（传统模式）和 64 位和 32 位 UEFI"}
     mcopy -i "$IMAGE@@1M" ::/EFI/BOOT/BOOTX64.EFI "$WORK/bootx64.efi"
     cmp /usr/lib/SYSLINUX.EFI/efi64/syslinux.efi "$WORK/bootx64.efi"
     mcopy -i "$IMAGE@@1M" ::/EFI/BOOT/BOOTIA32.EFI "$WORK/bootia32.efi"
@@ -146,6 +180,7 @@ for boot in "$@"; do
         uefi) "$SCRIPTS/boot-in-qemu.sh" --uefi "$IMAGE" "$TITLE" 120 ;;
         uefi-xhci) "$SCRIPTS/boot-in-qemu.sh" --uefi --usb-xhci "$IMAGE" "$TITLE" 120 ;;
         uefi32) "$SCRIPTS/boot-in-qemu.sh" --uefi32 "$IMAGE" "$TITLE" 120 ;;
+        uefi-memtest) "$SCRIPTS/boot-in-qemu.sh" --uefi "$IMAGE" "Memtest86+" 180 ;;
         no-uefi)
             if "$SCRIPTS/boot-in-qemu.sh" --uefi "$IMAGE" "$TITLE" 30 2>/dev/null; then
                 echo "the menu showed under UEFI without /EFI/BOOT" >&2; exit 1
