@@ -8,7 +8,9 @@
 # no PATH line, as an ISO's often has: brinlo-usb must put them beside it.
 # "vesamenu" starts the graphical menu, whose EFI build needs two
 # libraries. "existing-volume" writes into a FAT volume made beforehand,
-# so mtools copies /EFI/BOOT, not the tool's own writer. "no-efi" leaves
+# so mtools copies /EFI/BOOT, not the tool's own writer; its /EFI/BOOT
+# already holds another loader, which must be named before the question
+# and give way. "no-efi" leaves
 # /EFI out and boots under BIOS only. "existing-menu-in-subfolder" names
 # its menu "sub/menu.c32", which the loader looks for in /sub/ of the
 # drive, where the tree has nothing: the installer's module must go
@@ -91,6 +93,12 @@ if [ -n "$EXISTING" ]; then
     mkfs.fat -F 32 -n STICK "$WORK/volume.img" >/dev/null
     dd if="$WORK/volume.img" of="$IMAGE" bs=1M seek=1 conv=notrunc status=none
     dd if=/usr/lib/syslinux/mbr/mbr.bin of="$IMAGE" bs=440 count=1 conv=notrunc status=none
+    if [ "$CASE" = existing-volume ]; then
+        printf 'another loader\n' > "$WORK/BOOTX64.EFI"
+        printf 'its second stage\n' > "$WORK/grubx64.efi"
+        mmd -i "$IMAGE@@1M" ::/EFI ::/EFI/BOOT
+        mcopy -i "$IMAGE@@1M" "$WORK/BOOTX64.EFI" "$WORK/grubx64.efi" ::/EFI/BOOT/
+    fi
     OPTIONS=""
 fi
 if [ "$CASE" = no-efi ]; then OPTIONS="$OPTIONS --no-efi"; fi
@@ -111,6 +119,12 @@ fi
 
 if [ "$CASE" = elf-menu-no-path ]; then
     grep -q "放到根目录：libutil.c32" "$WORK/err.txt"
+fi
+
+if [ "$CASE" = existing-volume ]; then
+    grep -q "目标上的 /EFI/BOOT 属于另一个引导程序（BOOTX64.EFI、grubx64.efi）" "$WORK/err.txt"
+    mcopy -i "$IMAGE@@1M" ::/EFI/BOOT/grubx64.efi "$WORK/kept.efi"
+    cmp "$WORK/grubx64.efi" "$WORK/kept.efi"
 fi
 
 if [ "$CASE" = existing-menu-in-subfolder ]; then
