@@ -247,14 +247,14 @@ std::string DescribeForeignEfiBoot(const FatVolume& volume, const EfiBoot& efi) 
             foreign.push_back(found.name);
             continue;
         }
-        replaced.push_back(found.name);
+        if (!ours->folder) replaced.push_back(found.name);
+        // Only the loaders tell whose folder it is: the rest of an earlier
+        // run (its configuration, its module folders) is this tool's own.
+        if (!ours->drive_path.ends_with(".EFI")) continue;
         if (found.folder || ours->size != found.size) {
             foreign.push_back(found.name);
             continue;
         }
-        // Same name and size: the loader itself must also match byte for
-        // byte, since another build of it has the same name.
-        if (!ours->drive_path.ends_with(".EFI")) continue;
         std::string bytes;
         const auto read = volume.ReadFile(found, [&](std::span<const std::uint8_t> piece) {
             bytes.append(reinterpret_cast<const char*>(piece.data()), piece.size());

@@ -153,6 +153,10 @@ TEST_P(ForeignEfiBootTest, NamesAnotherLoadersFiles) {
     test::RunTool({"mmd", "-i", image.string(), "::/EFI", "::/EFI/BOOT"});
     for (const auto& [path, bytes] : GetParam().files) {
         fs::path source = dir / fs::path(path).filename();
+        if (bytes == "@folder") {
+            test::RunTool({"mmd", "-i", image.string(), "::" + path});
+            continue;
+        }
         if (bytes == "@ours") {
             source = kEfi64Build.loader;
         } else {
@@ -177,6 +181,10 @@ TEST_P(ForeignEfiBootTest, NamesAnotherLoadersFiles) {
 INSTANTIATE_TEST_SUITE_P(Volumes, ForeignEfiBootTest, testing::Values(
     ForeignCase{"EmptyFolder", {}, {}},
     ForeignCase{"OurLoaderFromAnEarlierRun", {{"/EFI/BOOT/BOOTX64.EFI", "@ours"}}, {}},
+    ForeignCase{"AnEarlierRunOfThisTool", {{"/EFI/BOOT/BOOTX64.EFI", "@ours"},
+                                           {"/EFI/BOOT/syslinux.cfg", "UI other.c32\n"},
+                                           {"/EFI/BOOT/x64", "@folder"}},
+                {}},
     ForeignCase{"AnotherLoaderOfTheSameName", {{"/EFI/BOOT/BOOTX64.EFI", "another loader"}},
                 {"BOOTX64.EFI"}},
     ForeignCase{"AnotherLoadersOwnFiles", {{"/EFI/BOOT/BOOTX64.EFI", "@ours"},
