@@ -136,8 +136,9 @@ TEST(FirmwaresTest, WithoutEfiOnlyBios) {
 // What a volume's /EFI/BOOT holds against what this run writes there.
 struct ForeignCase {
     const char* name;
-    std::vector<std::pair<std::string, std::string>> files;  // drive path, bytes or "@ours"
-    std::vector<std::string> named;                          // in the warning; none: no warning
+    // Drive path and bytes; "@ours" for this build's loader, "@folder" for a folder.
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> named;  // in the warning; none: no warning
 };
 
 class ForeignEfiBootTest : public testing::TestWithParam<ForeignCase> {};
