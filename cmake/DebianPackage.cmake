@@ -50,15 +50,18 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # What the program runs: mcopy, mmd and mdir (mtools), mkfs.fat
-# (dosfstools), syslinux (syslinux), and the modules and MBR it reads
-# (syslinux-common). The libraries it links come from dpkg-shlibdeps.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "mtools, dosfstools, syslinux, syslinux-common")
+# (dosfstools), syslinux (syslinux), the modules and MBR it reads
+# (syslinux-common), and the EFI loader with its modules that every drive
+# gets for UEFI (syslinux-efi). The libraries it links come from
+# dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "mtools, dosfstools, syslinux, syslinux-common, syslinux-efi")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "prepare a USB drive or disk image as Brinlo boot media")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[brinlo-usb writes the boot files and installation content of the Brinlo
 system (the folders isolinux, server and linux) to an unmounted FAT
 partition or a disk image and installs the SYSLINUX boot loader with the
-system's syslinux, so that the drive boots the Brinlo installer. The copies
+system's syslinux, so that the drive boots the Brinlo installer under BIOS
+and, with syslinux-efi's loader in /EFI/BOOT, under 64-bit UEFI. The copies
 are made with mtools; image files need no root rights. Mounted, non-FAT or
 too small targets and the disk of the running system are refused before
 anything is written.

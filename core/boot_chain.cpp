@@ -7,6 +7,7 @@
 #include <deque>
 #include <span>
 
+#include "core/boot_chain_texts.h"
 #include "core/drive_path.h"
 #include "core/text_format.h"
 #include "core/texts.h"
@@ -71,23 +72,6 @@ void CheckLibraries(const std::vector<std::string>& direct, const BootConfig& co
     }
 }
 
-// How the loader runs an entry's file: as a module searched along PATH,
-// as a Linux kernel that gets its initrds, or as some other image.
-enum class Runs { kNothing, kModule, kLinux, kImage };
-
-Runs HowEntryRuns(const BootEntry& entry) {
-    if (entry.kind == "LOCALBOOT" || entry.file.empty()) return Runs::kNothing;
-    if (entry.kind == "COM32") return Runs::kModule;
-    if (entry.kind == "LINUX") return Runs::kLinux;
-    if (!entry.kind.empty() && entry.kind != "KERNEL") return Runs::kImage;
-    // KERNEL, or a label alone: the file's extension decides.
-    if (HasExtension(entry.file, ".c32")) return Runs::kModule;
-    for (const char* other : {".bss", ".bs", ".bin", ".0", ".img", ".com", ".cbt"}) {
-        if (HasExtension(entry.file, other)) return Runs::kImage;
-    }
-    return Runs::kLinux;
-}
-
 void CheckEntries(const BootConfig& config, const DriveReader& read, BootChainReport& report) {
     const auto check = [&](const BootEntry& entry, const std::string& file, bool module) {
         const auto candidates =
@@ -95,10 +79,16 @@ void CheckEntries(const BootConfig& config, const DriveReader& read, BootChainRe
         if (!FindFirst(candidates, read)) report.missing_boot_files.emplace_back(entry.label, file);
     };
     for (const BootEntry& entry : config.entries) {
-        const Runs runs = HowEntryRuns(entry);
-        if (runs == Runs::kNothing) continue;
-        check(entry, entry.file, runs == Runs::kModule);
-        if (runs != Runs::kLinux) continue;
+        const EntryRuns runs = HowEntryRuns(entry);
+        if (runs == EntryRuns::kNothing) continue;
+        ++report.bootable_entries;
+        const std::size_t missing = report.missing_boot_files.size();
+        check(entry, entry.file, runs == EntryRuns::kModule);
+        if (report.missing_boot_files.size() == missing) ++report.reachable_entries;
+        if ((entry.kind.empty() || entry.kind == "KERNEL") && runs != EntryRuns::kLinux) {
+            report.kernels_run_otherwise.emplace_back(entry.label, entry.file);
+        }
+        if (runs != EntryRuns::kLinux) continue;
         for (const std::string& initrd : entry.initrds) check(entry, initrd, false);
     }
 }
@@ -114,10 +104,32 @@ std::string JoinNames(const std::vector<std::string>& names) {
 
 }  // namespace
 
+EntryRuns HowEntryRuns(const BootEntry& entry) {
+    if (entry.kind == "LOCALBOOT" || entry.file.empty()) return EntryRuns::kNothing;
+    if (entry.kind == "COM32") return EntryRuns::kModule;
+    if (entry.kind == "LINUX") return EntryRuns::kLinux;
+    if (!entry.kind.empty() && entry.kind != "KERNEL") return EntryRuns::kImage;
+    // KERNEL, or a label alone: the file's extension decides.
+    if (HasExtension(entry.file, ".c32")) return EntryRuns::kModule;
+    for (const char* other : {".bss", ".bs", ".bin", ".0", ".img", ".com", ".cbt"}) {
+        if (HasExtension(entry.file, other)) return EntryRuns::kImage;
+    }
+    return EntryRuns::kLinux;
+}
+
 BootChainReport CheckBootChain(const DriveReader& read, const std::string& config_path) {
     const BootConfig config = ReadBootConfig(config_path, read);
     BootChainReport report;
+    report.config_path = ResolveDrivePath("/", config_path);
+    report.config_found = !config.files_read.empty();
+    report.working_directory = config.working_directory;
+    for (std::size_t i = 0; i < config.missing_includes.size(); ++i) {
+        const std::string& from = config.missing_include_sources[i];
+        if (from.empty()) continue;  // the configuration itself: refused below
+        report.missing_includes.emplace_back(config.missing_includes[i], from);
+    }
     report.menu_name = config.ui_module;
+    report.menu_candidates = ModuleCandidates(report.menu_name, config);
     if (!report.menu_name.empty()) {
         if (const auto menu = FindFirst(ModuleCandidates(report.menu_name, config), read)) {
             report.menu_drive_path = menu->drive_path;
@@ -154,7 +166,12 @@ std::expected<void, std::string> CheckLegacyLoaderRuns(const BootChainReport& re
 
 std::string DescribeMissingMenu(const BootChainReport& report) {
     if (report.menu_name.empty() || !report.menu_drive_path.empty()) return {};
-    return FormatText(Tr(texts::kMenuMissing), {{"file", report.menu_name}});
+    std::string out = FormatText(Tr(texts::kMenuMissing), {{"file", report.menu_name}});
+    if (!report.menu_candidates.empty()) {
+        out +=
+            FormatText(Tr(texts::kLoaderLooksIn), {{"places", JoinNames(report.menu_candidates)}});
+    }
+    return out;
 }
 
 std::string DescribeMissingLibraries(const BootChainReport& report) {
@@ -179,6 +196,61 @@ std::string DescribeMissingBootFiles(const BootChainReport& report) {
         out += FormatText(Tr(texts::kBootFilesMore), {{"count", std::to_string(missing.size())}});
     }
     return out;
+}
+
+namespace {
+
+std::string_view HowItRuns(const std::string& file) {
+    if (HasExtension(file, ".c32")) return Tr(texts::kRunsAsModule);
+    if (HasExtension(file, ".0")) return Tr(texts::kRunsAsPxe);
+    if (HasExtension(file, ".img")) return Tr(texts::kRunsAsDiskImage);
+    if (HasExtension(file, ".com") || HasExtension(file, ".cbt")) return Tr(texts::kRunsAsComboot);
+    return Tr(texts::kRunsAsBootSector);
+}
+
+}  // namespace
+
+std::string DescribeMissingIncludes(const BootChainReport& report) {
+    if (report.missing_includes.empty()) return {};
+    std::string out(Tr(texts::kIncludesMissing));
+    for (const auto& [file, from] : report.missing_includes) {
+        out += "\n";
+        out += FormatText(Tr(texts::kIncludeLine), {{"file", file}, {"from", from}});
+    }
+    return out;
+}
+
+std::string DescribeKernelsRunOtherwise(const BootChainReport& report) {
+    if (report.kernels_run_otherwise.empty()) return {};
+    std::string out(Tr(texts::kKernelsRunOtherwise));
+    for (const auto& [label, file] : report.kernels_run_otherwise) {
+        out += "\n";
+        out += FormatText(Tr(texts::kKernelRunsLine),
+                          {{"label", label}, {"file", file}, {"how", HowItRuns(file)}});
+    }
+    return out;
+}
+
+std::expected<void, std::string> CheckBootReachable(const BootChainReport& report,
+                                                    bool menu_supplied) {
+    const bool menu =
+        !report.menu_name.empty() && (!report.menu_drive_path.empty() || menu_supplied);
+    if (report.config_found && (menu || report.reachable_entries > 0)) return {};
+    std::string reason;
+    if (!report.config_found) {
+        reason = FormatText(Tr(texts::kUnreachableNoConfig), {{"config", report.config_path}});
+    } else if (report.menu_name.empty() && report.bootable_entries == 0) {
+        reason = Tr(texts::kUnreachableNothing);
+    } else if (report.menu_name.empty()) {
+        reason = FormatText(Tr(texts::kUnreachableNoEntries),
+                            {{"count", std::to_string(report.bootable_entries)}});
+    } else {
+        reason = FormatText(
+            Tr(texts::kUnreachableAllMissing),
+            {{"menu", report.menu_name}, {"count", std::to_string(report.bootable_entries)}});
+    }
+    return std::unexpected(
+        FormatText(Tr(texts::kUnreachable), {{"config", report.config_path}, {"reason", reason}}));
 }
 
 }  // namespace brinlo

@@ -16,8 +16,15 @@
 namespace brinlo {
 
 struct BootChainReport {
+    std::string config_path;      // the configuration the loader reads first
+    bool config_found = false;    // it will be on the drive
     std::string menu_name;        // as the config names it; empty: it starts no menu
     std::string menu_drive_path;  // where the loader will find it; empty when nowhere
+    // Every place the loader looks for the menu, in its order.
+    std::vector<std::string> menu_candidates;
+    // The loader's folder once the configuration is read: libraries are
+    // looked for there first.
+    std::string working_directory = "/";
     ModuleFormat menu_format = ModuleFormat::kUnknown;
     // What the loader loads along with an ELF menu: its DT_NEEDED names,
     // then those of the libraries in turn, each once.
@@ -29,7 +36,22 @@ struct BootChainReport {
     // (label, file) of kernels, initrds, modules and configs that menu
     // entries boot and that will not be on the drive.
     std::vector<std::pair<std::string, std::string>> missing_boot_files;
+    // (file, the configuration that names it) of INCLUDE and CONFIG files
+    // that will not be on the drive; the file alone for the configuration.
+    std::vector<std::pair<std::string, std::string>> missing_includes;
+    // (label, file) of KERNEL lines whose extension makes the loader run
+    // the file as something other than a Linux kernel.
+    std::vector<std::pair<std::string, std::string>> kernels_run_otherwise;
+    std::size_t bootable_entries = 0;   // entries that boot a file
+    std::size_t reachable_entries = 0;  // of those, the ones whose file is there
 };
+
+// How the loader runs an entry's file, by its kind or, for KERNEL and a
+// label alone, by the file's extension: as a module searched along PATH,
+// as a Linux kernel that gets its initrds, or as some other image (a boot
+// sector for .bs/.bss/.bin, a PXE image for .0, a disk image, COMBOOT).
+enum class EntryRuns { kNothing, kModule, kLinux, kImage };
+EntryRuns HowEntryRuns(const BootEntry& entry);
 
 // `read` serves both the configuration files and the modules' bytes.
 BootChainReport CheckBootChain(const DriveReader& read,
@@ -51,5 +73,21 @@ std::string DescribeMissingLibraries(const BootChainReport& report);
 // A warning listing up to five menu entries whose files will not be on the
 // drive, with the total when there are more; empty when nothing is missing.
 std::string DescribeMissingBootFiles(const BootChainReport& report);
+
+// A warning naming the configuration files that will not be there, each
+// with the file that includes it; empty when none is missing.
+std::string DescribeMissingIncludes(const BootChainReport& report);
+
+// A warning naming KERNEL files that will run as a boot sector, a PXE
+// image, a module, a disk image or COMBOOT by their extension; empty when
+// there are none.
+std::string DescribeKernelsRunOtherwise(const BootChainReport& report);
+
+// Refused, with the reason, when the loader can reach neither a menu nor
+// a kernel from the configuration: the configuration is missing, holds
+// neither, or every file it could start is missing. `menu_supplied`: the
+// platform puts the menu where the loader looks.
+std::expected<void, std::string> CheckBootReachable(const BootChainReport& report,
+                                                    bool menu_supplied);
 
 }  // namespace brinlo

@@ -2,79 +2,20 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
+#include "core/config_words.h"
 #include "core/drive_path.h"
 
 namespace brinlo {
 namespace {
 
+using namespace config_words;
+
 // The loader's own limit for nested INCLUDEs, used for CONFIG chains too.
 constexpr int kMaxNesting = 16;
 
-// Word ends as in the loader: control characters, space and DEL.
-bool IsBlank(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u <= ' ' || u == 0x7f;
-}
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
-
-std::string_view SkipBlanks(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) ++i;
-    return text.substr(i);
-}
-
-std::string_view TrimEnd(std::string_view text) {
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-// The text after `keyword` when `text` starts with it, in any case, as a
-// whole word; nothing otherwise.
-std::optional<std::string_view> After(std::string_view text, std::string_view keyword) {
-    if (text.size() < keyword.size()) return std::nullopt;
-    for (std::size_t i = 0; i < keyword.size(); ++i) {
-        if (Lower(text[i]) != keyword[i]) return std::nullopt;
-    }
-    const std::string_view rest = text.substr(keyword.size());
-    if (!rest.empty() && !IsBlank(rest.front())) return std::nullopt;
-    return rest;
-}
-
-// The first word of `text` (after blanks) and what follows it, both
-// without surrounding blanks.
-std::pair<std::string, std::string> SplitWord(std::string_view text) {
-    text = SkipBlanks(text);
-    std::size_t end = 0;
-    while (end < text.size() && !IsBlank(text[end])) ++end;
-    return {std::string(text.substr(0, end)), std::string(TrimEnd(SkipBlanks(text.substr(end))))};
-}
-
-std::string FirstWord(std::string_view text) { return SplitWord(text).first; }
-
 bool EndsWithC32(std::string_view name) { return HasExtension(name, ".c32"); }
-
-// Splits a value on `separator`, dropping blanks around the pieces and
-// the pieces left empty.
-void AppendPieces(std::string_view value, char separator, std::vector<std::string>& out) {
-    std::size_t start = 0;
-    while (start <= value.size()) {
-        std::size_t end = value.find(separator, start);
-        if (end == std::string_view::npos) end = value.size();
-        const std::string_view piece = TrimEnd(SkipBlanks(value.substr(start, end - start)));
-        if (!piece.empty()) out.emplace_back(piece);
-        start = end + 1;
-    }
-}
 
 // Every initrd=a,b option on a command line, the names in order.
 void AppendInitrdOptions(std::string_view command_line, std::vector<std::string>& out) {
@@ -89,21 +30,6 @@ void AppendInitrdOptions(std::string_view command_line, std::vector<std::string>
         }
         rest = std::move(after);
     }
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        // The loader cuts a line at its first carriage return.
-        if (const std::size_t cr = line.find('\r'); cr != std::string::npos) line.resize(cr);
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
 }
 
 // A LABEL being read, until the next LABEL, MENU BEGIN/END/SEPARATOR or
@@ -127,6 +53,7 @@ public:
         out_.working_directory = DriveFolder(path);
         for (int chain = 0;; ++chain) {
             ResetForNewConfig();
+            out_.config_file = path;
             ReadFile(path, 1);
             Record();
             const std::optional<std::string> next = ChooseStart();
@@ -153,9 +80,10 @@ private:
     void ReadFile(const std::string& path, int depth) {
         const std::optional<std::string> text = read_(path);
         if (!text) {
-            out_.missing_includes.push_back(path);
+            Missing(path);
             return;
         }
+        const std::string outer = std::exchange(reading_, path);
         out_.files_read.push_back(path);
         const std::vector<std::string> lines = SplitLines(*text);
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -168,6 +96,12 @@ private:
             }
             Directive(line, depth);
         }
+        reading_ = outer;
+    }
+
+    void Missing(const std::string& path) {
+        out_.missing_includes.push_back(path);
+        out_.missing_include_sources.push_back(reading_);
     }
 
     void Include(std::string_view name, int depth) {
@@ -298,7 +232,9 @@ private:
         const std::string next = ResolveDrivePath(out_.working_directory, entry->file);
         if (!read_(next)) {
             // Left in place: the entry then shows as a file that is missing.
-            out_.missing_includes.push_back(next);
+            const std::string outer = std::exchange(reading_, out_.config_file);
+            Missing(next);
+            reading_ = outer;
             return std::nullopt;
         }
         // Whatever follows the file name on its command line is the folder
@@ -317,6 +253,7 @@ private:
 
     const DriveReader& read_;
     BootConfig& out_;
+    std::string reading_;  // the configuration file being read; empty at the top
     std::optional<PendingLabel> pending_;
     std::optional<std::string> global_append_;
     std::vector<std::string> entry_options_;  // each entry's command line after the file

@@ -45,11 +45,17 @@ struct BootConfig {
     // labels that only move between menus (MENU GOTO/EXIT/QUIT) are left
     // out; nested menus are flattened.
     std::vector<BootEntry> entries;
+    // The configuration the loader stays in: the one asked for, or the
+    // last a CONFIG label moved to.
+    std::string config_file;
     // Every configuration file read, in order, as drive paths.
     std::vector<std::string> files_read;
     // Configuration files looked for that will not be there: the config
     // itself, INCLUDE and MENU INCLUDE files, and CONFIG targets.
     std::vector<std::string> missing_includes;
+    // For each of those, the file that names it, in the same order; empty
+    // for the configuration itself.
+    std::vector<std::string> missing_include_sources;
     // The loader's current directory once the config is read: relative
     // names resolve against it. The config's own folder, unless a CONFIG
     // label with an APPEND directory moved it.

@@ -6,16 +6,12 @@
 namespace brinlo {
 namespace {
 
-constexpr std::size_t kElfHeaderSize = 52;
-constexpr std::size_t kProgramHeaderSize = 32;
-constexpr std::size_t kDynamicEntrySize = 8;
-
-constexpr std::uint32_t kPtLoad = 1;
-constexpr std::uint32_t kPtDynamic = 2;
-constexpr std::uint32_t kDtNull = 0;
-constexpr std::uint32_t kDtNeeded = 1;
-constexpr std::uint32_t kDtStrtab = 5;
-constexpr std::uint32_t kDtStrsz = 10;
+constexpr std::uint64_t kPtLoad = 1;
+constexpr std::uint64_t kPtDynamic = 2;
+constexpr std::uint64_t kDtNull = 0;
+constexpr std::uint64_t kDtNeeded = 1;
+constexpr std::uint64_t kDtStrtab = 5;
+constexpr std::uint64_t kDtStrsz = 10;
 
 // Reads little-endian fields; every read states its bounds, and a read
 // outside the bytes gives nothing.
@@ -29,15 +25,20 @@ public:
         return offset <= bytes_.size() && length <= bytes_.size() - offset;
     }
 
-    std::optional<std::uint32_t> U16(std::uint64_t offset) const { return Read(offset, 2); }
-    std::optional<std::uint32_t> U32(std::uint64_t offset) const { return Read(offset, 4); }
+    std::optional<std::uint64_t> U16(std::uint64_t offset) const { return Read(offset, 2); }
+    std::optional<std::uint64_t> U32(std::uint64_t offset) const { return Read(offset, 4); }
+    std::optional<std::uint64_t> U64(std::uint64_t offset) const { return Read(offset, 8); }
+    // A field as wide as the class makes addresses: 4 or 8 bytes.
+    std::optional<std::uint64_t> Word(std::uint64_t offset, bool wide) const {
+        return wide ? U64(offset) : U32(offset);
+    }
 
     std::uint8_t At(std::size_t offset) const { return bytes_[offset]; }
 
 private:
-    std::optional<std::uint32_t> Read(std::uint64_t offset, unsigned width) const {
+    std::optional<std::uint64_t> Read(std::uint64_t offset, unsigned width) const {
         if (!Covers(offset, width)) return std::nullopt;
-        std::uint32_t value = 0;
+        std::uint64_t value = 0;
         for (unsigned i = width; i > 0; --i) {
             value = (value << 8) | bytes_[static_cast<std::size_t>(offset) + i - 1];
         }
@@ -47,41 +48,75 @@ private:
     std::span<const std::uint8_t> bytes_;
 };
 
-bool HasElf32I386Header(const ByteReader& in) {
-    if (!in.Covers(0, kElfHeaderSize)) return false;
-    constexpr std::array<std::uint8_t, 6> kIdent{0x7f, 'E', 'L', 'F', 1 /* ELFCLASS32 */,
-                                                 1 /* ELFDATA2LSB */};
-    for (std::size_t i = 0; i < kIdent.size(); ++i) {
-        if (in.At(i) != kIdent[i]) return false;
+// Where the fields of an ELF file lie: the 32-bit i386 modules of the BIOS
+// and efi32 loaders and the x86-64 ones of the efi64 loader differ only in
+// widths and offsets.
+struct ElfShape {
+    bool wide = false;
+    std::size_t header_size = 52;
+    std::size_t phoff = 28;
+    std::size_t phentsize = 42;
+    std::size_t program_header_size = 32;
+    std::size_t dynamic_entry_size = 8;
+};
+
+constexpr ElfShape kElf32{};
+constexpr ElfShape kElf64{true, 64, 32, 54, 56, 16};
+
+// The shape of an ELF shared object for `machine` of class `elf_class`;
+// nothing when the bytes are something else.
+std::optional<ElfShape> ElfSharedObject(const ByteReader& in, std::uint8_t elf_class,
+                                        std::uint64_t machine) {
+    const ElfShape shape = elf_class == 2 ? kElf64 : kElf32;
+    if (!in.Covers(0, shape.header_size)) return std::nullopt;
+    const std::array<std::uint8_t, 6> ident{0x7f, 'E', 'L', 'F', elf_class, 1 /* ELFDATA2LSB */};
+    for (std::size_t i = 0; i < ident.size(); ++i) {
+        if (in.At(i) != ident[i]) return std::nullopt;
     }
-    constexpr std::uint32_t kEtDyn = 3;
-    constexpr std::uint32_t kEm386 = 3;
-    return in.U16(16) == kEtDyn && in.U16(18) == kEm386;
+    constexpr std::uint64_t kEtDyn = 3;
+    if (in.U16(16) != kEtDyn || in.U16(18) != machine) return std::nullopt;
+    return shape;
+}
+
+constexpr std::uint64_t kEm386 = 3;
+constexpr std::uint64_t kEmX8664 = 62;
+
+bool HasElf32I386Header(const ByteReader& in) { return ElfSharedObject(in, 1, kEm386).has_value(); }
+
+std::optional<ElfShape> AnyModuleShape(const ByteReader& in) {
+    if (auto shape = ElfSharedObject(in, 1, kEm386)) return shape;
+    return ElfSharedObject(in, 2, kEmX8664);
 }
 
 struct Segment {
-    std::uint32_t type;
-    std::uint32_t offset;
-    std::uint32_t vaddr;
-    std::uint32_t filesz;
+    std::uint64_t type;
+    std::uint64_t offset;
+    std::uint64_t vaddr;
+    std::uint64_t filesz;
 };
 
-std::expected<std::vector<Segment>, std::string> ProgramHeaders(const ByteReader& in) {
-    const auto phoff = in.U32(28);
-    const auto phentsize = in.U16(42);
-    const auto phnum = in.U16(44);
+std::expected<std::vector<Segment>, std::string> ProgramHeaders(const ByteReader& in,
+                                                                const ElfShape& shape) {
+    const auto phoff = in.Word(shape.phoff, shape.wide);
+    const auto phentsize = in.U16(shape.phentsize);
+    const auto phnum = in.U16(shape.phentsize + 2);
     if (!phoff || !phentsize || !phnum) return std::unexpected("ELF header is truncated");
     if (*phnum == 0) return std::vector<Segment>{};
-    if (*phentsize < kProgramHeaderSize) {
+    if (*phentsize < shape.program_header_size) {
         return std::unexpected("program header entries are too small");
     }
-    if (!in.Covers(*phoff, std::uint64_t{*phentsize} * *phnum)) {
+    if (!in.Covers(*phoff, *phentsize * *phnum)) {
         return std::unexpected("program headers lie beyond the end of the file");
     }
     std::vector<Segment> segments;
-    for (std::uint32_t i = 0; i < *phnum; ++i) {
-        const std::uint64_t at = *phoff + std::uint64_t{i} * *phentsize;
-        segments.push_back({*in.U32(at), *in.U32(at + 4), *in.U32(at + 8), *in.U32(at + 16)});
+    for (std::uint64_t i = 0; i < *phnum; ++i) {
+        const std::uint64_t at = *phoff + i * *phentsize;
+        // p_flags moves behind p_type in the 64-bit layout.
+        if (shape.wide) {
+            segments.push_back({*in.U32(at), *in.U64(at + 8), *in.U64(at + 16), *in.U64(at + 32)});
+        } else {
+            segments.push_back({*in.U32(at), *in.U32(at + 4), *in.U32(at + 8), *in.U32(at + 16)});
+        }
     }
     return segments;
 }
@@ -89,9 +124,10 @@ std::expected<std::vector<Segment>, std::string> ProgramHeaders(const ByteReader
 // Where the loaded image's address `vaddr` comes from in the file, with the
 // number of bytes the same segment still holds from there.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> FileRange(
-    const std::vector<Segment>& segments, std::uint32_t vaddr) {
+    const std::vector<Segment>& segments, std::uint64_t vaddr) {
     for (const Segment& s : segments) {
         if (s.type != kPtLoad || vaddr < s.vaddr) continue;
+        if (s.offset > UINT64_MAX - s.filesz) continue;
         const std::uint64_t into = vaddr - s.vaddr;
         if (into < s.filesz) return std::pair{s.offset + into, s.filesz - into};
     }
@@ -114,8 +150,9 @@ ModuleFormat ClassifyModule(std::span<const std::uint8_t> bytes) {
 std::expected<std::vector<std::string>, std::string> ElfNeededLibraries(
     std::span<const std::uint8_t> bytes) {
     const ByteReader in(bytes);
-    if (!HasElf32I386Header(in)) return std::unexpected("not a 32-bit i386 ELF module");
-    const auto segments = ProgramHeaders(in);
+    const std::optional<ElfShape> shape = AnyModuleShape(in);
+    if (!shape) return std::unexpected("not an i386 or x86-64 ELF module");
+    const auto segments = ProgramHeaders(in, *shape);
     if (!segments) return std::unexpected(segments.error());
 
     const Segment* dynamic = nullptr;
@@ -128,15 +165,15 @@ std::expected<std::vector<std::string>, std::string> ElfNeededLibraries(
         return std::unexpected("dynamic section lies beyond the end of the file");
     }
 
-    std::vector<std::uint32_t> needed;
-    std::optional<std::uint32_t> strtab;
-    std::optional<std::uint32_t> strsz;
+    std::vector<std::uint64_t> needed;
+    std::optional<std::uint64_t> strtab;
+    std::optional<std::uint64_t> strsz;
     bool terminated = false;
-    for (std::uint64_t at = dynamic->offset;
-         at + kDynamicEntrySize <= std::uint64_t{dynamic->offset} + dynamic->filesz;
-         at += kDynamicEntrySize) {
-        const std::uint32_t tag = *in.U32(at);
-        const std::uint32_t value = *in.U32(at + 4);
+    const std::size_t entry = shape->dynamic_entry_size;
+    for (std::uint64_t at = dynamic->offset; at + entry <= dynamic->offset + dynamic->filesz;
+         at += entry) {
+        const std::uint64_t tag = *in.Word(at, shape->wide);
+        const std::uint64_t value = *in.Word(at + entry / 2, shape->wide);
         if (tag == kDtNull) {
             terminated = true;
             break;
@@ -156,10 +193,10 @@ std::expected<std::vector<std::string>, std::string> ElfNeededLibraries(
     }
 
     std::vector<std::string> names;
-    for (const std::uint32_t offset : needed) {
+    for (const std::uint64_t offset : needed) {
         if (offset >= *strsz) return std::unexpected("library name lies outside the string table");
         std::string name;
-        std::uint32_t i = offset;
+        std::uint64_t i = offset;
         for (; i < *strsz; ++i) {
             const auto c = bytes[static_cast<std::size_t>(range->first + i)];
             if (c == 0) break;

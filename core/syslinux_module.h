@@ -26,7 +26,8 @@ enum class ModuleFormat {
 // ELFDATA2LSB, type ET_DYN and machine EM_386.
 ModuleFormat ClassifyModule(std::span<const std::uint8_t> bytes);
 
-// The DT_NEEDED names of an ELF32 module in the order they are written,
+// The DT_NEEDED names of an ELF module in the order they are written (the
+// i386 ones of the BIOS and efi32 loaders, the x86-64 ones of efi64),
 // found the way the module loader finds them: the PT_DYNAMIC segment, its
 // DT_STRTAB address mapped through the PT_LOAD segments. Every offset is
 // checked against the bytes given; anything truncated or inconsistent

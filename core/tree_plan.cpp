@@ -36,8 +36,9 @@ std::vector<std::string> BootChainWarnings(const BootChainReport& boot, bool men
             if (!warning.empty()) warnings.push_back(std::move(warning));
         }
     }
-    if (std::string missing = DescribeMissingBootFiles(boot); !missing.empty()) {
-        warnings.push_back(std::move(missing));
+    for (std::string warning : {DescribeMissingIncludes(boot), DescribeMissingBootFiles(boot),
+                                DescribeKernelsRunOtherwise(boot)}) {
+        if (!warning.empty()) warnings.push_back(std::move(warning));
     }
     return warnings;
 }

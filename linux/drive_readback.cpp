@@ -46,7 +46,6 @@ std::expected<void, std::string> DriveContents::LoadPart(const fat::BlockDevice&
                                                          const std::string& folder, bool below) {
     const auto volume = fat::FatVolume::Open(device, offset);
     if (!volume) return std::unexpected(volume.error());
-    entries_.clear();
     // The folders on the way; one that is missing leaves the rest missing.
     std::string path;
     for (std::size_t at = 1; at <= folder.size(); ++at) {

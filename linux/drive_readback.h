@@ -24,8 +24,8 @@ public:
                                                           std::uint64_t offset);
     // The same into this object, replacing what it held.
     std::expected<void, std::string> Load(const fat::BlockDevice& device, std::uint64_t offset);
-    // Only what `part` can hold: the folders on the way to where it
-    // writes, and what lies there (below it, for a folder step). A step's
+    // Adds only what a step can have written: the folders on the way to
+    // `folder`, and what lies there (below it too, with `below`). A step's
     // check then reads its own share, not the volume.
     std::expected<void, std::string> LoadPart(const fat::BlockDevice& device, std::uint64_t offset,
                                               const std::string& folder, bool below);

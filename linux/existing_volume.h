@@ -30,6 +30,7 @@ public:
     std::expected<void, std::string> Complete() override { return {}; }
     std::string State() const override;
     void Finish() override {}
+    bool KeepsContents() const override { return true; }
     Target* target() override { return target_ ? &*target_ : nullptr; }
 
 private:

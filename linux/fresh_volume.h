@@ -23,6 +23,7 @@ public:
         wrote = false;  // the volume holds it all already
         return {};
     }
+    bool KeepsContents() const override { return false; }
     Target* target() override { return target_ ? &*target_ : nullptr; }
 
 protected:

@@ -20,6 +20,7 @@
 #include "linux/drive_readback.h"
 #include "linux/interrupts.h"
 #include "linux/linux_texts.h"
+#include "linux/placed_files.h"
 
 namespace brinlo::linux_port {
 namespace fs = std::filesystem;
@@ -54,6 +55,15 @@ std::expected<void, std::string> LinuxExecutor::Check() {
     if (auto opened = strategy_->Open(); !opened) return opened;
     if (auto mbr = CheckMbr(); !mbr) return mbr;
     if (auto tree = PlanSource(); !tree) return tree;
+    if (strategy_->KeepsContents()) {
+        // An /EFI/BOOT that another loader put there is named before writing.
+        const auto volume = fat::FatVolume::Open(target().device(), target().volume_offset());
+        if (volume) {
+            if (std::string other = DescribeForeignEfiBoot(*volume, efi_); !other.empty()) {
+                warnings_.push_back(std::move(other));
+            }
+        }
+    }
     std::vector<DriveLayout> parts;
     for (const Step& step : BuildSteps()) {
         if (step.kind != StepKind::kInstallLoader) parts.push_back(StepFiles(step));
@@ -129,7 +139,20 @@ std::expected<void, std::string> LinuxExecutor::PlanSource() {
         }
     }
 
-    warnings_ = BootChainWarnings(boot, !menu_.root_files.empty());
+    // The boot chain read as the loaders resolve names; the files put
+    // outside the root and /EFI/BOOT are placed (linux/placed_files, efi_boot).
+    const bool menu_supplied = !menu_.root_files.empty() || !menu_.elsewhere.empty();
+    if (auto reachable = CheckBootReachable(boot, menu_supplied); !reachable) return reachable;
+    placed_ = PlaceFiles(layout_, menu_.elsewhere);
+    warnings_ = BootChainWarnings(boot, menu_supplied);
+    if (settings_.efi) {
+        auto efi = PlanEfiBoot(LayoutReader(layout_), {kEfi64Build, kEfi32Build}, menu_.same_as);
+        if (!efi) return std::unexpected(std::move(efi.error()));
+        efi_ = std::move(*efi);
+        const auto efi_placed = PlaceFiles(layout_, efi_.entries);
+        placed_.insert(placed_.end(), efi_placed.begin(), efi_placed.end());
+        warnings_.insert(warnings_.end(), efi_.warnings.begin(), efi_.warnings.end());
+    }
     if (std::string boot_code = MissingBootCode(); !boot_code.empty()) {
         warnings_.push_back(std::move(boot_code));
     }
@@ -164,13 +187,17 @@ std::expected<void, std::string> LinuxExecutor::Prepare() {
 DriveLayout LinuxExecutor::StepFiles(const Step& step) const {
     DriveLayout files = StepLayout(layout_, step);
     if (!IsMenuStep(step)) return files;
-    for (const DriveEntry& module : menu_.root_files) {
-        const bool listed =
-            std::any_of(files.entries.begin(), files.entries.end(), [&](const DriveEntry& entry) {
-                return DrivePathKey(entry.drive_path) == DrivePathKey(module.drive_path);
-            });
-        if (!listed) {
+    // The modules the root needs, and what is placed outside the steps'
+    // folders (/EFI/BOOT among them), ride with the menu step.
+    for (const auto* added : {&menu_.root_files, &placed_}) {
+        for (const DriveEntry& module : *added) {
+            const bool listed = std::any_of(
+                files.entries.begin(), files.entries.end(), [&](const DriveEntry& entry) {
+                    return DrivePathKey(entry.drive_path) == DrivePathKey(module.drive_path);
+                });
+            if (listed) continue;
             files.entries.push_back(module);
+            if (module.folder) continue;
             ++files.files;
             files.bytes += module.size;
         }
@@ -236,13 +263,23 @@ StepResult LinuxExecutor::RunStep(const Step& step) {
             !loaded) {
             return {0, loaded.error(), false};
         }
+        // And the folders placed outside the root that this step made.
+        for (const DriveEntry& entry : part.entries) {
+            if (!entry.folder || entry.drive_path.find('/', 1) != std::string::npos) continue;
+            if (folder_step) continue;
+            if (auto loaded = own.LoadPart(target().device(), target().volume_offset(),
+                                           entry.drive_path, true);
+                !loaded) {
+                return {0, loaded.error(), false};
+            }
+        }
         if (const auto written = CheckWritten(own, part); !written) {
             return {0, written.error(), false};
         }
         progress_.StepDone();
         return {};
     }
-    // The copy said it succeeded; the target must agree.
+    // The volume holds the step's share already; it must be there.
     if (const auto written = CheckStepWritten(part); !written) return {0, written.error(), false};
     progress_.StepDone();
     return {};
@@ -305,12 +342,19 @@ std::string LinuxExecutor::TargetName(const Step& step) const {
     return settings_.target + ":" + step.target;
 }
 
+std::string LinuxExecutor::Firmwares() const {
+    const std::string secure_boot = DescribeSecureBoot(efi_);
+    return DescribeFirmwares(efi_) + (secure_boot.empty() ? "" : "\n" + secure_boot);
+}
+
 std::string LinuxExecutor::Summary() const {
     std::string text = strategy_->Describe();
     text += '\n';
     text += FormatText(Tr(texts::kSummarySource), {{"source", settings_.source.string()},
                                                    {"files", std::to_string(layout_.files)},
                                                    {"bytes", FormatBytes(layout_.bytes)}});
+    text += '\n';
+    text += DescribeFirmwares(efi_);
     Target* const opened = strategy_->target();
     if (settings_.mbr && opened && opened->partition_number()) {
         text += '\n';

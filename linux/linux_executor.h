@@ -14,6 +14,7 @@
 #include "core/drive_layout.h"
 #include "linux/child_process.h"
 #include "linux/drive_readback.h"
+#include "linux/efi_boot.h"
 #include "linux/menu_modules.h"
 #include "linux/progress_report.h"
 #include "linux/system_paths.h"
@@ -29,6 +30,7 @@ struct ExecutorSettings {
     bool verify = false;  // compare every file's bytes after the copies
     bool format = false;  // the target is a whole disk to erase and lay out anew
     bool force = false;   // also when the disk is not marked removable
+    bool efi = true;      // also /EFI/BOOT, so the drive boots under UEFI
     SystemPaths system;
     std::filesystem::path modules_dir = kInstallerModules;
     std::string mbr_code = kSyslinuxMbr;
@@ -48,6 +50,9 @@ public:
 
     // What will be written where, for the confirmation; after Check().
     std::string Summary() const;
+    // The firmwares the drive boots under, and once that Secure Boot must
+    // be off; after Check(), for the end of a run.
+    std::string Firmwares() const;
 
 private:
     std::expected<void, std::string> CheckTools() const;
@@ -73,6 +78,8 @@ private:
     DriveLayout layout_;                     // everything the steps write
     std::optional<DriveContents> contents_;  // what the volume holds, while nothing changes it
     MenuModules menu_;                       // the root's menu modules, when replaced
+    EfiBoot efi_;                            // /EFI/BOOT; empty with --no-efi
+    std::vector<DriveEntry> placed_;         // added outside the steps' folders
     std::vector<std::string> warnings_;
 };
 

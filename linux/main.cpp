@@ -70,8 +70,12 @@ int main(int argc, char** argv) {
     settings.verify = options.verify;
     settings.format = options.format;
     settings.force = options.force;
+    settings.efi = options.efi;
     LinuxExecutor executor(std::move(settings), progress);
     TerminalPrompter prompter(std::cin, std::cout, std::cerr, options.yes,
                               [&executor] { return executor.Summary(); });
-    return ExitCodeFor(brinlo::RunBuildSequence(executor, prompter, Tr(texts::kConfirmText)));
+    const brinlo::Outcome outcome =
+        brinlo::RunBuildSequence(executor, prompter, Tr(texts::kConfirmText));
+    if (outcome == brinlo::Outcome::kSucceeded) std::cout << executor.Firmwares() << '\n';
+    return ExitCodeFor(outcome);
 }

@@ -4,10 +4,12 @@
 #include <iterator>
 #include <optional>
 
+#include "core/drive_path.h"
 #include "core/syslinux_module.h"
 #include "core/text_format.h"
 #include "core/translation.h"
 #include "linux/linux_texts.h"
+#include "linux/menu_module_texts.h"
 
 namespace brinlo::linux_port {
 namespace fs = std::filesystem;
@@ -75,33 +77,63 @@ std::string Joined(const std::vector<std::string>& names) {
 
 }  // namespace
 
+namespace {
+
+// The module of the installer's set with exactly these bytes, if any.
+std::optional<fs::path> IdenticalModule(const std::string& bytes, const fs::path& modules_dir) {
+    std::error_code ec;
+    for (const auto& item : fs::directory_iterator(modules_dir, ec)) {
+        std::error_code size_ec;
+        if (!item.is_regular_file(size_ec) || item.file_size(size_ec) != bytes.size()) continue;
+        if (ReadFile(item.path()) == bytes) return item.path();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::expected<MenuModules, std::string> PlanMenuModules(const BootChainReport& report,
                                                         const DriveReader& read,
                                                         const fs::path& modules_dir) {
     if (report.menu_name.empty()) return MenuModules{};
-    const std::string name = fs::path(report.menu_name).filename().string();
-    const fs::path own = modules_dir / name;
+    std::string written = report.menu_name;
+    if (!HasExtension(written, ".c32")) written += ".c32";
+    const std::string name = fs::path(written).filename().string();
+    const std::optional<std::string> tree_bytes =
+        report.menu_drive_path.empty() ? std::nullopt : read(report.menu_drive_path);
+    // A module of the installer's own set, under whatever name, runs.
+    const std::optional<fs::path> identical =
+        tree_bytes ? IdenticalModule(*tree_bytes, modules_dir) : std::nullopt;
+    const bool same = identical.has_value();
+    MenuModules modules;
+    if (same && identical->filename() != name) modules.same_as = identical->filename().string();
+    if (same && report.missing_libraries.empty()) return modules;
+    const fs::path own = same ? *identical : modules_dir / name;
     const auto own_bytes = ReadFile(own);
     // A module the installer does not carry cannot be swapped; the warnings
     // before the question say what is missing.
     if (!own_bytes) return MenuModules{};
 
-    const std::optional<std::string> tree_bytes =
-        report.menu_drive_path.empty() ? std::nullopt : read(report.menu_drive_path);
-    const bool same = tree_bytes && *tree_bytes == *own_bytes;
-    if (same && report.missing_libraries.empty()) return MenuModules{};
-
     const auto libraries = LibraryClosure(own, modules_dir);
     if (!libraries) return std::unexpected(libraries.error());
 
-    MenuModules modules;
     std::vector<std::string> put;
+    const auto add = [&](const std::string& drive_path, const fs::path& source,
+                         std::uint64_t size) {
+        DriveEntry entry{drive_path, source, false, size};
+        const bool root = DriveFolder(drive_path) == "/";
+        (root ? modules.root_files : modules.elsewhere).push_back(entry);
+        put.push_back(root ? drive_path.substr(1) : drive_path);
+    };
     if (!same) {
-        modules.root_files.push_back({"/" + name, own, false, own_bytes->size()});
-        put.push_back(name);
+        // Where the loader looks first for the name as written.
+        const std::string where =
+            report.menu_candidates.empty() ? "/" + name : report.menu_candidates.front();
+        add(where, own, own_bytes->size());
     }
     // Beside an unchanged menu, only what the loader would not find; beside
     // the installer's own, its whole set, as the tree's may be another's.
+    // Libraries are looked for in the loader's folder first.
     for (const std::string& library : *libraries) {
         const bool missing =
             std::find(report.missing_libraries.begin(), report.missing_libraries.end(), library) !=
@@ -113,16 +145,17 @@ std::expected<MenuModules, std::string> PlanMenuModules(const BootChainReport& r
         if (ec)
             return std::unexpected(
                 FormatText(Tr(texts::kModulesMissing), {{"path", path.string()}}));
-        modules.root_files.push_back({"/" + library, path, false, size});
-        put.push_back(library);
+        add(ResolveDrivePath(report.working_directory, library), path, size);
     }
     const std::string where =
         report.menu_drive_path.empty() ? report.menu_name : report.menu_drive_path;
-    modules.note =
-        same ? FormatText(Tr(texts::kLibrariesPut), {{"file", where}, {"libraries", Joined(put)}})
-             : FormatText(Tr(texts::kMenuReplaced), {{"file", where},
-                                                     {"found", WhatTheTreeHas(tree_bytes)},
-                                                     {"modules", Joined(put)}});
+    const bool in_root = modules.elsewhere.empty();
+    modules.note = same ? FormatText(Tr(in_root ? texts::kLibrariesPut : texts::kLibrariesPlaced),
+                                     {{"file", where}, {"libraries", Joined(put)}})
+                        : FormatText(Tr(in_root ? texts::kMenuReplaced : texts::kMenuPlaced),
+                                     {{"file", where},
+                                      {"found", WhatTheTreeHas(tree_bytes)},
+                                      {"modules", Joined(put)}});
     return modules;
 }
 

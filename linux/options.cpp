@@ -52,6 +52,8 @@ std::expected<Options, std::string> ParseOptions(const std::vector<std::string_v
                 return Error(FormatText(Tr(texts::kBadSize), {{"size", value}}));
         } else if (arg == "--mbr") {
             options.mbr = true;
+        } else if (arg == "--no-efi") {
+            options.efi = false;
         } else if (arg == "--verify") {
             options.verify = true;
         } else if (arg == "--format") {

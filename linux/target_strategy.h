@@ -48,6 +48,10 @@ public:
     // The run ends, also after a failure or a stop.
     virtual void Finish() = 0;
 
+    // Whether what the target already holds stays, beside what the run
+    // writes.
+    virtual bool KeepsContents() const = 0;
+
     // The storage, once it is open; null before.
     virtual Target* target() = 0;
 };

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The whole road on Linux: set up, build, make a sample tree, prepare an
-# image with brinlo-usb, and boot it in QEMU until the menu title shows.
+# image with brinlo-usb, and boot it in QEMU until the menu title shows:
+# under SeaBIOS, then under 64-bit UEFI (OVMF).
 # Usage: demo-linux.sh [WORK_DIR]
 set -eu
 
@@ -18,3 +19,4 @@ mkdir -p "$WORK"
 "$ROOT/scripts/make-sample-tree.sh" "$WORK/tree" "$TITLE"
 "$ROOT/build/host/linux/brinlo-usb" --source "$WORK/tree" --create-image 64M --yes "$WORK/brinlo.img"
 "$ROOT/scripts/boot-in-qemu.sh" "$WORK/brinlo.img" "$TITLE" 60
+"$ROOT/scripts/boot-in-qemu.sh" --uefi "$WORK/brinlo.img" "$TITLE" 120

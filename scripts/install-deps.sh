@@ -42,7 +42,8 @@ PACKAGES="
     g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
     wine wine32 wine64 xvfb xdotool x11-utils imagemagick
     fonts-wqy-microhei fonts-wine
-    mtools dosfstools syslinux syslinux-common syslinux-utils
+    mtools dosfstools syslinux syslinux-common syslinux-utils syslinux-efi ovmf ovmf-ia32
+    memtest86+
     qemu-system-x86 fdisk util-linux xxd python3 time locales
     gettext lintian bash-completion
 "

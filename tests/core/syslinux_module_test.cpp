@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <random>
 #include <span>
@@ -171,6 +174,21 @@ void ExpectEveryDamagedByteIsSafe(const std::string& bytes) {
 
 TEST_F(HostModulesTest, DamagedCopiesOfARealModuleGiveAnAnswerOrAReason) {
     ExpectEveryDamagedByteIsSafe(Load("menu.c32"));
+}
+
+// The EFI loaders' modules: i386 for efi32, x86-64 for efi64, with the same
+// libraries as the BIOS ones, read the same way.
+TEST(EfiModulesTest, ReadsTheLibrariesOfBothEfiBuilds) {
+    for (const char* set : {"efi32", "efi64"}) {
+        const std::filesystem::path dir = std::filesystem::path("/usr/lib/syslinux/modules") / set;
+        std::ifstream in(dir / "vesamenu.c32", std::ios::binary);
+        if (!in) GTEST_SKIP() << "no " << set << " modules on this host (package syslinux-efi)";
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        const auto needed = ElfNeededLibraries(Bytes(bytes));
+        ASSERT_TRUE(needed) << set << ": " << needed.error();
+        EXPECT_EQ(*needed, (std::vector<std::string>{"libutil.c32", "libcom32.c32"})) << set;
+        ExpectEveryPrefixIsSafe(bytes);
+    }
 }
 
 TEST(ElfNeededLibrariesTest, ReadsCraftedModules) {

@@ -106,7 +106,9 @@ private:
 
 std::vector<NamedText> TextsOfTheTool() {
     std::vector<NamedText> texts;
-    for (const char* file : {"core/texts.h", "fat/fat_texts.h", "linux/linux_texts.h"}) {
+    for (const char* file : {"core/texts.h", "core/boot_chain_texts.h", "fat/fat_texts.h",
+                             "linux/linux_texts.h", "linux/efi_texts.h",
+                             "linux/menu_module_texts.h"}) {
         TextsFileReader reader(file, test::ReadAll(fs::path(BRINLO_SOURCE_DIR) / file));
         const auto read = reader.Read();
         texts.insert(texts.end(), read.begin(), read.end());

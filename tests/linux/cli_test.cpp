@@ -195,7 +195,8 @@ const RefusalCase kRefusals[] = {
          WriteAll(s.tree / "linux/big.bin", std::string(4 * kMiB, 'b'));
          return s.Args(s.image);
      },
-     {"空间不足", "需要 4.", "只有 4.0 MiB"},
+     // The tree and /EFI/BOOT for 64-bit and 32-bit UEFI.
+     {"空间不足", "需要 5.4", "只有 4.0 MiB"},
      {"4.0 MiB"}},
     {"new_image_exists",
      [](Workspace& s) {
@@ -216,7 +217,7 @@ const RefusalCase kRefusals[] = {
          return s.Args(s.image, {"--create-image", "40M"});
      },
      {"空间不足"},
-     {"40.5 MiB", "38.4 MiB"}},
+     {"41.2 MiB", "38.4 MiB"}},
     {"names_fat_cannot_hold_or_merges",
      [](Workspace& s) {
          MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
@@ -276,7 +277,15 @@ const RefusalCase kRefusals[] = {
          return s.Args(s.image);
      },
      {"空间不足", "按 FAT 的簇计算"},
-     {"6."}},
+     {"7.3 MiB"}},
+    {"boot_chain_reaches_nothing",
+     [](Workspace& s) {
+         MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
+         WriteAll(s.tree / "isolinux/isolinux.cfg", "LABEL a\nKERNEL /gone/vmlinuz\n");
+         return s.Args(s.image);
+     },
+     {"既找不到能显示的菜单，也找不到能启动的内核", "/syslinux.cfg", "1 个菜单项"},
+     {"finds neither a menu it can show nor a kernel", "/syslinux.cfg"}},
     {"mbr_needs_a_partition",
      [](Workspace& s) {
          MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
@@ -587,7 +596,7 @@ TEST(CliTest, HelpDescribesEveryOptionInEitherLanguageAndUsageErrorsExitWithTwo)
         const CliResult help = RunCli(s.dir, {"--help"}, "", "", c.locale);
         EXPECT_EQ(help.exit_code, 0);
         std::vector<std::string> words{
-            "--source", "--create-image", "--mbr",     "--verify",
+            "--source", "--create-image", "--mbr",     "--verify", "--no-efi",
             "--yes",    "--help",         "--version", "syslinux --install"};
         words.insert(words.end(), c.words.begin(), c.words.end());
         for (const std::string& word : words) {

@@ -52,6 +52,17 @@ TEST(OptionsTest, AcceptsEveryOptionInBothForms) {
     }
 }
 
+// Every drive boots under UEFI too unless --no-efi says BIOS only.
+TEST(OptionsTest, NoEfiLeavesUefiOut) {
+    const auto plain = ParseOptions({"disk.img"});
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(plain->efi);
+    const auto bios_only = ParseOptions({"--no-efi", "disk.img"});
+    ASSERT_TRUE(bios_only);
+    EXPECT_FALSE(bios_only->efi);
+    EXPECT_EQ(bios_only->target, "disk.img");
+}
+
 TEST(OptionsTest, HelpNeedsNoTarget) {
     for (const auto& args : {std::vector<std::string_view>{"--help"}, {"-h", "x.img"}}) {
         const auto parsed = ParseOptions(args);

@@ -59,6 +59,10 @@ mdir -a -b -i "$WORK/brinlo.img@@1M" ::/ >"$WORK/root.txt"
 for f in syslinux.cfg initrd.gz menu.c32 ldlinux.sys ldlinux.c32 isolinux els; do
     grep -Eq "^::/$f/?\$" "$WORK/root.txt" || { echo "missing /$f on the image"; cat "$WORK/root.txt"; exit 1; }
 done
+# The UEFI half, from syslinux-efi, which the package depends on.
+for f in BOOTX64.EFI ldlinux.e64 syslinux.cfg x64/menu.c32 x64/libutil.c32; do
+    mdir -b -i "$WORK/brinlo.img@@1M" "::/EFI/BOOT/$f" >/dev/null 2>&1 || { echo "missing /EFI/BOOT/$f on the image"; exit 1; }
+done
 
 echo "== apt-get remove brinlo-usb"
 apt-get remove -y -qq brinlo-usb >"$WORK/apt.log" 2>&1 || { cat "$WORK/apt.log"; exit 1; }
