@@ -30,6 +30,11 @@ inline constexpr std::string_view kTargetBusy =
     "目标 {target} 正在被另一个 brinlo-usb 写入，请等它结束后再试。";
 inline constexpr std::string_view kTargetInUse =
     "目标 {target} 正被其他程序占用（可能已挂载，或被另一个程序独占打开），请先关闭它再试。";
+inline constexpr std::string_view kTargetHeld =
+    "目标 {target} 正被 {holders} 打开，请先关闭它（若是挂载，先卸载）后重试。";
+inline constexpr std::string_view kHolder = "{program}（进程 {pid}）";
+inline constexpr std::string_view kTargetBacksLoop =
+    "目标 {target} 是回环设备 {loop} 的后备文件，请先解除它（losetup -d {loop}）后重试。";
 inline constexpr std::string_view kTargetNotWritable =
     "没有写入目标 {target} 的权限（写分区一般需要 root 权限）。";
 inline constexpr std::string_view kTargetMounted =

@@ -44,7 +44,7 @@ PACKAGES="
     fonts-wqy-microhei fonts-wine
     mtools dosfstools syslinux syslinux-common syslinux-utils
     qemu-system-x86 fdisk util-linux xxd python3 time locales
-    gettext lintian bash-completion
+    gettext lintian bash-completion fusefat
 "
 
 missing=""
