@@ -7,6 +7,7 @@
 #include "core/build_plan.h"
 #include "core/text_format.h"
 #include "core/translation.h"
+#include "linux/interrupts.h"
 #include "linux/linux_texts.h"
 #include "linux/sequential_writer.h"
 #include "linux/source_files.h"
@@ -36,7 +37,8 @@ std::expected<void, std::string> FreshVolume::Prepare(const DriveLayout&,
     progress.StepStarted(kWriteInstallerStep,
                          FormatText(Tr(texts::kWritingFreshImage), {{"target", name_}}),
                          plan_->file_bytes(), plan_->files());
-    auto out = SequentialWriter::Open(target_->fd(), fat::kPartitionStart, plan_->disk_bytes());
+    auto out = SequentialWriter::Open(target_->fd(), fat::kPartitionStart, plan_->disk_bytes(),
+                                      StopAsked);
     if (!out) {
         progress.End();
         return fail(out.error());

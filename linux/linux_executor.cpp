@@ -144,8 +144,10 @@ std::string LinuxExecutor::MissingBootCode() const {
 
 std::expected<void, std::string> LinuxExecutor::Prepare() {
     auto prepared = strategy_->Prepare(layout_, progress_);
-    if (prepared && InterruptSignal() != 0) {
-        prepared = std::unexpected(InterruptedText(InterruptSignal()));
+    if (InterruptSignal() != 0) {
+        // Stopped between chunks or after the last: the stop is the news.
+        strategy_->Finish();
+        return std::unexpected(InterruptedText(InterruptSignal()));
     }
     // The sequence ends here without Finish: what was begun goes now.
     if (!prepared) strategy_->Finish();

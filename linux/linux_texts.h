@@ -76,6 +76,7 @@ inline constexpr std::string_view kMbrNotWritten = "无法写入 MBR：{reason}"
 inline constexpr std::string_view kNoBootCode =
     "磁盘 {disk} 的 MBR 里没有引导代码，BIOS 可能无法从它启动；加上 --mbr 可以写入 SYSLINUX 的 "
     "MBR。";
+inline constexpr std::string_view kWriteStopped = "已按要求停止写入。";
 inline constexpr std::string_view kInterrupted = "已按要求中断（{signal}）。{state}";
 inline constexpr std::string_view kStateIncomplete =
     "目标 {target} 上已经复制的内容保留在那里，但不完整，不能用来启动；再次运行 brinlo-usb "

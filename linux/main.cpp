@@ -23,8 +23,13 @@ namespace {
 
 constexpr int kExitUsage = 2;
 
-// The one place that turns how a run ended into the exit code.
-int ExitCodeFor(brinlo::Outcome outcome) {
+// The one place that turns how a run ended into the exit code. A run a
+// signal stopped exits as a shell reports a program that signal ended:
+// 128 + its number (130 for Ctrl-C, 129 for a closed terminal).
+int ExitCodeFor(brinlo::Outcome outcome, int interrupt_signal) {
+    if (outcome != brinlo::Outcome::kSucceeded && interrupt_signal != 0) {
+        return 128 + interrupt_signal;
+    }
     switch (outcome) {
         case brinlo::Outcome::kSucceeded:
             return 0;
@@ -73,5 +78,7 @@ int main(int argc, char** argv) {
     LinuxExecutor executor(std::move(settings), progress);
     TerminalPrompter prompter(std::cin, std::cout, std::cerr, options.yes,
                               [&executor] { return executor.Summary(); });
-    return ExitCodeFor(brinlo::RunBuildSequence(executor, prompter, Tr(texts::kConfirmText)));
+    const brinlo::Outcome outcome =
+        brinlo::RunBuildSequence(executor, prompter, Tr(texts::kConfirmText));
+    return ExitCodeFor(outcome, InterruptSignal());
 }

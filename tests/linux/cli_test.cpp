@@ -562,7 +562,8 @@ TEST(CliTest, CtrlCDuringACopyEndsEveryHelperAndSaysWhatTheTargetHolds) {
     ::kill(pid, SIGINT);
     int status = 0;
     waitpid(pid, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // As a shell reports a program Ctrl-C ended: 128 + SIGINT.
+    EXPECT_EQ(WEXITSTATUS(status), 130);
     const std::string text = ReadAll(err);
     EXPECT_NE(text.find("已按要求中断"), std::string::npos) << text;
     EXPECT_NE(text.find("不完整，不能用来启动"), std::string::npos) << text;
