@@ -183,8 +183,20 @@ StepResult LinuxExecutor::Run(const Step& step) {
 }
 
 std::string LinuxExecutor::InterruptedText(int signal_number) const {
+    std::string state;
+    if (completed_.empty()) {
+        state = Tr(texts::kNoStepCompleted);
+    } else {
+        std::string steps;
+        for (const int number : completed_) {
+            if (!steps.empty()) steps += Tr(texts::kListSeparator);
+            steps += std::to_string(number);
+        }
+        state = FormatText(Tr(texts::kStepsCompleted), {{"steps", steps}});
+    }
+    state += strategy_->State();
     return FormatText(Tr(texts::kInterrupted),
-                      {{"signal", ::strsignal(signal_number)}, {"state", strategy_->State()}});
+                      {{"signal", ::strsignal(signal_number)}, {"state", state}});
 }
 
 StepResult LinuxExecutor::RunStep(const Step& step) {
@@ -212,6 +224,7 @@ StepResult LinuxExecutor::RunStep(const Step& step) {
     // The copy said it succeeded; the target must agree.
     if (const auto written = CheckStepWritten(part); !written) return {0, written.error(), false};
     progress_.StepDone();
+    completed_.push_back(step.number);
     return {};
 }
 

@@ -72,6 +72,7 @@ private:
     std::optional<DriveContents> contents_;  // what the volume holds, while nothing changes it
     MenuModules menu_;                       // the root's menu modules, when replaced
     std::vector<std::string> warnings_;
+    std::vector<int> completed_;  // the steps done, as the user counts them
 };
 
 }  // namespace brinlo::linux_port

@@ -81,6 +81,10 @@ inline constexpr std::string_view kInterrupted = "已按要求中断（{signal}�
 inline constexpr std::string_view kStateIncomplete =
     "目标 {target} 上已经复制的内容保留在那里，但不完整，不能用来启动；再次运行 brinlo-usb "
     "可以补全。";
+inline constexpr std::string_view kStateFormatIncomplete =
+    "磁盘 {target} 没有制作完成，不能用来启动；请再次运行 brinlo-usb --format {target} 重新制作。";
+inline constexpr std::string_view kStepsCompleted = "已完成的步骤：{steps}。";
+inline constexpr std::string_view kNoStepCompleted = "还没有完成任何步骤。";
 inline constexpr std::string_view kStateNewImage = "没有写完的新镜像 {target} 已删除。";
 inline constexpr std::string_view kStalled =
     "{program} 已经 {seconds} 秒没有写入任何数据，已被终止。";
