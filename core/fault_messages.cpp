@@ -76,6 +76,8 @@ std::string FaultItem(const TreeFault& fault) {
                 return FormatText(Tr(texts::kClashOnDriveItem), {{"path", path}});
             return FormatText(Tr(texts::kClashItem),
                               {{"path", path}, {"other", Printable(fault.other)}});
+        case TreeFaultKind::kLinkOutside:
+            return FormatText(Tr(texts::kLinkItem), {{"path", path}, {"target", Printable(fault.other)}});
         default:
             return FormatText(Tr(texts::kPathItem), {{"path", path}});
     }
@@ -94,6 +96,7 @@ constexpr std::array kFaultGroups{
     FaultGroup{TreeFaultKind::kPathTooLong, texts::kFaultPathTooLong},
     FaultGroup{TreeFaultKind::kNotFileOrFolder, texts::kFaultNotFileOrFolder},
     FaultGroup{TreeFaultKind::kUnreadable, texts::kFaultUnreadable},
+    FaultGroup{TreeFaultKind::kLinkOutside, texts::kFaultLinkOutside},
 };
 
 }  // namespace

@@ -43,6 +43,9 @@ inline constexpr std::string_view kFaultPathTooLong =
     "路径太长，请缩短文件夹或文件名，或把源文件夹放到更短的路径下：{list}";
 inline constexpr std::string_view kFaultNotFileOrFolder =
     "不是普通文件或文件夹（如管道、设备、套接字、失效或循环的链接）：{list}";
+inline constexpr std::string_view kFaultLinkOutside =
+    "指向源文件夹之外的链接（确实要复制它们所指的内容，请加 --follow-links）：{list}";
+inline constexpr std::string_view kLinkItem = "{path}（指向 {target}）";
 inline constexpr std::string_view kFaultUnreadable = "无法读取，请检查权限：{list}";
 
 inline constexpr std::string_view kPathItem = "“{path}”";

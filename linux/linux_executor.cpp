@@ -98,7 +98,8 @@ std::expected<void, std::string> LinuxExecutor::PlanSource() {
         {{"/ldlinux.sys", kLoaderFileBytes}, {"/ldlinux.c32", ec ? kLoaderModuleBytes : ldlinux}},
         true,
         0,
-        ""};
+        "",
+        !settings_.follow_links};
     auto plan = PlanTree(settings_.source, rules,
                          FormatText(Tr(texts::kSourceHint), {{"source", settings_.source.string()}}));
     if (!plan) return std::unexpected(std::move(plan.error()));
@@ -292,6 +293,11 @@ std::string LinuxExecutor::Summary() const {
     text += FormatText(Tr(texts::kSummarySource), {{"source", settings_.source.string()},
                                                    {"files", std::to_string(layout_.files)},
                                                    {"bytes", FormatBytes(layout_.bytes)}});
+    if (layout_.links_followed > 0) {
+        text += '\n';
+        text += FormatText(Tr(texts::kSummaryLinks),
+                           {{"links", std::to_string(layout_.links_followed)}});
+    }
     Target* const opened = strategy_->target();
     if (settings_.mbr && opened && opened->partition_number()) {
         text += '\n';

@@ -29,6 +29,7 @@ struct ExecutorSettings {
     bool verify = false;  // compare every file's bytes after the copies
     bool format = false;  // the target is a whole disk to erase and lay out anew
     bool force = false;   // also when the disk is not marked removable
+    bool follow_links = false;  // also links that lead out of the source tree
     SystemPaths system;
     std::filesystem::path modules_dir = kInstallerModules;
     std::string mbr_code = kSyslinuxMbr;

@@ -120,6 +120,7 @@ inline constexpr std::string_view kSummaryNew =
     "{size}）";
 inline constexpr std::string_view kWritingFreshImage =
     "新建整盘镜像 {target}，一次写入分区表、FAT32 卷和全部文件";
+inline constexpr std::string_view kSummaryLinks = "经由符号链接取得：{links} 项";
 inline constexpr std::string_view kSummarySource = "来源：{source}（{files} 个文件，{bytes}）";
 inline constexpr std::string_view kSummaryMbr =
     "并在磁盘 {disk} 上写入 SYSLINUX 的 MBR，把第 {number} 分区设为活动分区。";
@@ -161,7 +162,7 @@ inline constexpr std::string_view kHelp =
     "用法：brinlo-usb [选项] TARGET\n"
     "\n"
     "把 Brinlo 的启动文件和安装内容写入一个 FAT 分区或磁盘镜像，并安装 SYSLINUX 引导，\n"
-    "使它可以从 USB 启动。TARGET 是未挂载的 FAT32 分区（例如 /dev/sdb1）或镜像文件。\n"
+    "使它可以从 USB 启动。TARGET 是未挂载的 FAT 分区（FAT12、FAT16 或 FAT32，例如 /dev/sdb1）或镜像文件。\n"
     "请在包含 isolinux、server 和 linux 三个文件夹的文件夹中运行，或用 --source 指定。\n"
     "\n"
     "写入的内容：\n"
@@ -181,13 +182,13 @@ inline constexpr std::string_view kHelp =
     "                       G、T，按 1024 计）；TARGET 不能已经存在\n"
     "  --mbr                TARGET 是分区时，把 SYSLINUX 的 MBR 写入它所在的磁盘，\n"
     "                       并把该分区设为活动分区\n"
-    "  --format             TARGET 是整块磁盘（例如 "
-    "/dev/sdb）或代表整块磁盘的镜像文件时，清除它上面\n"
-    "                       的全部内容，像 --create-image "
-    "那样重新分区并写入；写入前会显示磁盘的型号、\n"
+    "  --format             TARGET 是整块磁盘（例如 /dev/sdb）或代表整块磁盘的镜像文件时，清除它上面\n"
+    "                       的全部内容，像 --create-image 那样重新分区并写入；写入前会显示磁盘的型号、\n"
     "                       大小和是否可移动\n"
     "  --force              与 --format 一起使用：磁盘不是可移动磁盘时也写入（装有当前系统的磁盘\n"
     "                       永远拒绝）\n"
+    "  --follow-links       也跟随指向来源文件夹之外的符号链接，复制它们所指的内容\n"
+    "                       （不加时这样的链接被拒绝并列出）\n"
     "  --verify             复制完成后把每个文件从 TARGET 读回，与来源逐字节比较\n"
     "  --yes, -y            不询问，直接写入\n"
     "  --help, -h           显示本说明\n"
@@ -200,12 +201,18 @@ inline constexpr std::string_view kHelp =
     "\n"
     "以下情况会拒绝写入，并且什么也不写：TARGET 不存在；已挂载；不是 FAT 文件系统；\n"
     "是带分区表的整块磁盘（只有一个 FAT 分区的镜像文件除外；整块磁盘请用 --format）；在装有当前\n"
-    "系统的磁盘上；正被另一个 brinlo-usb 写入；来源缺少\n"
+    "系统的磁盘上；正被另一个 brinlo-usb 写入，或正被其他程序打开（包括 FUSE 挂载，会列出程序\n"
+    "和进程号）；是回环设备的后备文件；来源缺少\n"
     "isolinux/isolinux.cfg、isolinux/initrd.gz、isolinux/menu.c32、server 或 linux；来源中有\n"
-    "FAT 保存不了的文件名、在 FAT 上会重名的文件、4 GiB 以上的文件、无法读取的文件或特殊文件；\n"
+    "FAT 保存不了的文件名、在 FAT 上会重名的文件、4 GiB 以上的文件、无法读取的文件、特殊文件，或指向来源文件夹之外的链接（除非加 --follow-links）；\n"
     "TARGET 上有与要写入的文件同名的文件夹（或反过来）；按 FAT 的簇计算空间不够。\n"
     "每一步之后都会直接读取 TARGET 的 FAT 检查结果，只有检查通过才会报告成功。\n"
     "\n"
-    "退出码：0 表示每一步都成功；1 表示被拒绝、被取消或某一步失败；2 表示用法错误。\n";
+    "中断：SIGINT（Ctrl-C）、SIGTERM 和 SIGHUP（终端关闭）的处理相同：正在运行的辅助程序连同它的进程组\n"
+    "被终止（3 秒后仍在则强制结束），本程序自己的写入在一秒内停止，并说明完成了哪些步骤、目标上还有什么；\n"
+    "没有写完的新镜像不会留下。\n"
+    "\n"
+    "退出码：0 表示每一步都成功；1 表示被拒绝、被取消或某一步失败；2 表示用法错误；\n"
+    "128 加信号编号表示被信号中断：130 为 SIGINT，129 为 SIGHUP，143 为 SIGTERM。\n";
 
 }  // namespace brinlo::linux_port::texts

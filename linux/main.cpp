@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
     settings.verify = options.verify;
     settings.format = options.format;
     settings.force = options.force;
+    settings.follow_links = options.follow_links;
     LinuxExecutor executor(std::move(settings), progress);
     TerminalPrompter prompter(std::cin, std::cout, std::cerr, options.yes,
                               [&executor] { return executor.Summary(); });

@@ -58,6 +58,8 @@ std::expected<Options, std::string> ParseOptions(const std::vector<std::string_v
             options.format = true;
         } else if (arg == "--force") {
             options.force = true;
+        } else if (arg == "--follow-links") {
+            options.follow_links = true;
         } else if (arg == "--version") {
             options.version = true;
         } else if (arg == "--yes" || arg == "-y") {

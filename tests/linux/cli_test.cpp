@@ -572,6 +572,33 @@ TEST(CliTest, CtrlCDuringACopyEndsEveryHelperAndSaysWhatTheTargetHolds) {
     EXPECT_FALSE(AnyProcessRuns("sleep 37.5")) << "a helper outlived the run";
 }
 
+// A link out of the tree could carry any file of the machine onto the drive.
+TEST(CliTest, ALinkOutOfTheTreeIsRefusedAndNamedUnlessFollowLinksIsGiven) {
+    struct Case {
+        std::vector<std::string> more;
+        int exit_code;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {{}, 1, {"Links that lead out of the source folder", "server/outside.txt (pointing to "}},
+        {{"--follow-links"}, 0, {"Symbolic links followed: 1", "The boot drive is ready."}},
+    };
+    for (const Case& c : cases) {
+        Workspace s;
+        MakeFatImage(s.image, 40 * kMiB, {"-F", "32"});
+        WriteAll(s.dir / "elsewhere/outside.txt", "not part of the tree\n");
+        fs::create_symlink(s.dir / "elsewhere/outside.txt", s.tree / "server/outside.txt");
+        const CliResult run = RunCli(s.dir, s.Args(s.image, c.more), "", "", kEnglish);
+        const std::string said = run.out + run.err;
+        EXPECT_EQ(run.exit_code, c.exit_code) << said;
+        for (const std::string& words : c.said) {
+            EXPECT_NE(said.find(words), std::string::npos) << words << "\n" << said;
+        }
+        EXPECT_EQ(DriveFile(s.image, "/els/server/outside.txt"),
+                  c.exit_code == 0 ? "not part of the tree\n" : "");
+    }
+}
+
 TEST(CliTest, HelpDescribesEveryOptionInEitherLanguageAndUsageErrorsExitWithTwo) {
     struct Case {
         Locale locale;
@@ -590,7 +617,8 @@ TEST(CliTest, HelpDescribesEveryOptionInEitherLanguageAndUsageErrorsExitWithTwo)
         EXPECT_EQ(help.exit_code, 0);
         std::vector<std::string> words{
             "--source", "--create-image", "--mbr",     "--verify",
-            "--yes",    "--help",         "--version", "syslinux --install"};
+            "--yes",    "--help",         "--version", "syslinux --install",
+            "--follow-links", "--format", "--force", "129"};
         words.insert(words.end(), c.words.begin(), c.words.end());
         for (const std::string& word : words) {
             EXPECT_NE(help.out.find(word), std::string::npos) << c.locale.name << ": " << word;
