@@ -17,6 +17,7 @@
 #include "fat/mbr_writer.h"
 #include "linux/child_environment.h"
 #include "linux/drive_readback.h"
+#include "linux/helper_noise.h"
 #include "linux/interrupts.h"
 #include "linux/linux_texts.h"
 #include "linux/mtools_copier.h"
@@ -261,7 +262,7 @@ StepResult LinuxExecutor::InstallLoader() {
         {"syslinux", "--install", "--offset", std::to_string(drive.volume_offset()),
          HelperTargetPath()},
         env_, drive.fd());
-    NoteLines(progress_, installed.text);
+    NoteLines(progress_, WithoutHelperNoise(installed.text));
     if (installed.exit_code != 0) return {installed.exit_code, {}};
     if (const auto loader = CheckLoaderInstalled(drive.device(), drive.volume_offset()); !loader) {
         return {0, loader.error(), false};

@@ -104,6 +104,9 @@ TEST(InterruptTest, KillNineDuringCreateImageLeavesNoFileUnderTheFinalName) {
          (t.dir / "stick.img").string()},
         t.dir / "again.txt");
     EXPECT_EQ(test::WaitExit(again), 0) << ReadAll(t.dir / "again.txt");
+    // syslinux's complaints about geometry it does not need are not passed on.
+    EXPECT_EQ(ReadAll(t.dir / "again.txt").find("Could not get geometry"), std::string::npos)
+        << ReadAll(t.dir / "again.txt");
 }
 
 }  // namespace
