@@ -8,6 +8,7 @@
 
 #include "core/boot_chain.h"
 #include "core/byte_units.h"
+#include "core/fault_messages.h"
 #include "core/layout_views.h"
 #include "core/text_format.h"
 #include "core/texts.h"
@@ -290,8 +291,16 @@ std::string LinuxExecutor::TargetName(const Step& step) const {
 
 std::string LinuxExecutor::Summary() const {
     std::string text = strategy_->Describe();
+    // A name with a newline or an escape sequence in it must not forge or
+    // hide a line of what the user confirms.
+    if (const std::string shown = PrintablePath(settings_.target); shown != settings_.target) {
+        for (std::size_t at = text.find(settings_.target); at != std::string::npos;
+             at = text.find(settings_.target, at + shown.size())) {
+            text.replace(at, settings_.target.size(), shown);
+        }
+    }
     text += '\n';
-    text += FormatText(Tr(texts::kSummarySource), {{"source", settings_.source.string()},
+    text += FormatText(Tr(texts::kSummarySource), {{"source", PrintablePath(settings_.source.string())},
                                                    {"files", std::to_string(layout_.files)},
                                                    {"bytes", FormatBytes(layout_.bytes)}});
     if (layout_.links_followed > 0) {

@@ -19,6 +19,9 @@ inline constexpr std::string_view kFormatNotRemovable =
     "{target} 不是可移动磁盘（可能是内置硬盘或移动硬盘）。确实要清除它上面的全部内容，请再加上 "
     "--force。";
 inline constexpr std::string_view kFormatWithNewImage = "--format 和 --create-image 不能同时使用";
+inline constexpr std::string_view kMbrWithNewDisk =
+    "--mbr 用于已有磁盘上的分区；--create-image 和 --format 新建的磁盘本来就写入 SYSLINUX 的 MBR，"
+    "不需要 --mbr";
 inline constexpr std::string_view kForceNeedsFormat = "--force 只和 --format 一起使用";
 inline constexpr std::string_view kSummaryFormat =
     "将清除整块磁盘 {target}（{model}，{size}，{removable}）上的全部内容：新建 MBR 分区表和一个"
@@ -133,6 +136,13 @@ inline constexpr std::string_view kConfirmText =
     "将把 Brinlo 的启动文件和安装内容写入上面的目标，并安装 SYSLINUX "
     "引导；目标上同名的文件会被覆盖。\n"
     "制作过程中请不要拔出U盘，也不要中断本程序。确定要创建吗?";
+// The same for a disk laid out anew, where nothing of the old content stays.
+inline constexpr std::string_view kConfirmFormatText =
+    "将清除上面这块磁盘上的全部内容（所有分区和文件），再写入 Brinlo 的启动文件和安装内容，并安装 "
+    "SYSLINUX 引导。\n"
+    "制作过程中请不要拔出U盘，也不要中断本程序。确定要清除并创建吗?";
+inline constexpr std::string_view kConfirmNewImageText =
+    "将新建上面的镜像文件，写入 Brinlo 的启动文件和安装内容，并安装 SYSLINUX 引导。确定要创建吗?";
 // How the front end sets off a caption from its message.
 inline constexpr std::string_view kCaptioned = "【{caption}】{text}";
 inline constexpr std::string_view kAskYes = "请输入 yes 确认（其他任何输入都会取消）：";

@@ -79,7 +79,10 @@ int main(int argc, char** argv) {
     LinuxExecutor executor(std::move(settings), progress);
     TerminalPrompter prompter(std::cin, std::cout, std::cerr, options.yes,
                               [&executor] { return executor.Summary(); });
-    const brinlo::Outcome outcome =
-        brinlo::RunBuildSequence(executor, prompter, Tr(texts::kConfirmText));
+    // Only an existing volume keeps what it held beside the new files.
+    const std::string_view confirmation = options.format              ? texts::kConfirmFormatText
+                                          : options.create_image_bytes ? texts::kConfirmNewImageText
+                                                                       : texts::kConfirmText;
+    const brinlo::Outcome outcome = brinlo::RunBuildSequence(executor, prompter, Tr(confirmation));
     return ExitCodeFor(outcome, InterruptSignal());
 }

@@ -1,0 +1,83 @@
+// What the tool says matches what it does, in English: each case prepares
+// a target, runs without --yes (stdin is empty, so the question is
+// declined and nothing is written) and looks at the words.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/linux/test_support.h"
+
+namespace brinlo::linux_port {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadAll;
+using test::RunTool;
+using test::TempDir;
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+
+struct WordingCase {
+    const char* name;
+    // Makes the target in `dir`; the options and the target to run with.
+    std::function<std::vector<std::string>(const fs::path& dir)> prepare;
+    std::vector<std::string> said;
+    std::vector<std::string> not_said;
+};
+
+const WordingCase kCases[] = {
+    {"a newline in the target's name cannot forge a line",
+     [](const fs::path& dir) {
+         const fs::path image = dir / "stick\nWill write to: other.img";
+         test::MakeFatImage(image, 40 * kMiB, {"-F", "32"});
+         return std::vector<std::string>{image.string()};
+     },
+     {"stick\\x0AWill write to: other.img ("},
+     {"\nWill write to: other.img"}},
+    {"--format says everything is erased",
+     [](const fs::path& dir) {
+         RunTool({"truncate", "-s", std::to_string(64 * kMiB), (dir / "disk.img").string()});
+         return std::vector<std::string>{"--format", (dir / "disk.img").string()};
+     },
+     {"This erases everything on the disk above"},
+     {"files of the same name"}},
+    {"--create-image speaks of a new file",
+     [](const fs::path& dir) {
+         return std::vector<std::string>{"--create-image", "64M", (dir / "new.img").string()};
+     },
+     {"This makes the new image file above"},
+     {"files of the same name"}},
+    {"an existing volume keeps other files",
+     [](const fs::path& dir) {
+         test::MakeFatImage(dir / "stick.img", 40 * kMiB, {"-F", "32"});
+         return std::vector<std::string>{(dir / "stick.img").string()};
+     },
+     {"files of the same name on the target are overwritten"},
+     {}},
+};
+
+class WordingTest : public ::testing::TestWithParam<WordingCase> {};
+
+void PrintTo(const WordingCase& c, std::ostream* out) { *out << c.name; }
+
+TEST_P(WordingTest, SaysWhatHappens) {
+    const WordingCase& c = GetParam();
+    TempDir dir;
+    test::MakeSampleTree(dir / "tree");
+    std::vector<std::string> argv{BRINLO_USB_PATH, "--source", (dir / "tree").string()};
+    for (const std::string& arg : c.prepare(dir.path())) argv.push_back(arg);
+    const pid_t run = test::StartInC(argv, dir / "said.txt");
+    test::WaitExit(run);
+    const std::string said = ReadAll(dir / "said.txt");
+    for (const std::string& words : c.said) {
+        EXPECT_NE(said.find(words), std::string::npos) << words << "\n" << said;
+    }
+    for (const std::string& words : c.not_said) {
+        EXPECT_EQ(said.find(words), std::string::npos) << words << "\n" << said;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, WordingTest, testing::ValuesIn(kCases));
+
+}  // namespace
+}  // namespace brinlo::linux_port
