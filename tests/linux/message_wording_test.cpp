@@ -47,13 +47,14 @@ const WordingCase kCases[] = {
      },
      {"This makes the new image file above"},
      {"files of the same name"}},
+    // Counts read right whatever the number; English punctuation only.
     {"an existing volume keeps other files",
      [](const fs::path& dir) {
          test::MakeFatImage(dir / "stick.img", 40 * kMiB, {"-F", "32"});
          return std::vector<std::string>{(dir / "stick.img").string()};
      },
-     {"files of the same name on the target are overwritten"},
-     {}},
+     {"files of the same name on the target are overwritten", "(files: "},
+     {" 1 files", "、", "【", "】"}},
 };
 
 class WordingTest : public ::testing::TestWithParam<WordingCase> {};
