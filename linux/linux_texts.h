@@ -55,6 +55,7 @@ inline constexpr std::string_view kTargetPartitioned =
     "目标 {target} 是带分区表的整块磁盘，请改为指定其中的一个分区：{partitions}";
 inline constexpr std::string_view kImagePartition =
     "第 {number} 分区（起始扇区 {start}，{size}，类型 0x{type}）";
+inline constexpr std::string_view kGptPartitions = "GPT 分区表上的分区";
 inline constexpr std::string_view kImagePartitionHint =
     "（镜像文件的分区可以先用 losetup -fP 映射成 /dev/loopNpM）";
 inline constexpr std::string_view kSourceHint =

@@ -23,6 +23,8 @@ namespace brinlo::linux_port {
 namespace fs = std::filesystem;
 namespace {
 
+constexpr std::uint8_t kGptProtective = 0xEE;
+
 std::unexpected<std::string> Refuse(std::string_view pattern,
                                     std::initializer_list<TextField> fields) {
     return std::unexpected(FormatText(pattern, fields));
@@ -47,6 +49,8 @@ std::string DescribePartitionTable(TargetKind kind, const std::optional<DeviceNu
     }
     if (!names.empty()) return Joined(names);
     for (const fat::PartitionEntry& p : probe.partitions) {
+        // A GPT's protective entry only keeps old tools off the disk.
+        if (probe.gpt && p.type == kGptProtective) continue;
         char type[3];
         std::snprintf(type, sizeof type, "%02x", p.type);
         names.push_back(
@@ -55,7 +59,7 @@ std::string DescribePartitionTable(TargetKind kind, const std::optional<DeviceNu
                                                     {"size", FormatBytes(p.sector_count * 512)},
                                                     {"type", type}}));
     }
-    if (names.empty()) names.emplace_back("GPT");
+    if (names.empty()) names.emplace_back(Tr(texts::kGptPartitions));
     std::string text = Joined(names);
     if (kind == TargetKind::kImageFile) text += std::string(Tr(texts::kImagePartitionHint));
     return text;

@@ -47,6 +47,18 @@ const WordingCase kCases[] = {
      },
      {"This makes the new image file above"},
      {"files of the same name"}},
+    {"a GPT's protective entry is no partition to name",
+     [](const fs::path& dir) {
+         const fs::path image = dir / "gpt.img";
+         RunTool({"truncate", "-s", std::to_string(64 * kMiB), image.string()});
+         RunTool({"sh", "-c",
+                  "printf 'label: gpt\\nstart=2048, size=20000, "
+                  "type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7\\n' | sfdisk -q \"$1\"",
+                  "sh", image.string()});
+         return std::vector<std::string>{image.string()};
+     },
+     {"the partitions of its GPT partition table"},
+     {"partition 1", "type 0xee"}},
     // Counts read right whatever the number; English punctuation only.
     {"an existing volume keeps other files",
      [](const fs::path& dir) {
