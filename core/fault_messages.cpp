@@ -66,12 +66,16 @@ std::string FaultItem(const TreeFault& fault) {
 struct FaultGroup {
     TreeFaultKind kind;
     std::string_view text;
+    // A clash with what the target already holds (no second name in the
+    // tree) is no name FAT would merge: it has a group of its own.
+    bool on_target = false;
 };
 
 constexpr std::array kFaultGroups{
     FaultGroup{TreeFaultKind::kMissingPart, texts::kFaultMissingPart},
     FaultGroup{TreeFaultKind::kBadName, texts::kFaultBadName},
     FaultGroup{TreeFaultKind::kClash, texts::kFaultClash},
+    FaultGroup{TreeFaultKind::kClash, texts::kFaultKindOnTarget, true},
     FaultGroup{TreeFaultKind::kTooLarge, texts::kFaultTooLarge},
     FaultGroup{TreeFaultKind::kPathTooLong, texts::kFaultPathTooLong},
     FaultGroup{TreeFaultKind::kNotFileOrFolder, texts::kFaultNotFileOrFolder},
@@ -108,6 +112,9 @@ std::string DescribeFaults(const std::vector<TreeFault>& faults) {
         std::size_t count = 0;
         for (const TreeFault& fault : faults) {
             if (fault.kind != group.kind) continue;
+            if (fault.kind == TreeFaultKind::kClash && fault.other.empty() != group.on_target) {
+                continue;
+            }
             if (++count <= kNamedPerGroup) items.push_back(FaultItem(fault));
         }
         if (count == 0) continue;

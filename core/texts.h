@@ -41,6 +41,8 @@ inline constexpr std::string_view kFaultMissingPart = "缺少文件夹或文件�
 inline constexpr std::string_view kFaultBadName = "FAT 不能保存的文件名：{list}";
 inline constexpr std::string_view kFaultClash =
     "在 FAT 上会重名（FAT 不分大小写，也不计名称末尾的点和空格）：{list}";
+inline constexpr std::string_view kFaultKindOnTarget =
+    "目标上已有同名的文件夹或文件，而要写入的正好是另一种（文件夹处要写文件，或反过来）：{list}";
 inline constexpr std::string_view kFaultTooLarge = "文件超过 4 GiB（FAT32 单个文件上限）：{list}";
 inline constexpr std::string_view kFaultPathTooLong =
     "路径太长，请缩短文件夹或文件名，或把源文件夹放到更短的路径下：{list}";

@@ -261,8 +261,8 @@ const RefusalCase kRefusals[] = {
          RunTool({"mmd", "-i", s.image.string(), "::/syslinux.cfg"});
          return s.Args(s.image);
      },
-     {"“/syslinux.cfg”", "U盘上已有同名的文件或文件夹"},
-     {"/syslinux.cfg"}},
+     {"“/syslinux.cfg”", "U盘上已有同名的文件或文件夹", "要写入的正好是另一种"},
+     {"/syslinux.cfg", "a folder where a file is to go"}},
     {"stale_free_count",
      [](Workspace& s) {
          MakeFatImage(s.image, 64 * kMiB, {"-F", "32", "-s", "1"});
