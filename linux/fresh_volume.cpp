@@ -34,7 +34,7 @@ std::expected<void, std::string> FreshVolume::Prepare(const DriveLayout&,
             FormatText(Tr(texts::kImageNotCreated), {{"target", name_}, {"reason", reason}}));
     };
     if (auto created = Create(); !created) return created;
-    progress.StepStarted(kWriteInstallerStep,
+    progress.StepStarted(kFreshWriteStep,
                          FormatText(Tr(texts::kWritingFreshImage), {{"target", name_}}),
                          plan_->file_bytes(), plan_->files());
     auto out = SequentialWriter::Open(target_->fd(), fat::kPartitionStart, plan_->disk_bytes(),

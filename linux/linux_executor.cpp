@@ -18,6 +18,7 @@
 #include "fat/mbr_writer.h"
 #include "linux/child_environment.h"
 #include "linux/drive_readback.h"
+#include "linux/fresh_volume.h"
 #include "linux/helper_noise.h"
 #include "linux/interrupts.h"
 #include "linux/linux_texts.h"
@@ -244,8 +245,16 @@ std::expected<void, std::string> LinuxExecutor::CheckStepWritten(const DriveLayo
     return CheckWritten(*contents_, part);
 }
 
+int LinuxExecutor::ShownNumber(const Step& step) const {
+    int number = step.number - kFirstListedStep + 1;
+    if (settings_.create_image_bytes || settings_.format) number += kFreshWriteStep;
+    if (step.kind == StepKind::kInstallLoader && settings_.verify) ++number;
+    return number;
+}
+
 StepResult LinuxExecutor::Verify(const Step& step) {
-    progress_.StepStarted(step.number,
+    // The comparison comes just before the loader's step.
+    progress_.StepStarted(step.number - 1,
                           FormatText(Tr(texts::kVerifying), {{"target", settings_.target}}),
                           layout_.bytes, layout_.files);
     const auto compared = CompareContents(

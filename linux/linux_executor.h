@@ -50,6 +50,11 @@ public:
     // What will be written where, for the confirmation; after Check().
     std::string Summary() const;
 
+    // The number the user reads for a planned step: from 1 in every mode,
+    // after the one-pass write of a new volume, with --verify a step of
+    // its own before the loader's.
+    int ShownNumber(const Step& step) const;
+
 private:
     std::expected<void, std::string> CheckTools() const;
     std::expected<void, std::string> CheckMbr() const;

@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
     const std::string_view confirmation = options.format              ? texts::kConfirmFormatText
                                           : options.create_image_bytes ? texts::kConfirmNewImageText
                                                                        : texts::kConfirmText;
-    const brinlo::Outcome outcome = brinlo::RunBuildSequence(executor, prompter, Tr(confirmation));
+    const brinlo::Outcome outcome =
+        brinlo::RunBuildSequence(executor, prompter, Tr(confirmation),
+                                 [&executor](const brinlo::Step& step) { return executor.ShownNumber(step); });
     return ExitCodeFor(outcome, InterruptSignal());
 }

@@ -343,7 +343,7 @@ TEST_P(PrepareTest, LaysOutTheDriveAndInstallsTheLoader) {
         EXPECT_NE(result.out.find(texts::kDoneText), std::string::npos);
         EXPECT_NE(result.err.find("FAT" + std::string(GetParam().bits)), std::string::npos)
             << result.err;
-        EXPECT_NE(result.err.find("第 8 步完成：3 个文件，195.3 KiB"), std::string::npos)
+        EXPECT_NE(result.err.find("第 6 步完成：3 个文件，195.3 KiB"), std::string::npos)
             << result.err;
         EXPECT_EQ(result.err.find('\r'), std::string::npos) << "a bar on a file";
     }
@@ -413,7 +413,7 @@ TEST(CliTest, AFailingStepStopsTheRunNamesTheStepAndFailsTheExitCode) {
     const CliResult result = RunCli(s.dir, s.Args(s.image), "", (s.dir / "bin").string());
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_NE(result.err.find("syslinux: cannot open device"), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("第 9 步（在 " + s.image.string() +
+    EXPECT_NE(result.err.find("第 7 步（在 " + s.image.string() +
                               " 上安装 SYSLINUX 引导）失败，退出码 3"),
               std::string::npos)
         << result.err;
@@ -433,12 +433,12 @@ TEST(CliTest, AFileLostAfterACopyFailsThatStepAndNamesTheFile) {
     fs::permissions(s.dir / "bin/mcopy", fs::perms::owner_all);
     const CliResult result = RunCli(s.dir, s.Args(s.image), "", (s.dir / "bin").string());
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_NE(result.err.find("第 8 步（复制文件夹 linux 到 " + s.image.string() +
+    EXPECT_NE(result.err.find("第 6 步（复制文件夹 linux 到 " + s.image.string() +
                               ":/els/linux/）报告成功，但读回U盘后发现结果不完整"),
               std::string::npos)
         << result.err;
     EXPECT_NE(result.err.find("“/els/linux/images/linux.img”"), std::string::npos) << result.err;
-    EXPECT_EQ(result.err.find("第 9 步"), std::string::npos) << "the installer ran";
+    EXPECT_EQ(result.err.find("第 7 步"), std::string::npos) << "the installer ran";
     EXPECT_EQ(result.out.find(texts::kDoneText), std::string::npos);
 }
 

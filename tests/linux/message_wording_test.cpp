@@ -92,5 +92,43 @@ TEST_P(WordingTest, SaysWhatHappens) {
 
 INSTANTIATE_TEST_SUITE_P(Cli, WordingTest, testing::ValuesIn(kCases));
 
+// Every mode counts its steps from 1, each number once, --verify included.
+TEST(StepNumbersTest, RunFromOneWithoutGapsOrRepeatsInEveryMode) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        bool existing;
+        int steps;
+    };
+    const Case cases[] = {
+        {"existing volume", {}, true, 7},
+        {"existing volume, --verify", {"--verify"}, true, 8},
+        {"new image", {"--create-image", "64M"}, false, 8},
+        {"new image, --verify", {"--verify", "--create-image", "64M"}, false, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        test::MakeSampleTree(dir / "tree");
+        const fs::path image = dir / "stick.img";
+        if (c.existing) test::MakeFatImage(image, 40 * kMiB, {"-F", "32"});
+        std::vector<std::string> argv{BRINLO_USB_PATH, "--source", (dir / "tree").string(), "--yes"};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        argv.push_back(image.string());
+        ASSERT_EQ(test::WaitExit(test::StartInC(argv, dir / "said.txt")), 0)
+            << ReadAll(dir / "said.txt");
+        const std::string said = ReadAll(dir / "said.txt");
+        std::vector<int> started;
+        for (std::size_t at = said.find("\nStep "); at != std::string::npos;
+             at = said.find("\nStep ", at + 1)) {
+            const std::size_t number_end = said.find_first_not_of("0123456789", at + 6);
+            if (said[number_end] == ':') started.push_back(std::stoi(said.substr(at + 6)));
+        }
+        std::vector<int> expected(static_cast<std::size_t>(c.steps));
+        for (int i = 0; i < c.steps; ++i) expected[static_cast<std::size_t>(i)] = i + 1;
+        EXPECT_EQ(started, expected) << said;
+    }
+}
+
 }  // namespace
 }  // namespace brinlo::linux_port
