@@ -13,6 +13,7 @@
 #include "linux/interrupts.h"
 #include "linux/linux_executor.h"
 #include "linux/linux_texts.h"
+#include "linux/locale_output.h"
 #include "linux/options.h"
 #include "linux/progress_report.h"
 #include "linux/terminal_prompter.h"
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
     using brinlo::Tr;
     // Without its catalogue the tool speaks Chinese, its own language.
     (void)SpeakLanguage(MessageLanguage(LocaleVariables::FromEnvironment()), CatalogueFolder());
+    // Under zh_CN.GB18030 and the like, what is printed is in that set.
+    const LocaleOutput converted;
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const auto parsed = ParseOptions(args);
     if (!parsed) {
