@@ -183,6 +183,11 @@ StepResult LinuxExecutor::Run(const Step& step) {
         return {result.exit_code != 0 ? result.exit_code : 128 + signal_number,
                 InterruptedText(signal_number)};
     }
+    if (!result.succeeded()) {
+        // A failed step leaves the target as a stop does; the user hears which.
+        if (!result.reason.empty()) result.reason += '\n';
+        result.reason += strategy_->State();
+    }
     return result;
 }
 

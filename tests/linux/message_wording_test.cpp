@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "linux/child_process.h"
 #include "tests/linux/test_support.h"
 
 namespace brinlo::linux_port {
@@ -91,6 +92,24 @@ TEST_P(WordingTest, SaysWhatHappens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, WordingTest, testing::ValuesIn(kCases));
+
+// The loader's installer failing (the host's disk full, say) after a new
+// image was written: the step fails and the run says the image is gone.
+TEST(FailedStepTest, ANewImageWhoseLoaderFailedIsRemovedAndTheRunSaysSo) {
+    TempDir dir;
+    test::MakeSampleTree(dir / "tree");
+    test::WriteAll(dir / "bin/syslinux", "#!/bin/sh\necho 'syslinux: No space left on device' >&2\nexit 1\n");
+    fs::permissions(dir / "bin/syslinux", fs::perms::owner_all);
+    const std::string path = "PATH=" + (dir / "bin").string() + ":/usr/bin:/bin:/usr/sbin:/sbin";
+    const ChildOutput run = RunChildCaptured(
+        {BRINLO_USB_PATH, "--source", (dir / "tree").string(), "--yes", "--create-image", "64M",
+         (dir / "new.img").string()},
+        {path, "LC_ALL=C"});
+    EXPECT_EQ(run.exit_code, 1) << run.text;
+    EXPECT_NE(run.text.find("No space left on device"), std::string::npos) << run.text;
+    EXPECT_NE(run.text.find("The unfinished new image"), std::string::npos) << run.text;
+    EXPECT_FALSE(fs::exists(dir / "new.img"));
+}
 
 // Every mode counts its steps from 1, each number once, --verify included.
 TEST(StepNumbersTest, RunFromOneWithoutGapsOrRepeatsInEveryMode) {
