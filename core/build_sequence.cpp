@@ -27,8 +27,8 @@ std::string StepFailureText(const Step& step, const StepExecutor& executor,
     return text;
 }
 
-Outcome RunBuildSequence(StepExecutor& executor, Prompter& prompter,
-                         std::string_view confirmation, const StepNumbering& numbering) {
+Outcome RunBuildSequence(StepExecutor& executor, Prompter& prompter, std::string_view confirmation,
+                         const StepNumbering& numbering) {
     if (const auto checked = executor.Check(); !checked) {
         prompter.ReportError(Tr(texts::kErrorCaption), checked.error());
         return Outcome::kRefused;

@@ -57,7 +57,8 @@ std::string FaultItem(const TreeFault& fault) {
             return FormatText(Tr(texts::kClashItem),
                               {{"path", path}, {"other", PrintablePath(fault.other)}});
         case TreeFaultKind::kLinkOutside:
-            return FormatText(Tr(texts::kLinkItem), {{"path", path}, {"target", PrintablePath(fault.other)}});
+            return FormatText(Tr(texts::kLinkItem),
+                              {{"path", path}, {"target", PrintablePath(fault.other)}});
         default:
             return FormatText(Tr(texts::kPathItem), {{"path", path}});
     }

@@ -31,7 +31,8 @@ inline constexpr std::string_view kInstallWhat = "在 {drive} 上安装 SYSLINUX
 inline constexpr std::string_view kNoSpace =
     "{target} 空间不足：按 FAT 的簇计算，需要 {needed}，只有 {free} 可用。";
 inline constexpr std::string_view kNoSpaceNewVolume =
-    "{target}（{size}）放不下这些文件：按 FAT 的簇计算需要 {needed}，新建的 FAT32 卷的数据区只能容纳 "
+    "{target}（{size}）放不下这些文件：按 FAT 的簇计算需要 {needed}，新建的 FAT32 "
+    "卷的数据区只能容纳 "
     "{capacity}。请指定更大的大小或更大的磁盘。";
 
 // What stands in the way of copying the source folder to a FAT drive,

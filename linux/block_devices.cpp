@@ -156,7 +156,8 @@ std::vector<LoopDevice> BlockDevices::LoopDevices() const {
     for (const auto& entry : fs::directory_iterator(fs::path(root_) / "block", ec)) {
         std::error_code canonical_ec;
         const fs::path dir = fs::canonical(entry.path(), canonical_ec);
-        if (auto loop = LoopOfDir(canonical_ec ? entry.path() : dir)) loops.push_back(std::move(*loop));
+        if (auto loop = LoopOfDir(canonical_ec ? entry.path() : dir))
+            loops.push_back(std::move(*loop));
     }
     return loops;
 }

@@ -24,8 +24,7 @@ std::unexpected<std::string> BacksLoop(const std::string& name, const LoopDevice
 
 }  // namespace
 
-std::expected<void, std::string> CheckNoLoopOver(const FileIdentity& image,
-                                                 const std::string& name,
+std::expected<void, std::string> CheckNoLoopOver(const FileIdentity& image, const std::string& name,
                                                  const BlockDevices& devices) {
     for (const LoopDevice& loop : devices.LoopDevices()) {
         if (loop.backing == image) return BacksLoop(name, loop);
@@ -65,7 +64,8 @@ std::expected<void, std::string> CheckNotHeld(const std::vector<FileIdentity>& s
         named += FormatText(Tr(texts::kHolder),
                             {{"program", holder.program}, {"pid", std::to_string(holder.pid)}});
     }
-    return std::unexpected(FormatText(Tr(texts::kTargetHeld), {{"target", name}, {"holders", named}}));
+    return std::unexpected(
+        FormatText(Tr(texts::kTargetHeld), {{"target", name}, {"holders", named}}));
 }
 
 std::vector<FileIdentity> StoragesOfDevice(DeviceNumber device, const BlockDevices& devices) {

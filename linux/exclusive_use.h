@@ -18,8 +18,7 @@ namespace brinlo::linux_port {
 // goes through the loop device bypasses any lock on the file. Asked
 // before the image is locked, so a run on the loop device is never kept
 // out by one that is about to refuse.
-std::expected<void, std::string> CheckNoLoopOver(const FileIdentity& image,
-                                                 const std::string& name,
+std::expected<void, std::string> CheckNoLoopOver(const FileIdentity& image, const std::string& name,
                                                  const BlockDevices& devices);
 
 // A block device over an image (a loop device, or a partition of one):

@@ -3,8 +3,8 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 
-#include "core/byte_units.h"
 #include "core/build_plan.h"
+#include "core/byte_units.h"
 #include "core/text_format.h"
 #include "core/translation.h"
 #include "linux/interrupts.h"
@@ -37,8 +37,8 @@ std::expected<void, std::string> FreshVolume::Prepare(const DriveLayout&,
     progress.StepStarted(kFreshWriteStep,
                          FormatText(Tr(texts::kWritingFreshImage), {{"target", name_}}),
                          plan_->file_bytes(), plan_->files());
-    auto out = SequentialWriter::Open(target_->fd(), fat::kPartitionStart, plan_->disk_bytes(),
-                                      StopAsked);
+    auto out =
+        SequentialWriter::Open(target_->fd(), fat::kPartitionStart, plan_->disk_bytes(), StopAsked);
     if (!out) {
         progress.End();
         return fail(out.error());

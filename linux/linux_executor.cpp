@@ -314,9 +314,10 @@ std::string LinuxExecutor::Summary() const {
         }
     }
     text += '\n';
-    text += FormatText(Tr(texts::kSummarySource), {{"source", PrintablePath(settings_.source.string())},
-                                                   {"files", std::to_string(layout_.files)},
-                                                   {"bytes", FormatBytes(layout_.bytes)}});
+    text +=
+        FormatText(Tr(texts::kSummarySource), {{"source", PrintablePath(settings_.source.string())},
+                                               {"files", std::to_string(layout_.files)},
+                                               {"bytes", FormatBytes(layout_.bytes)}});
     if (layout_.links_followed > 0) {
         text += '\n';
         text += FormatText(Tr(texts::kSummaryLinks),

@@ -83,11 +83,11 @@ int main(int argc, char** argv) {
     TerminalPrompter prompter(std::cin, std::cout, std::cerr, options.yes,
                               [&executor] { return executor.Summary(); });
     // Only an existing volume keeps what it held beside the new files.
-    const std::string_view confirmation = options.format              ? texts::kConfirmFormatText
+    const std::string_view confirmation = options.format               ? texts::kConfirmFormatText
                                           : options.create_image_bytes ? texts::kConfirmNewImageText
                                                                        : texts::kConfirmText;
-    const brinlo::Outcome outcome =
-        brinlo::RunBuildSequence(executor, prompter, Tr(confirmation),
-                                 [&executor](const brinlo::Step& step) { return executor.ShownNumber(step); });
+    const brinlo::Outcome outcome = brinlo::RunBuildSequence(
+        executor, prompter, Tr(confirmation),
+        [&executor](const brinlo::Step& step) { return executor.ShownNumber(step); });
     return ExitCodeFor(outcome, InterruptSignal());
 }

@@ -31,9 +31,8 @@ std::optional<std::string> MountPointOf(const TargetIdentity& target,
                                                    devices.DiskOf(mount.device) == target.device);
         const bool backed_loop =
             std::find(backed.begin(), backed.end(), mount.device) != backed.end() ||
-            std::any_of(backed.begin(), backed.end(), [&](DeviceNumber loop) {
-                return devices.DiskOf(mount.device) == loop;
-            });
+            std::any_of(backed.begin(), backed.end(),
+                        [&](DeviceNumber loop) { return devices.DiskOf(mount.device) == loop; });
         if (same_device || backed_loop) return mount.mount_point;
     }
     return std::nullopt;

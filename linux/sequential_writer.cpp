@@ -47,8 +47,8 @@ std::string Changed(const std::filesystem::path& path, std::uint64_t planned, st
 }  // namespace
 
 std::expected<SequentialWriter, std::string> SequentialWriter::Open(int fd, std::uint64_t start,
-                                                                   std::uint64_t end,
-                                                                   StopCheck stop) {
+                                                                    std::uint64_t end,
+                                                                    StopCheck stop) {
     const auto failed = [](std::uint64_t offset, int error) {
         return std::unexpected(FormatText(
             Tr(fat::texts::kFatWriteFailed),

@@ -93,8 +93,8 @@ std::expected<Opened, std::string> OpenForWriting(const std::string& name,
         if (error == EBUSY && S_ISBLK(st.st_mode)) {
             const DeviceNumber number{::major(st.st_rdev), ::minor(st.st_rdev)};
             const BlockDevices devices(system.sysfs);
-            if (const auto mount_point =
-                    MountPointOf({std::nullopt, number}, ReadMountInfo(system.mountinfo), devices)) {
+            if (const auto mount_point = MountPointOf({std::nullopt, number},
+                                                      ReadMountInfo(system.mountinfo), devices)) {
                 return Refuse(Tr(texts::kTargetMounted),
                               {{"target", name}, {"mount_point", *mount_point}});
             }
@@ -173,7 +173,8 @@ std::expected<Target, std::string> Target::OpenVolume(const std::string& name,
                           {{"target", name}, {"disk", "/dev/" + devices.Name(*root)}});
         }
     }
-    if (const auto mount_point = MountPointOf({FileOf(target.identity_), number}, mounts, devices)) {
+    if (const auto mount_point =
+            MountPointOf({FileOf(target.identity_), number}, mounts, devices)) {
         return Refuse(Tr(texts::kTargetMounted), {{"target", name}, {"mount_point", *mount_point}});
     }
 
@@ -252,7 +253,8 @@ std::expected<Target, std::string> Target::OpenDiskToFormat(const std::string& n
         target.disk_info_.bytes = size;
         target.disk_info_.removable = true;
     }
-    if (const auto mount_point = MountPointOf({FileOf(target.identity_), number}, mounts, devices)) {
+    if (const auto mount_point =
+            MountPointOf({FileOf(target.identity_), number}, mounts, devices)) {
         return Refuse(Tr(texts::kTargetMounted), {{"target", name}, {"mount_point", *mount_point}});
     }
     return target;

@@ -86,7 +86,7 @@ private:
     DiskInfo disk_info_;
     std::optional<int> partition_number_;
     std::unique_ptr<FdBlockDevice> disk_device_;  // a block partition's disk
-    std::optional<BackingImage> backing_;          // the image under a loop device, locked
+    std::optional<BackingImage> backing_;         // the image under a loop device, locked
 };
 
 // How the helper programs name the target: the descriptor they are handed

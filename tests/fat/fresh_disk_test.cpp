@@ -10,7 +10,8 @@ namespace {
 TEST(FreshDiskTest, TooLittleRoomForTheLoaderNamesTheDataAreaAndTheDisk) {
     DriveLayout layout;
     layout.entries.push_back({"/ldlinux.sys", {}, false, 64ull << 20});
-    const auto inspect = [](const std::filesystem::path&) -> std::expected<SourceFacts, std::string> {
+    const auto inspect =
+        [](const std::filesystem::path&) -> std::expected<SourceFacts, std::string> {
         return SourceFacts{};
     };
     const auto planned = FreshDisk::Plan(layout, 40ull << 20, "new.img", inspect);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -532,44 +533,50 @@ bool AnyProcessRuns(const std::string& marker) {
 // The copy is made slow by a wrapper that waits before the real mcopy, so
 // the interrupt surely comes while a helper runs.
 TEST(CliTest, CtrlCDuringACopyEndsEveryHelperAndSaysWhatTheTargetHolds) {
-    Workspace s;
-    MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
-    const std::string started = (s.dir / "copy-started").string();
-    WriteAll(s.dir / "bin/mcopy",
-             "#!/bin/sh\ntouch '" + started + "'\nsleep 37.5\nexec /usr/bin/mcopy \"$@\"\n");
-    fs::permissions(s.dir / "bin/mcopy", fs::perms::owner_all);
+    // A closed terminal (SIGHUP) is a stop like Ctrl-C: no helper is orphaned.
+    for (const int signal_number : {SIGINT, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal_number));
+        Workspace s;
+        MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
+        const std::string started = (s.dir / "copy-started").string();
+        WriteAll(s.dir / "bin/mcopy",
+                 "#!/bin/sh\ntouch '" + started + "'\nsleep 37.5\nexec /usr/bin/mcopy \"$@\"\n");
+        fs::permissions(s.dir / "bin/mcopy", fs::perms::owner_all);
 
-    std::vector<std::string> argv{BRINLO_USB_PATH};
-    for (const std::string& arg : s.Args(s.image)) argv.push_back(arg);
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    const std::string path = "PATH=" + (s.dir / "bin").string() + ":/usr/bin:/bin:/usr/sbin:/sbin";
-    std::vector<std::string> env{path, "LC_ALL=zh_CN.UTF-8"};
-    std::vector<char*> cenv;
-    for (auto& e : env) cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string err = (s.dir / "stderr.txt").string();
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    for (int i = 0; i < 300 && !fs::exists(started); ++i) usleep(100 * 1000);
-    ASSERT_TRUE(fs::exists(started));
-    ::kill(pid, SIGINT);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    // As a shell reports a program Ctrl-C ended: 128 + SIGINT.
-    EXPECT_EQ(WEXITSTATUS(status), 130);
-    const std::string text = ReadAll(err);
-    EXPECT_NE(text.find("已按要求中断"), std::string::npos) << text;
-    EXPECT_NE(text.find("不完整，不能用来启动"), std::string::npos) << text;
-    // The wrapper held up the first copy: nothing was completed yet.
-    EXPECT_NE(text.find("还没有完成任何步骤"), std::string::npos) << text;
-    EXPECT_FALSE(AnyProcessRuns("sleep 37.5")) << "a helper outlived the run";
+        std::vector<std::string> argv{BRINLO_USB_PATH};
+        for (const std::string& arg : s.Args(s.image)) argv.push_back(arg);
+        std::vector<char*> cargv;
+        for (auto& a : argv) cargv.push_back(a.data());
+        cargv.push_back(nullptr);
+        const std::string path =
+            "PATH=" + (s.dir / "bin").string() + ":/usr/bin:/bin:/usr/sbin:/sbin";
+        std::vector<std::string> env{path, "LC_ALL=zh_CN.UTF-8"};
+        std::vector<char*> cenv;
+        for (auto& e : env) cenv.push_back(e.data());
+        cenv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string err = (s.dir / "stderr.txt").string();
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        for (int i = 0; i < 300 && !fs::exists(started); ++i) usleep(100 * 1000);
+        ASSERT_TRUE(fs::exists(started));
+        ::kill(pid, signal_number);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        // As a shell reports a program the signal ended: 128 + its number.
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal_number);
+        const std::string text = ReadAll(err);
+        EXPECT_NE(text.find("已按要求中断"), std::string::npos) << text;
+        EXPECT_NE(text.find("不完整，不能用来启动"), std::string::npos) << text;
+        // The wrapper held up the first copy: nothing was completed yet.
+        EXPECT_NE(text.find("还没有完成任何步骤"), std::string::npos) << text;
+        EXPECT_FALSE(AnyProcessRuns("sleep 37.5")) << "a helper outlived the run";
+    }
 }
 
 // A link out of the tree could carry any file of the machine onto the drive.
@@ -616,9 +623,8 @@ TEST(CliTest, HelpDescribesEveryOptionInEitherLanguageAndUsageErrorsExitWithTwo)
         const CliResult help = RunCli(s.dir, {"--help"}, "", "", c.locale);
         EXPECT_EQ(help.exit_code, 0);
         std::vector<std::string> words{
-            "--source", "--create-image", "--mbr",     "--verify",
-            "--yes",    "--help",         "--version", "syslinux --install",
-            "--follow-links", "--format", "--force", "129"};
+            "--source",  "--create-image",     "--mbr",          "--verify", "--yes",   "--help",
+            "--version", "syslinux --install", "--follow-links", "--format", "--force", "129"};
         words.insert(words.end(), c.words.begin(), c.words.end());
         for (const std::string& word : words) {
             EXPECT_NE(help.out.find(word), std::string::npos) << c.locale.name << ": " << word;

@@ -17,11 +17,10 @@ TEST(HelperNoiseTest, DropsGeometryComplaintsAndKeepsEveryOtherMessageOnItsOwnLi
          "Could not get geometry of device (Inappropriate ioctl for device)",
          ""},
         {"with a line end", "Could not get geometry of device (No such device)\n", ""},
-        {"between real messages",
-         "first\nCould not get geometry of device (x)second\n", "first\nsecond\n"},
+        {"between real messages", "first\nCould not get geometry of device (x)second\n",
+         "first\nsecond\n"},
         {"glued after a message", "warning: slow", "warning: slow"},
-        {"a message glued before it", "oops Could not get geometry of device (x)",
-         "oops \n"},
+        {"a message glued before it", "oops Could not get geometry of device (x)", "oops \n"},
         {"nothing", "", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(WithoutHelperNoise(c.in), c.out) << c.what;

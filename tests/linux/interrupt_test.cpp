@@ -32,8 +32,8 @@ struct LargeTree {
                  (tree / "server/large.bin").string()});
     }
     std::vector<std::string> Args(const fs::path& image) const {
-        return {BRINLO_USB_PATH, "--source", tree.string(), "--yes", "--create-image", "4G",
-                image.string()};
+        return {BRINLO_USB_PATH,  "--source", tree.string(), "--yes",
+                "--create-image", "4G",       image.string()};
     }
     // Nothing under the image's name, and no hidden stand-in beside it.
     std::vector<std::string> ImageFiles() const {
@@ -80,7 +80,8 @@ TEST(InterruptTest, SignalsEarlyInALargeFreshWriteStopItAtOnceAndLeaveNoImage) {
         int signal_number;
         const char* name;
     };
-    for (const Case c : {Case{SIGINT, "SIGINT"}, Case{SIGHUP, "SIGHUP"}, Case{SIGTERM, "SIGTERM"}}) {
+    for (const Case c :
+         {Case{SIGINT, "SIGINT"}, Case{SIGHUP, "SIGHUP"}, Case{SIGTERM, "SIGTERM"}}) {
         SCOPED_TRACE(c.name);
         const Stopped stopped = StopEarly(t, t.dir / "stick.img", c.signal_number);
         EXPECT_EQ(stopped.exit_code, 128 + c.signal_number) << stopped.said;
@@ -99,10 +100,9 @@ TEST(InterruptTest, KillNineDuringCreateImageLeavesNoFileUnderTheFinalName) {
     EXPECT_FALSE(fs::exists(t.dir / "stick.img"));
     // And the name is free for the next run.
     fs::remove(t.tree / "server/large.bin");
-    const pid_t again = test::StartInC(
-        {BRINLO_USB_PATH, "--source", t.tree.string(), "--yes", "--create-image", "64M",
-         (t.dir / "stick.img").string()},
-        t.dir / "again.txt");
+    const pid_t again = test::StartInC({BRINLO_USB_PATH, "--source", t.tree.string(), "--yes",
+                                        "--create-image", "64M", (t.dir / "stick.img").string()},
+                                       t.dir / "again.txt");
     EXPECT_EQ(test::WaitExit(again), 0) << ReadAll(t.dir / "again.txt");
     // syslinux's complaints about geometry it does not need are not passed on.
     EXPECT_EQ(ReadAll(t.dir / "again.txt").find("Could not get geometry"), std::string::npos)

@@ -33,7 +33,10 @@ TEST(LocaleOutputTest, ConvertsWholeCharactersAndMarksWhatCannotBe) {
     const Case cases[] = {
         {"Chinese in GB18030", "用法：", "GB18030", "\xD3\xC3\xB7\xA8\xA3\xBA"},
         {"ASCII stays", "Step 1\r\033[K", "GB18030", "Step 1\r\033[K"},
-        {"a byte that is no UTF-8", "a\xFF" "b", "GB18030", "a?b"},
+        {"a byte that is no UTF-8",
+         "a\xFF"
+         "b",
+         "GB18030", "a?b"},
         {"a character the set lacks", "€1", "GB2312", "?1"},
     };
     for (const Case& c : cases) EXPECT_EQ(Converted(c.in, c.charset), c.out) << c.what;

@@ -98,13 +98,14 @@ INSTANTIATE_TEST_SUITE_P(Cli, WordingTest, testing::ValuesIn(kCases));
 TEST(FailedStepTest, ANewImageWhoseLoaderFailedIsRemovedAndTheRunSaysSo) {
     TempDir dir;
     test::MakeSampleTree(dir / "tree");
-    test::WriteAll(dir / "bin/syslinux", "#!/bin/sh\necho 'syslinux: No space left on device' >&2\nexit 1\n");
+    test::WriteAll(dir / "bin/syslinux",
+                   "#!/bin/sh\necho 'syslinux: No space left on device' >&2\nexit 1\n");
     fs::permissions(dir / "bin/syslinux", fs::perms::owner_all);
     const std::string path = "PATH=" + (dir / "bin").string() + ":/usr/bin:/bin:/usr/sbin:/sbin";
-    const ChildOutput run = RunChildCaptured(
-        {BRINLO_USB_PATH, "--source", (dir / "tree").string(), "--yes", "--create-image", "64M",
-         (dir / "new.img").string()},
-        {path, "LC_ALL=C"});
+    const ChildOutput run =
+        RunChildCaptured({BRINLO_USB_PATH, "--source", (dir / "tree").string(), "--yes",
+                          "--create-image", "64M", (dir / "new.img").string()},
+                         {path, "LC_ALL=C"});
     EXPECT_EQ(run.exit_code, 1) << run.text;
     EXPECT_NE(run.text.find("No space left on device"), std::string::npos) << run.text;
     EXPECT_NE(run.text.find("The unfinished new image"), std::string::npos) << run.text;
@@ -131,7 +132,8 @@ TEST(StepNumbersTest, RunFromOneWithoutGapsOrRepeatsInEveryMode) {
         test::MakeSampleTree(dir / "tree");
         const fs::path image = dir / "stick.img";
         if (c.existing) test::MakeFatImage(image, 40 * kMiB, {"-F", "32"});
-        std::vector<std::string> argv{BRINLO_USB_PATH, "--source", (dir / "tree").string(), "--yes"};
+        std::vector<std::string> argv{BRINLO_USB_PATH, "--source", (dir / "tree").string(),
+                                      "--yes"};
         argv.insert(argv.end(), c.options.begin(), c.options.end());
         argv.push_back(image.string());
         ASSERT_EQ(test::WaitExit(test::StartInC(argv, dir / "said.txt")), 0)

@@ -94,8 +94,8 @@ TEST(StorageSharingTest, TwoRunsThroughTwoNamesOfOneStorageLetExactlyOneGoAhead)
         said.append("\n----\n").append(ReadAll(dir / "second.txt"));
         EXPECT_EQ((a_code == 0) + (b_code == 0), 1) << said;
         EXPECT_EQ(a_code + b_code, 1) << said;
-        EXPECT_EQ(said.find("The boot drive is ready"),
-                  said.rfind("The boot drive is ready")) << said;
+        EXPECT_EQ(said.find("The boot drive is ready"), said.rfind("The boot drive is ready"))
+            << said;
         const ChildOutput fsck =
             RunChildCaptured({"fsck.fat", "-n", c.volume(image, loop)}, ChildEnvironment());
         EXPECT_EQ(fsck.exit_code, 0) << fsck.text;
@@ -115,7 +115,7 @@ TEST(StorageSharingTest, AnImageHeldByAFuseMountIsRefusedNamingTheProcess) {
     const fs::path mount_point = dir / "mnt";
     fs::create_directory(mount_point);
 
-    std::vector<std::string> argv{"/usr/bin/fusefat", "-f", "-o", "rw+", image.string(),
+    std::vector<std::string> argv{"/usr/bin/fusefat",  "-f", "-o", "rw+", image.string(),
                                   mount_point.string()};
     std::vector<char*> cargv;
     for (auto& a : argv) cargv.push_back(a.data());
@@ -144,8 +144,8 @@ TEST(StorageSharingTest, AnImageHeldByAFuseMountIsRefusedNamingTheProcess) {
     for (int i = 0; i < 100 && !mounted(); ++i) ::usleep(50 * 1000);
     ASSERT_TRUE(mounted());
 
-    const pid_t run = StartBrinlo(
-        {"--source", (dir / "tree").string(), "--yes", image.string()}, dir / "out.txt");
+    const pid_t run = StartBrinlo({"--source", (dir / "tree").string(), "--yes", image.string()},
+                                  dir / "out.txt");
     EXPECT_EQ(test::WaitExit(run), 1);
     const std::string said = ReadAll(dir / "out.txt");
     std::string named = "is held open by fusefat (process ";
