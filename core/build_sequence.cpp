@@ -27,8 +27,8 @@ std::string StepFailureText(const Step& step, const StepExecutor& executor,
     return text;
 }
 
-Outcome RunBuildSequence(StepExecutor& executor, Prompter& prompter,
-                         std::string_view confirmation) {
+Outcome RunBuildSequence(StepExecutor& executor, Prompter& prompter, std::string_view confirmation,
+                         const StepNumbering& numbering) {
     if (const auto checked = executor.Check(); !checked) {
         prompter.ReportError(Tr(texts::kErrorCaption), checked.error());
         return Outcome::kRefused;
@@ -41,7 +41,9 @@ Outcome RunBuildSequence(StepExecutor& executor, Prompter& prompter,
         prompter.ReportError(Tr(texts::kErrorCaption), prepared.error());
         return Outcome::kFailed;
     }
-    for (const Step& step : BuildSteps()) {
+    for (const Step& planned : BuildSteps()) {
+        Step step = planned;
+        if (numbering) step.number = numbering(planned);
         const StepResult result = executor.Run(step);
         if (!result.succeeded()) {
             executor.Finish();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,7 +66,11 @@ enum class Outcome {
 
 // `confirmation` is the front end's own question: it tells what the user
 // will see happen on that platform.
-Outcome RunBuildSequence(StepExecutor& executor, Prompter& prompter, std::string_view confirmation);
+// `numbering` gives each step the number the user reads, where a front end
+// counts otherwise than the plan; the plan's own numbers when empty.
+using StepNumbering = std::function<int(const Step& step)>;
+Outcome RunBuildSequence(StepExecutor& executor, Prompter& prompter, std::string_view confirmation,
+                         const StepNumbering& numbering = {});
 
 // The failure message for a step that ended with `result`.
 std::string StepFailureText(const Step& step, const StepExecutor& executor,

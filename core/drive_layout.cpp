@@ -225,7 +225,12 @@ private:
         const fs::path source = root_ / FromUtf8(step.source);
         std::error_code error;
         const fs::file_status status = fs::status(source, error);
-        if (status.type() == kind) return source;
+        if (status.type() == kind) {
+            std::error_code link_error;
+            const bool link = fs::is_symlink(fs::symlink_status(source, link_error));
+            if (link && !LinkAllowed(source, step.source)) return std::nullopt;
+            return source;
+        }
         if (error && !IsGone(error)) {
             Fault(TreeFaultKind::kUnreadable, step.source);
         } else {
@@ -298,6 +303,7 @@ private:
                   shown);
             return;
         }
+        if (link && !LinkAllowed(entry.path(), shown)) return;
         if (type == fs::file_type::directory) {
             const int links = parent.links + (link ? 1 : 0);
             if (link && (links > kMaxFolderLinks || LeadsBack(entry.path()))) {
@@ -321,6 +327,25 @@ private:
         } else {
             Fault(TreeFaultKind::kNotFileOrFolder, shown);
         }
+    }
+
+    // A link is followed when it stays in the tree or the rules allow it;
+    // each followed one is counted for the summary.
+    bool LinkAllowed(const fs::path& link, const std::string& shown) {
+        if (rules_.refuse_outside_links) {
+            std::error_code error;
+            if (!canonical_root_) {
+                canonical_root_ = fs::canonical(root_, error);
+                if (error) canonical_root_ = root_;
+            }
+            const fs::path target = fs::canonical(link, error);
+            if (!error && !Contains(*canonical_root_, target)) {
+                Fault(TreeFaultKind::kLinkOutside, shown, ToUtf8(target.native()));
+                return false;
+            }
+        }
+        ++layout_.links_followed;
+        return true;
     }
 
     // Whether a folder link points at a folder the walk is inside of, which
@@ -352,6 +377,7 @@ private:
     std::unordered_map<std::string, std::size_t> folders_;  // drive path to entry index
     std::set<std::pair<TreeFaultKind, std::string>> reported_;
     std::vector<ChainLink> chain_;  // the folders the walk is inside of
+    std::optional<fs::path> canonical_root_;  // worked out when a link needs it
 };
 
 }  // namespace

@@ -31,6 +31,7 @@ enum class TreeFaultKind {
     kPathTooLong,
     kNotFileOrFolder,
     kUnreadable,
+    kLinkOutside,  // a link that leads out of the source tree, while refused
 };
 
 struct TreeFault {
@@ -38,7 +39,7 @@ struct TreeFault {
     // Relative to the source tree and '/'-separated, e.g. "server/a:b.txt";
     // a drive path ("/ldlinux.sys") where the item has no source.
     std::string path;
-    std::string other;  // for a clash, the name `path` collides with
+    std::string other;  // for a clash, the name `path` collides with; for a link, where it leads
     NameFault name_fault = NameFault::kNone;
 };
 
@@ -50,6 +51,9 @@ struct LayoutRules {
     // backslashed drive path and on the source's absolute path.
     std::size_t max_path_units = 0;
     std::string drive_prefix;  // "F:"
+    // A link whose target lies outside the source tree is a fault, so no
+    // file from elsewhere on the machine lands on the drive unasked.
+    bool refuse_outside_links = false;
 };
 
 struct DriveLayout {
@@ -59,11 +63,13 @@ struct DriveLayout {
     // What the steps copy from the source tree; the tools' files not counted.
     std::uint64_t files = 0;
     std::uint64_t bytes = 0;
+    std::uint64_t links_followed = 0;  // symbolic links to files and folders
     std::vector<TreeFault> faults;
 };
 
 // Source parts the steps name but the tree lacks are faults and are not
-// walked. Symbolic links to files and folders are followed.
+// walked. Symbolic links to files and folders are followed, those leading
+// out of the tree only unless `rules.refuse_outside_links`.
 DriveLayout PlanDriveLayout(const std::filesystem::path& source_root,
                             const std::vector<Step>& steps, const LayoutRules& rules);
 

@@ -13,26 +13,6 @@ namespace {
 
 constexpr std::size_t kNamedPerGroup = 5;
 
-// A path as the user may read it: control characters and bytes that are
-// not UTF-8 are shown as \xNN instead of garbling the message.
-std::string Printable(std::string_view path) {
-    std::string out;
-    for (std::size_t pos = 0; pos < path.size();) {
-        const Utf8Char c = DecodeUtf8(path, pos);
-        if (c.valid && c.code >= 0x20 && c.code != 0x7F) {
-            out.append(path.substr(pos, c.length));
-        } else {
-            constexpr std::string_view kHex = "0123456789ABCDEF";
-            const auto byte = static_cast<unsigned char>(path[pos]);
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-        }
-        pos += c.length;
-    }
-    return out;
-}
-
 // Up to five items and the count of all.
 std::string ListOf(const std::vector<std::string>& items, std::size_t count) {
     std::string joined;
@@ -66,7 +46,7 @@ std::string_view NameReason(NameFault fault) {
 }
 
 std::string FaultItem(const TreeFault& fault) {
-    const std::string path = Printable(fault.path);
+    const std::string path = PrintablePath(fault.path);
     switch (fault.kind) {
         case TreeFaultKind::kBadName:
             return FormatText(Tr(texts::kBadNameItem),
@@ -75,7 +55,10 @@ std::string FaultItem(const TreeFault& fault) {
             if (fault.other.empty())
                 return FormatText(Tr(texts::kClashOnDriveItem), {{"path", path}});
             return FormatText(Tr(texts::kClashItem),
-                              {{"path", path}, {"other", Printable(fault.other)}});
+                              {{"path", path}, {"other", PrintablePath(fault.other)}});
+        case TreeFaultKind::kLinkOutside:
+            return FormatText(Tr(texts::kLinkItem),
+                              {{"path", path}, {"target", PrintablePath(fault.other)}});
         default:
             return FormatText(Tr(texts::kPathItem), {{"path", path}});
     }
@@ -84,19 +67,44 @@ std::string FaultItem(const TreeFault& fault) {
 struct FaultGroup {
     TreeFaultKind kind;
     std::string_view text;
+    // A clash with what the target already holds (no second name in the
+    // tree) is no name FAT would merge: it has a group of its own.
+    bool on_target = false;
 };
 
 constexpr std::array kFaultGroups{
     FaultGroup{TreeFaultKind::kMissingPart, texts::kFaultMissingPart},
     FaultGroup{TreeFaultKind::kBadName, texts::kFaultBadName},
     FaultGroup{TreeFaultKind::kClash, texts::kFaultClash},
+    FaultGroup{TreeFaultKind::kClash, texts::kFaultKindOnTarget, true},
     FaultGroup{TreeFaultKind::kTooLarge, texts::kFaultTooLarge},
     FaultGroup{TreeFaultKind::kPathTooLong, texts::kFaultPathTooLong},
     FaultGroup{TreeFaultKind::kNotFileOrFolder, texts::kFaultNotFileOrFolder},
     FaultGroup{TreeFaultKind::kUnreadable, texts::kFaultUnreadable},
+    FaultGroup{TreeFaultKind::kLinkOutside, texts::kFaultLinkOutside},
 };
 
 }  // namespace
+
+// A path as the user may read it: control characters and bytes that are
+// not UTF-8 are shown as \xNN instead of garbling the message.
+std::string PrintablePath(std::string_view path) {
+    std::string out;
+    for (std::size_t pos = 0; pos < path.size();) {
+        const Utf8Char c = DecodeUtf8(path, pos);
+        if (c.valid && c.code >= 0x20 && c.code != 0x7F) {
+            out.append(path.substr(pos, c.length));
+        } else {
+            constexpr std::string_view kHex = "0123456789ABCDEF";
+            const auto byte = static_cast<unsigned char>(path[pos]);
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        }
+        pos += c.length;
+    }
+    return out;
+}
 
 std::string DescribeFaults(const std::vector<TreeFault>& faults) {
     std::string message;
@@ -105,6 +113,9 @@ std::string DescribeFaults(const std::vector<TreeFault>& faults) {
         std::size_t count = 0;
         for (const TreeFault& fault : faults) {
             if (fault.kind != group.kind) continue;
+            if (fault.kind == TreeFaultKind::kClash && fault.other.empty() != group.on_target) {
+                continue;
+            }
             if (++count <= kNamedPerGroup) items.push_back(FaultItem(fault));
         }
         if (count == 0) continue;
@@ -118,7 +129,7 @@ std::string DescribeFaults(const std::vector<TreeFault>& faults) {
 std::string NamedPaths(const std::vector<std::string>& paths) {
     std::vector<std::string> items;
     for (std::size_t i = 0; i < paths.size() && i < kNamedPerGroup; ++i) {
-        items.push_back(FormatText(Tr(texts::kPathItem), {{"path", Printable(paths[i])}}));
+        items.push_back(FormatText(Tr(texts::kPathItem), {{"path", PrintablePath(paths[i])}}));
     }
     return ListOf(items, paths.size());
 }

@@ -3,11 +3,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/drive_layout.h"
 
 namespace brinlo {
+
+// A path as the user may read it: control characters (a newline too) and
+// bytes that are not UTF-8 are shown as \xNN instead of garbling the message.
+std::string PrintablePath(std::string_view path);
 
 // A message grouped by kind, naming up to five paths of each. Empty when
 // there are no faults.

@@ -30,6 +30,10 @@ inline constexpr std::string_view kInstallWhat = "在 {drive} 上安装 SYSLINUX
 
 inline constexpr std::string_view kNoSpace =
     "{target} 空间不足：按 FAT 的簇计算，需要 {needed}，只有 {free} 可用。";
+inline constexpr std::string_view kNoSpaceNewVolume =
+    "{target}（{size}）放不下这些文件：按 FAT 的簇计算需要 {needed}，新建的 FAT32 "
+    "卷的数据区只能容纳 "
+    "{capacity}。请指定更大的大小或更大的磁盘。";
 
 // What stands in the way of copying the source folder to a FAT drive,
 // one line per kind of fault.
@@ -38,11 +42,16 @@ inline constexpr std::string_view kFaultMissingPart = "缺少文件夹或文件�
 inline constexpr std::string_view kFaultBadName = "FAT 不能保存的文件名：{list}";
 inline constexpr std::string_view kFaultClash =
     "在 FAT 上会重名（FAT 不分大小写，也不计名称末尾的点和空格）：{list}";
+inline constexpr std::string_view kFaultKindOnTarget =
+    "目标上已有同名的文件夹或文件，而要写入的正好是另一种（文件夹处要写文件，或反过来）：{list}";
 inline constexpr std::string_view kFaultTooLarge = "文件超过 4 GiB（FAT32 单个文件上限）：{list}";
 inline constexpr std::string_view kFaultPathTooLong =
     "路径太长，请缩短文件夹或文件名，或把源文件夹放到更短的路径下：{list}";
 inline constexpr std::string_view kFaultNotFileOrFolder =
     "不是普通文件或文件夹（如管道、设备、套接字、失效或循环的链接）：{list}";
+inline constexpr std::string_view kFaultLinkOutside =
+    "指向源文件夹之外的链接（确实要复制它们所指的内容，请加 --follow-links）：{list}";
+inline constexpr std::string_view kLinkItem = "{path}（指向 {target}）";
 inline constexpr std::string_view kFaultUnreadable = "无法读取，请检查权限：{list}";
 
 inline constexpr std::string_view kPathItem = "“{path}”";

@@ -39,12 +39,16 @@ std::expected<FreshDisk, std::string> FreshDisk::Plan(const DriveLayout& layout,
     // The loader's files, and a cluster more for the root folder to grow.
     const std::uint64_t loader_clusters = (loader_bytes + cluster - 1) / cluster + 1;
     if (planned->free_clusters() < loader_clusters) {
+        // A new volume has nothing free yet: what it can hold is its data area.
+        const std::uint64_t data_clusters =
+            std::uint64_t{planned->used_clusters()} + planned->free_clusters();
         return std::unexpected(FormatText(
-            Tr(brinlo::texts::kNoSpace),
+            Tr(brinlo::texts::kNoSpaceNewVolume),
             {{"target", target_name},
              {"needed",
               FormatBytes((planned->used_clusters() + loader_clusters) * std::uint64_t{cluster})},
-             {"free", FormatBytes(geometry.size)}}));
+             {"capacity", FormatBytes(data_clusters * cluster)},
+             {"size", FormatBytes(disk)}}));
     }
     return FreshDisk(std::move(*planned), disk, std::move(ends));
 }

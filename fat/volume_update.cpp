@@ -59,6 +59,10 @@ std::expected<VolumeUpdate, std::string> VolumeUpdate::Plan(const BlockDevice& d
 std::expected<void, std::string> VolumeUpdate::WriteStep(
     BlockDevice& device, std::size_t index, const SourceReader& read,
     const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress) {
+    if (index >= parts_.size()) {
+        return std::unexpected(FormatText(Tr(texts::kFatBadPath), {{"path", device.Name()},
+                                                                  {"reason", std::to_string(index)}}));
+    }
     UpdateStep step(model_, device, offset_, inspect_, &device, &read, &progress);
     return step.Apply(parts_[index], index);
 }

@@ -108,6 +108,18 @@ std::vector<std::string> BlockDevices::PartitionNames(DeviceNumber disk) const {
     return names;
 }
 
+std::vector<DeviceNumber> BlockDevices::PartitionDevices(DeviceNumber disk) const {
+    std::vector<DeviceNumber> numbers;
+    const auto dir = DeviceDir(disk);
+    if (!dir) return numbers;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(*dir, ec)) {
+        if (ReadLine(entry.path() / "partition").empty()) continue;
+        if (const auto number = DeviceNumberOfDir(entry.path())) numbers.push_back(*number);
+    }
+    return numbers;
+}
+
 std::optional<DiskInfo> BlockDevices::Describe(DeviceNumber disk) const {
     const auto dir = DeviceDir(disk);
     if (!dir) return std::nullopt;
@@ -126,15 +138,34 @@ std::optional<DiskInfo> BlockDevices::Describe(DeviceNumber disk) const {
     return info;
 }
 
-std::vector<std::pair<DeviceNumber, std::string>> BlockDevices::LoopBackingFiles() const {
-    std::vector<std::pair<DeviceNumber, std::string>> loops;
+namespace {
+
+std::optional<LoopDevice> LoopOfDir(const fs::path& dir) {
+    const std::string file = ReadLine(dir / "loop" / "backing_file");
+    if (file.empty()) return std::nullopt;
+    const auto number = DeviceNumberOfDir(dir);
+    if (!number) return std::nullopt;
+    return LoopDevice{*number, dir.filename().string(), file, IdentityOfPath(file)};
+}
+
+}  // namespace
+
+std::vector<LoopDevice> BlockDevices::LoopDevices() const {
+    std::vector<LoopDevice> loops;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(fs::path(root_) / "block", ec)) {
-        const std::string file = ReadLine(entry.path() / "loop" / "backing_file");
-        if (file.empty()) continue;
-        if (const auto number = DeviceNumberOfDir(entry.path())) loops.emplace_back(*number, file);
+        std::error_code canonical_ec;
+        const fs::path dir = fs::canonical(entry.path(), canonical_ec);
+        if (auto loop = LoopOfDir(canonical_ec ? entry.path() : dir))
+            loops.push_back(std::move(*loop));
     }
     return loops;
+}
+
+std::optional<LoopDevice> BlockDevices::LoopBehind(DeviceNumber device) const {
+    const auto dir = DeviceDir(device);
+    if (!dir) return std::nullopt;
+    return LoopOfDir(*dir);
 }
 
 }  // namespace brinlo::linux_port

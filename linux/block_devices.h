@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "linux/storage_holders.h"
 #include "linux/system_paths.h"
 
 namespace brinlo::linux_port {
@@ -16,6 +17,15 @@ struct DiskInfo {
     std::string model;  // vendor and model, as the device reports them
     std::uint64_t bytes = 0;
     bool removable = false;
+};
+
+// A loop device and the file it is backed by: the path the kernel gives
+// now, and the file's identity, which is what is compared.
+struct LoopDevice {
+    DeviceNumber number;
+    std::string name;  // e.g. "loop0"
+    std::string backing_file;
+    std::optional<FileIdentity> backing;  // nothing when the file is gone
 };
 
 class BlockDevices {
@@ -33,11 +43,15 @@ public:
     std::vector<DeviceNumber> UnderlyingDisks(DeviceNumber device) const;
     // The names of the partitions the kernel knows on `disk`, in order.
     std::vector<std::string> PartitionNames(DeviceNumber disk) const;
+    // The device numbers of those partitions.
+    std::vector<DeviceNumber> PartitionDevices(DeviceNumber disk) const;
     // Model, size and whether the kernel marks it removable; empty when the
     // device is unknown.
     std::optional<DiskInfo> Describe(DeviceNumber disk) const;
-    // Each loop device that has a backing file, with that file's path.
-    std::vector<std::pair<DeviceNumber, std::string>> LoopBackingFiles() const;
+    // Each loop device that has a backing file, with what that file is.
+    std::vector<LoopDevice> LoopDevices() const;
+    // The file behind `device` when it is a loop device.
+    std::optional<LoopDevice> LoopBehind(DeviceNumber device) const;
 
 private:
     std::optional<std::string> DeviceDir(DeviceNumber device) const;

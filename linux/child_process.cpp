@@ -204,6 +204,8 @@ WatchedOutput RunChildWatched(const Argv& argv, const Environment& env, int targ
     WatchedOutput out{-1, {}, false};
     std::uint64_t written = 0;
     auto last_change = std::chrono::steady_clock::now();
+    auto stalled_at = last_change;
+    bool killed = false;
     bool open = true;
     while (open) {
         pollfd ready{read_end.get(), POLLIN, 0};
@@ -226,7 +228,14 @@ WatchedOutput RunChildWatched(const Argv& argv, const Environment& env, int targ
         }
         if (!out.stalled && now - last_change > stall_limit) {
             out.stalled = true;
+            stalled_at = now;
             ::kill(-*pid, SIGTERM);
+        }
+        // A helper blocked in the kernel may not heed SIGTERM; its group
+        // goes for good.
+        if (out.stalled && !killed && now - stalled_at >= std::chrono::seconds(kGraceSeconds)) {
+            killed = true;
+            ::kill(-*pid, SIGKILL);
         }
     }
     out.exit_code = Wait(*pid);

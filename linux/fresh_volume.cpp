@@ -3,10 +3,11 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 
-#include "core/byte_units.h"
 #include "core/build_plan.h"
+#include "core/byte_units.h"
 #include "core/text_format.h"
 #include "core/translation.h"
+#include "linux/interrupts.h"
 #include "linux/linux_texts.h"
 #include "linux/sequential_writer.h"
 #include "linux/source_files.h"
@@ -34,10 +35,11 @@ std::expected<void, std::string> FreshVolume::Prepare(const DriveLayout&,
             FormatText(Tr(texts::kImageNotCreated), {{"target", name_}, {"reason", reason}}));
     };
     if (auto created = Create(); !created) return created;
-    progress.StepStarted(kWriteInstallerStep,
+    progress.StepStarted(kFreshWriteStep,
                          FormatText(Tr(texts::kWritingFreshImage), {{"target", name_}}),
                          plan_->file_bytes(), plan_->files());
-    auto out = SequentialWriter::Open(target_->fd(), fat::kPartitionStart, plan_->disk_bytes());
+    auto out =
+        SequentialWriter::Open(target_->fd(), fat::kPartitionStart, plan_->disk_bytes(), StopAsked);
     if (!out) {
         progress.End();
         return fail(out.error());

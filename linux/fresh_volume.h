@@ -40,6 +40,9 @@ protected:
     std::optional<fat::FreshDisk> plan_;
 };
 
+// The one-pass write of a new volume is the first step the user reads.
+inline constexpr int kFreshWriteStep = 1;
+
 // FAT32 needs 65,525 clusters; with 512-byte clusters and the partition's
 // start, no smaller disk can hold one.
 inline constexpr std::uint64_t kSmallestFreshDisk = 34 * 1024 * 1024;

@@ -8,10 +8,6 @@
 namespace brinlo::linux_port {
 namespace {
 
-// Long enough to let a helper close its files; short enough that the user
-// is not left waiting on one that ignores SIGTERM.
-constexpr unsigned kGraceSeconds = 3;
-
 volatile sig_atomic_t interrupt_signal = 0;
 std::atomic<pid_t> running_group{0};
 static_assert(std::atomic<pid_t>::is_always_lock_free);
@@ -22,7 +18,8 @@ void EndGroup(int signal_number) {
 }
 
 void OnInterrupt(int signal_number) {
-    interrupt_signal = signal_number;
+    // The first signal is the one the run reports and exits with.
+    if (interrupt_signal == 0) interrupt_signal = signal_number;
     EndGroup(SIGTERM);
     ::alarm(kGraceSeconds);
 }
@@ -42,6 +39,7 @@ void Catch(int signal_number, void (*handler)(int)) {
 void CatchInterrupts() {
     Catch(SIGINT, OnInterrupt);
     Catch(SIGTERM, OnInterrupt);
+    Catch(SIGHUP, OnInterrupt);
     Catch(SIGALRM, OnAlarm);
 }
 

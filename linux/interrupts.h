@@ -1,4 +1,5 @@
-// Ctrl-C and SIGTERM while a run is writing: the helper program running
+// Ctrl-C, SIGTERM and SIGHUP (the terminal closed) while a run is writing,
+// all alike: the helper program running
 // then is ended with its whole process group (it runs in a group of its
 // own, so the terminal's signal reaches only this program), and the run
 // stops at that step with a word on what the target holds.
@@ -8,11 +9,17 @@
 
 namespace brinlo::linux_port {
 
-// Catches SIGINT and SIGTERM from now on.
+// How long a helper is given to end after SIGTERM before SIGKILL.
+inline constexpr unsigned kGraceSeconds = 3;
+
+// Catches SIGINT, SIGTERM and SIGHUP from now on.
 void CatchInterrupts();
 
 // The signal that asked the run to stop, or 0.
 int InterruptSignal();
+// Whether a stop was asked: work done in this process checks it between
+// chunks and between files.
+inline bool StopAsked() { return InterruptSignal() != 0; }
 
 // The process group of the helper that runs now, which an interrupt ends:
 // SIGTERM at once, SIGKILL a few seconds later if it is still there.

@@ -8,6 +8,7 @@
 
 #include "core/boot_chain.h"
 #include "core/byte_units.h"
+#include "core/fault_messages.h"
 #include "core/layout_views.h"
 #include "core/text_format.h"
 #include "core/texts.h"
@@ -18,6 +19,8 @@
 #include "fat/mbr_writer.h"
 #include "linux/child_environment.h"
 #include "linux/drive_readback.h"
+#include "linux/fresh_volume.h"
+#include "linux/helper_noise.h"
 #include "linux/interrupts.h"
 #include "linux/linux_texts.h"
 #include "linux/placed_files.h"
@@ -117,7 +120,8 @@ std::expected<void, std::string> LinuxExecutor::PlanSource() {
         {{"/ldlinux.sys", kLoaderFileBytes}, {"/ldlinux.c32", ec ? kLoaderModuleBytes : ldlinux}},
         true,
         0,
-        ""};
+        "",
+        !settings_.follow_links};
     auto plan = PlanTree(settings_.source, rules,
                          FormatText(Tr(texts::kSourceHint), {{"source", settings_.source.string()}}));
     if (!plan) return std::unexpected(std::move(plan.error()));
@@ -176,8 +180,10 @@ std::string LinuxExecutor::MissingBootCode() const {
 
 std::expected<void, std::string> LinuxExecutor::Prepare() {
     auto prepared = strategy_->Prepare(layout_, progress_);
-    if (prepared && InterruptSignal() != 0) {
-        prepared = std::unexpected(InterruptedText(InterruptSignal()));
+    if (InterruptSignal() != 0) {
+        // Stopped between chunks or after the last: the stop is the news.
+        strategy_->Finish();
+        return std::unexpected(InterruptedText(InterruptSignal()));
     }
     // The sequence ends here without Finish: what was begun goes now.
     if (!prepared) strategy_->Finish();
@@ -208,7 +214,8 @@ DriveLayout LinuxExecutor::StepFiles(const Step& step) const {
 std::size_t LinuxExecutor::CopyIndex(const Step& step) {
     std::size_t index = 0;
     for (const Step& earlier : BuildSteps()) {
-        if (earlier.number == step.number) break;
+        // By role: the number a step shows may be renumbered for the user.
+        if (earlier.role == step.role) break;
         if (earlier.kind != StepKind::kInstallLoader) ++index;
     }
     return index;
@@ -222,12 +229,29 @@ StepResult LinuxExecutor::Run(const Step& step) {
         return {result.exit_code != 0 ? result.exit_code : 128 + signal_number,
                 InterruptedText(signal_number)};
     }
+    if (!result.succeeded()) {
+        // A failed step leaves the target as a stop does; the user hears which.
+        if (!result.reason.empty()) result.reason += '\n';
+        result.reason += strategy_->State();
+    }
     return result;
 }
 
 std::string LinuxExecutor::InterruptedText(int signal_number) const {
+    std::string state;
+    if (completed_.empty()) {
+        state = Tr(texts::kNoStepCompleted);
+    } else {
+        std::string steps;
+        for (const int number : completed_) {
+            if (!steps.empty()) steps += Tr(texts::kListSeparator);
+            steps += std::to_string(number);
+        }
+        state = FormatText(Tr(texts::kStepsCompleted), {{"steps", steps}});
+    }
+    state += strategy_->State();
     return FormatText(Tr(texts::kInterrupted),
-                      {{"signal", ::strsignal(signal_number)}, {"state", strategy_->State()}});
+                      {{"signal", ::strsignal(signal_number)}, {"state", state}});
 }
 
 StepResult LinuxExecutor::RunStep(const Step& step) {
@@ -282,6 +306,7 @@ StepResult LinuxExecutor::RunStep(const Step& step) {
     // The volume holds the step's share already; it must be there.
     if (const auto written = CheckStepWritten(part); !written) return {0, written.error(), false};
     progress_.StepDone();
+    completed_.push_back(step.number);
     return {};
 }
 
@@ -297,8 +322,16 @@ std::expected<void, std::string> LinuxExecutor::CheckStepWritten(const DriveLayo
     return CheckWritten(*contents_, part);
 }
 
+int LinuxExecutor::ShownNumber(const Step& step) const {
+    int number = step.number - kFirstListedStep + 1;
+    if (settings_.create_image_bytes || settings_.format) number += kFreshWriteStep;
+    if (step.kind == StepKind::kInstallLoader && settings_.verify) ++number;
+    return number;
+}
+
 StepResult LinuxExecutor::Verify(const Step& step) {
-    progress_.StepStarted(step.number,
+    // The comparison comes just before the loader's step.
+    progress_.StepStarted(step.number - 1,
                           FormatText(Tr(texts::kVerifying), {{"target", settings_.target}}),
                           layout_.bytes, layout_.files);
     const auto compared = CompareContents(
@@ -316,7 +349,7 @@ StepResult LinuxExecutor::InstallLoader() {
         {"syslinux", "--install", "--offset", std::to_string(drive.volume_offset()),
          HelperTargetPath()},
         env_, drive.fd());
-    NoteLines(progress_, installed.text);
+    NoteLines(progress_, WithoutHelperNoise(installed.text));
     if (installed.exit_code != 0) return {installed.exit_code, {}};
     if (const auto loader = CheckLoaderInstalled(drive.device(), drive.volume_offset()); !loader) {
         return {0, loader.error(), false};
@@ -349,10 +382,24 @@ std::string LinuxExecutor::Firmwares() const {
 
 std::string LinuxExecutor::Summary() const {
     std::string text = strategy_->Describe();
+    // A name with a newline or an escape sequence in it must not forge or
+    // hide a line of what the user confirms.
+    if (const std::string shown = PrintablePath(settings_.target); shown != settings_.target) {
+        for (std::size_t at = text.find(settings_.target); at != std::string::npos;
+             at = text.find(settings_.target, at + shown.size())) {
+            text.replace(at, settings_.target.size(), shown);
+        }
+    }
     text += '\n';
-    text += FormatText(Tr(texts::kSummarySource), {{"source", settings_.source.string()},
-                                                   {"files", std::to_string(layout_.files)},
-                                                   {"bytes", FormatBytes(layout_.bytes)}});
+    text +=
+        FormatText(Tr(texts::kSummarySource), {{"source", PrintablePath(settings_.source.string())},
+                                               {"files", std::to_string(layout_.files)},
+                                               {"bytes", FormatBytes(layout_.bytes)}});
+    if (layout_.links_followed > 0) {
+        text += '\n';
+        text += FormatText(Tr(texts::kSummaryLinks),
+                           {{"links", std::to_string(layout_.links_followed)}});
+    }
     text += '\n';
     text += DescribeFirmwares(efi_);
     Target* const opened = strategy_->target();

@@ -31,6 +31,7 @@ struct ExecutorSettings {
     bool format = false;  // the target is a whole disk to erase and lay out anew
     bool force = false;   // also when the disk is not marked removable
     bool efi = true;      // also /EFI/BOOT, so the drive boots under UEFI
+    bool follow_links = false;  // also links that lead out of the source tree
     SystemPaths system;
     std::filesystem::path modules_dir = kInstallerModules;
     std::string mbr_code = kSyslinuxMbr;
@@ -53,6 +54,11 @@ public:
     // The firmwares the drive boots under, and once that Secure Boot must
     // be off; after Check(), for the end of a run.
     std::string Firmwares() const;
+
+    // The number the user reads for a planned step: from 1 in every mode,
+    // after the one-pass write of a new volume, with --verify a step of
+    // its own before the loader's.
+    int ShownNumber(const Step& step) const;
 
 private:
     std::expected<void, std::string> CheckTools() const;
@@ -81,6 +87,7 @@ private:
     EfiBoot efi_;                            // /EFI/BOOT; empty with --no-efi
     std::vector<DriveEntry> placed_;         // added outside the steps' folders
     std::vector<std::string> warnings_;
+    std::vector<int> completed_;  // the steps done, as the user counts them
 };
 
 }  // namespace brinlo::linux_port

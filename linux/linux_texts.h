@@ -19,6 +19,9 @@ inline constexpr std::string_view kFormatNotRemovable =
     "{target} 不是可移动磁盘（可能是内置硬盘或移动硬盘）。确实要清除它上面的全部内容，请再加上 "
     "--force。";
 inline constexpr std::string_view kFormatWithNewImage = "--format 和 --create-image 不能同时使用";
+inline constexpr std::string_view kMbrWithNewDisk =
+    "--mbr 用于已有磁盘上的分区；--create-image 和 --format 新建的磁盘本来就写入 SYSLINUX 的 MBR，"
+    "不需要 --mbr";
 inline constexpr std::string_view kForceNeedsFormat = "--force 只和 --format 一起使用";
 inline constexpr std::string_view kSummaryFormat =
     "将清除整块磁盘 {target}（{model}，{size}，{removable}）上的全部内容：新建 MBR 分区表和一个"
@@ -32,6 +35,11 @@ inline constexpr std::string_view kLoaderSectorSize =
     "目标 {target} 的扇区是 {bytes} 字节，SYSLINUX 只能安装在 512 字节扇区的 FAT 卷上。";
 inline constexpr std::string_view kTargetInUse =
     "目标 {target} 正被其他程序占用（可能已挂载，或被另一个程序独占打开），请先关闭它再试。";
+inline constexpr std::string_view kTargetHeld =
+    "目标 {target} 正被 {holders} 打开，请先关闭它（若是挂载，先卸载）后重试。";
+inline constexpr std::string_view kHolder = "{program}（进程 {pid}）";
+inline constexpr std::string_view kTargetBacksLoop =
+    "目标 {target} 是回环设备 {loop} 的后备文件，请先解除它（losetup -d {loop}）后重试。";
 inline constexpr std::string_view kTargetNotWritable =
     "没有写入目标 {target} 的权限（写分区一般需要 root 权限）。";
 inline constexpr std::string_view kTargetMounted =
@@ -49,6 +57,7 @@ inline constexpr std::string_view kTargetPartitioned =
     "目标 {target} 是带分区表的整块磁盘，请改为指定其中的一个分区：{partitions}";
 inline constexpr std::string_view kImagePartition =
     "第 {number} 分区（起始扇区 {start}，{size}，类型 0x{type}）";
+inline constexpr std::string_view kGptPartitions = "GPT 分区表上的分区";
 inline constexpr std::string_view kImagePartitionHint =
     "（镜像文件的分区可以先用 losetup -fP 映射成 /dev/loopNpM）";
 inline constexpr std::string_view kSourceHint =
@@ -73,10 +82,15 @@ inline constexpr std::string_view kMbrNotWritten = "无法写入 MBR：{reason}"
 inline constexpr std::string_view kNoBootCode =
     "磁盘 {disk} 的 MBR 里没有引导代码，BIOS 可能无法从它启动；加上 --mbr 可以写入 SYSLINUX 的 "
     "MBR。";
+inline constexpr std::string_view kWriteStopped = "已按要求停止写入。";
 inline constexpr std::string_view kInterrupted = "已按要求中断（{signal}）。{state}";
 inline constexpr std::string_view kStateIncomplete =
     "目标 {target} 上已经复制的内容保留在那里，但不完整，不能用来启动；再次运行 brinlo-usb "
     "可以补全。";
+inline constexpr std::string_view kStateFormatIncomplete =
+    "磁盘 {target} 没有制作完成，不能用来启动；请再次运行 brinlo-usb --format {target} 重新制作。";
+inline constexpr std::string_view kStepsCompleted = "已完成的步骤：{steps}。";
+inline constexpr std::string_view kNoStepCompleted = "还没有完成任何步骤。";
 inline constexpr std::string_view kStateNewImage = "没有写完的新镜像 {target} 已删除。";
 inline constexpr std::string_view kStalled =
     "{program} 已经 {seconds} 秒没有写入任何数据，已被终止。";
@@ -112,6 +126,7 @@ inline constexpr std::string_view kSummaryNew =
     "{size}）";
 inline constexpr std::string_view kWritingFreshImage =
     "新建整盘镜像 {target}，一次写入分区表、FAT32 卷和全部文件";
+inline constexpr std::string_view kSummaryLinks = "经由符号链接取得：{links} 项";
 inline constexpr std::string_view kSummarySource = "来源：{source}（{files} 个文件，{bytes}）";
 inline constexpr std::string_view kSummaryMbr =
     "并在磁盘 {disk} 上写入 SYSLINUX 的 MBR，把第 {number} 分区设为活动分区。";
@@ -124,6 +139,13 @@ inline constexpr std::string_view kConfirmText =
     "将把 Brinlo 的启动文件和安装内容写入上面的目标，并安装 SYSLINUX "
     "引导；目标上同名的文件会被覆盖。\n"
     "制作过程中请不要拔出U盘，也不要中断本程序。确定要创建吗?";
+// The same for a disk laid out anew, where nothing of the old content stays.
+inline constexpr std::string_view kConfirmFormatText =
+    "将清除上面这块磁盘上的全部内容（所有分区和文件），再写入 Brinlo 的启动文件和安装内容，并安装 "
+    "SYSLINUX 引导。\n"
+    "制作过程中请不要拔出U盘，也不要中断本程序。确定要清除并创建吗?";
+inline constexpr std::string_view kConfirmNewImageText =
+    "将新建上面的镜像文件，写入 Brinlo 的启动文件和安装内容，并安装 SYSLINUX 引导。确定要创建吗?";
 // How the front end sets off a caption from its message.
 inline constexpr std::string_view kCaptioned = "【{caption}】{text}";
 inline constexpr std::string_view kAskYes = "请输入 yes 确认（其他任何输入都会取消）：";
@@ -153,7 +175,7 @@ inline constexpr std::string_view kHelp =
     "用法：brinlo-usb [选项] TARGET\n"
     "\n"
     "把 Brinlo 的启动文件和安装内容写入一个 FAT 分区或磁盘镜像，并安装 SYSLINUX 引导，\n"
-    "使它可以从 USB 启动。TARGET 是未挂载的 FAT32 分区（例如 /dev/sdb1）或镜像文件。\n"
+    "使它可以从 USB 启动。TARGET 是未挂载的 FAT 分区（FAT12、FAT16 或 FAT32，例如 /dev/sdb1）或镜像文件。\n"
     "请在包含 isolinux、server 和 linux 三个文件夹的文件夹中运行，或用 --source 指定。\n"
     "\n"
     "写入的内容：\n"
@@ -177,14 +199,14 @@ inline constexpr std::string_view kHelp =
     "                       G、T，按 1024 计）；TARGET 不能已经存在\n"
     "  --mbr                TARGET 是分区时，把 SYSLINUX 的 MBR 写入它所在的磁盘，\n"
     "                       并把该分区设为活动分区\n"
-    "  --format             TARGET 是整块磁盘（例如 "
-    "/dev/sdb）或代表整块磁盘的镜像文件时，清除它上面\n"
-    "                       的全部内容，像 --create-image "
-    "那样重新分区并写入；写入前会显示磁盘的型号、\n"
+    "  --format             TARGET 是整块磁盘（例如 /dev/sdb）或代表整块磁盘的镜像文件时，清除它上面\n"
+    "                       的全部内容，像 --create-image 那样重新分区并写入；写入前会显示磁盘的型号、\n"
     "                       大小和是否可移动\n"
     "  --force              与 --format 一起使用：磁盘不是可移动磁盘时也写入（装有当前系统的磁盘\n"
     "                       永远拒绝）\n"
     "  --no-efi             不写 /EFI/BOOT，U盘只能用 BIOS（传统模式）启动\n"
+    "  --follow-links       也跟随指向来源文件夹之外的符号链接，复制它们所指的内容\n"
+    "                       （不加时这样的链接被拒绝并列出）\n"
     "  --verify             复制完成后把每个文件从 TARGET 读回，与来源逐字节比较\n"
     "  --yes, -y            不询问，直接写入\n"
     "  --help, -h           显示本说明\n"
@@ -195,14 +217,20 @@ inline constexpr std::string_view kHelp =
     "Linux 上不需要像 Windows 版那样先把安装程序写到U盘上、用完再删除。\n"
     "写镜像文件不需要 root 权限，写分区一般需要。\n"
     "\n"
-    "以下情况会拒绝写入，并且什么也不写：TARGET 不存在；已挂载；不是 FAT 文件系统；\n"
-    "是带分区表的整块磁盘（只有一个 FAT 分区的镜像文件除外；整块磁盘请用 --format）；在装有当前\n"
-    "系统的磁盘上；正被另一个 brinlo-usb 写入；来源缺少\n"
-    "isolinux/isolinux.cfg、isolinux/initrd.gz、isolinux/menu.c32、server 或 linux；来源中有\n"
-    "FAT 保存不了的文件名、在 FAT 上会重名的文件、4 GiB 以上的文件、无法读取的文件或特殊文件；\n"
-    "TARGET 上有与要写入的文件同名的文件夹（或反过来）；按 FAT 的簇计算空间不够。\n"
+    "以下情况会拒绝写入，并且什么也不写：TARGET 不存在；已挂载；不是 FAT 文件系统；是带分区表的整\n"
+    "块磁盘（只有一个 FAT 分区的镜像文件除外；整块磁盘请用 --format）；在装有当前系统的磁盘上；正\n"
+    "被另一个 brinlo-usb 写入，或正被其他程序打开（包括 FUSE 挂载，会列出程序和进程号）；是回环设\n"
+    "备的后备文件；来源缺少 isolinux/isolinux.cfg、isolinux/initrd.gz、isolinux/menu.c32、server\n"
+    "或 linux；来源中有 FAT 保存不了的文件名、在 FAT 上会重名的文件、4 GiB 以上的文件、无法读取的\n"
+    "文件、特殊文件，或指向来源文件夹之外的链接（除非加 --follow-links）；TARGET 上有与要写入的文\n"
+    "件同名的文件夹（或反过来）；按 FAT 的簇计算空间不够。\n"
     "每一步之后都会直接读取 TARGET 的 FAT 检查结果，只有检查通过才会报告成功。\n"
     "\n"
-    "退出码：0 表示每一步都成功；1 表示被拒绝、被取消或某一步失败；2 表示用法错误。\n";
+    "中断：SIGINT（Ctrl-C）、SIGTERM 和 SIGHUP（终端关闭）的处理相同：正在运行的辅助程序连同它的\n"
+    "进程组被终止（3 秒后仍在则强制结束），本程序自己的写入在写完手头的一块（几 MiB）或一个文件后\n"
+    "停止，并说明完成了哪些步骤、目标上还有什么；没有写完的新镜像不会留下。\n"
+    "\n"
+    "退出码：0 表示每一步都成功；1 表示被拒绝、被取消或某一步失败；2 表示用法错误；\n"
+    "128 加信号编号表示被信号中断：130 为 SIGINT，129 为 SIGHUP，143 为 SIGTERM。\n";
 
 }  // namespace brinlo::linux_port::texts

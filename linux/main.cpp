@@ -13,6 +13,7 @@
 #include "linux/interrupts.h"
 #include "linux/linux_executor.h"
 #include "linux/linux_texts.h"
+#include "linux/locale_output.h"
 #include "linux/options.h"
 #include "linux/progress_report.h"
 #include "linux/terminal_prompter.h"
@@ -23,8 +24,13 @@ namespace {
 
 constexpr int kExitUsage = 2;
 
-// The one place that turns how a run ended into the exit code.
-int ExitCodeFor(brinlo::Outcome outcome) {
+// The one place that turns how a run ended into the exit code. A run a
+// signal stopped exits as a shell reports a program that signal ended:
+// 128 + its number (130 for Ctrl-C, 129 for a closed terminal).
+int ExitCodeFor(brinlo::Outcome outcome, int interrupt_signal) {
+    if (outcome != brinlo::Outcome::kSucceeded && interrupt_signal != 0) {
+        return 128 + interrupt_signal;
+    }
     switch (outcome) {
         case brinlo::Outcome::kSucceeded:
             return 0;
@@ -43,6 +49,8 @@ int main(int argc, char** argv) {
     using brinlo::Tr;
     // Without its catalogue the tool speaks Chinese, its own language.
     (void)SpeakLanguage(MessageLanguage(LocaleVariables::FromEnvironment()), CatalogueFolder());
+    // Under zh_CN.GB18030 and the like, what is printed is in that set.
+    const LocaleOutput converted;
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const auto parsed = ParseOptions(args);
     if (!parsed) {
@@ -71,11 +79,17 @@ int main(int argc, char** argv) {
     settings.format = options.format;
     settings.force = options.force;
     settings.efi = options.efi;
+    settings.follow_links = options.follow_links;
     LinuxExecutor executor(std::move(settings), progress);
     TerminalPrompter prompter(std::cin, std::cout, std::cerr, options.yes,
                               [&executor] { return executor.Summary(); });
-    const brinlo::Outcome outcome =
-        brinlo::RunBuildSequence(executor, prompter, Tr(texts::kConfirmText));
+    // Only an existing volume keeps what it held beside the new files.
+    const std::string_view confirmation = options.format               ? texts::kConfirmFormatText
+                                          : options.create_image_bytes ? texts::kConfirmNewImageText
+                                                                       : texts::kConfirmText;
+    const brinlo::Outcome outcome = brinlo::RunBuildSequence(
+        executor, prompter, Tr(confirmation),
+        [&executor](const brinlo::Step& step) { return executor.ShownNumber(step); });
     if (outcome == brinlo::Outcome::kSucceeded) std::cout << executor.Firmwares() << '\n';
-    return ExitCodeFor(outcome);
+    return ExitCodeFor(outcome, InterruptSignal());
 }

@@ -16,34 +16,24 @@
 #include "linux/linux_texts.h"
 
 namespace brinlo::linux_port {
-namespace fs = std::filesystem;
-namespace {
-
-std::string Canonical(const std::string& path) {
-    std::error_code ec;
-    const fs::path resolved = fs::canonical(path, ec);
-    return ec ? path : resolved.string();
-}
-
-}  // namespace
 
 std::optional<std::string> MountPointOf(const TargetIdentity& target,
                                         const std::vector<MountEntry>& mounts,
                                         const BlockDevices& devices) {
     std::vector<DeviceNumber> backed;
-    if (!target.device) {
-        for (const auto& [loop, file] : devices.LoopBackingFiles()) {
-            if (Canonical(file) == target.canonical_path) backed.push_back(loop);
+    if (target.file) {
+        for (const LoopDevice& loop : devices.LoopDevices()) {
+            if (loop.backing == target.file) backed.push_back(loop.number);
         }
     }
     for (const MountEntry& mount : mounts) {
         const bool same_device = target.device && (mount.device == *target.device ||
                                                    devices.DiskOf(mount.device) == target.device);
         const bool backed_loop =
-            std::find(backed.begin(), backed.end(), mount.device) != backed.end();
-        const bool same_source =
-            mount.source.starts_with("/") && Canonical(mount.source) == target.canonical_path;
-        if (same_device || backed_loop || same_source) return mount.mount_point;
+            std::find(backed.begin(), backed.end(), mount.device) != backed.end() ||
+            std::any_of(backed.begin(), backed.end(),
+                        [&](DeviceNumber loop) { return devices.DiskOf(mount.device) == loop; });
+        if (same_device || backed_loop) return mount.mount_point;
     }
     return std::nullopt;
 }

@@ -8,18 +8,22 @@
 
 #include "linux/block_devices.h"
 #include "linux/mount_table.h"
+#include "linux/storage_holders.h"
 #include "linux/system_paths.h"
 
 namespace brinlo::linux_port {
 
-// Who the target is, as mounts can name it.
+// Who the target is: a block device by its number, an image file by its
+// identity. A mount's source text is whatever its file system chose to say
+// and is never compared.
 struct TargetIdentity {
-    std::string canonical_path;
+    std::optional<FileIdentity> file;
     std::optional<DeviceNumber> device;
 };
 
 // Where the target, a partition of it, or a loop device backed by it is
-// mounted; empty when it is not.
+// mounted; empty when it is not. A FUSE mount of an image has no device
+// to match: its daemon holds the image open, which HoldersOf sees.
 std::optional<std::string> MountPointOf(const TargetIdentity& target,
                                         const std::vector<MountEntry>& mounts,
                                         const BlockDevices& devices);

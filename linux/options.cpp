@@ -60,6 +60,8 @@ std::expected<Options, std::string> ParseOptions(const std::vector<std::string_v
             options.format = true;
         } else if (arg == "--force") {
             options.force = true;
+        } else if (arg == "--follow-links") {
+            options.follow_links = true;
         } else if (arg == "--version") {
             options.version = true;
         } else if (arg == "--yes" || arg == "-y") {
@@ -75,6 +77,10 @@ std::expected<Options, std::string> ParseOptions(const std::vector<std::string_v
         return Error(std::string(Tr(texts::kFormatWithNewImage)));
     }
     if (options.force && !options.format) return Error(std::string(Tr(texts::kForceNeedsFormat)));
+    // A disk laid out anew gets SYSLINUX's MBR anyway.
+    if (options.mbr && (options.format || options.create_image_bytes)) {
+        return Error(std::string(Tr(texts::kMbrWithNewDisk)));
+    }
     if (targets.empty()) return Error(std::string(Tr(texts::kNoTarget)));
     if (targets.size() > 1)
         return Error(FormatText(Tr(texts::kTooManyTargets), {{"extra", targets[1]}}));

@@ -19,6 +19,7 @@ struct Options {
     bool format = false;  // erase a whole disk and lay it out anew
     bool force = false;   // --format on a disk not marked removable
     bool efi = true;  // --no-efi: BIOS only
+    bool follow_links = false;  // also links that lead out of the source tree
     bool yes = false;
     bool help = false;
     bool version = false;

@@ -12,6 +12,7 @@
 #include "core/text_format.h"
 #include "core/translation.h"
 #include "fat/fat_texts.h"
+#include "linux/linux_texts.h"
 #include "linux/unique_fd.h"
 
 namespace brinlo::linux_port {
@@ -46,7 +47,8 @@ std::string Changed(const std::filesystem::path& path, std::uint64_t planned, st
 }  // namespace
 
 std::expected<SequentialWriter, std::string> SequentialWriter::Open(int fd, std::uint64_t start,
-                                                                   std::uint64_t end) {
+                                                                    std::uint64_t end,
+                                                                    StopCheck stop) {
     const auto failed = [](std::uint64_t offset, int error) {
         return std::unexpected(FormatText(
             Tr(fat::texts::kFatWriteFailed),
@@ -69,11 +71,12 @@ std::expected<SequentialWriter, std::string> SequentialWriter::Open(int fd, std:
                             {"volume", FormatBytes(end - start)}}));
         }
     }
-    return SequentialWriter(fd, start, regular);
+    return SequentialWriter(fd, start, regular, stop);
 }
 
-SequentialWriter::SequentialWriter(int fd, std::uint64_t start, bool regular_file)
+SequentialWriter::SequentialWriter(int fd, std::uint64_t start, bool regular_file, StopCheck stop)
     : fd_(fd),
+      stop_(stop),
       punch_holes_(regular_file),
       kernel_copy_(regular_file),
       buffer_(kBufferBytes),
@@ -86,7 +89,13 @@ std::string SequentialWriter::WriteError(std::uint64_t offset, int error) const 
                       {{"offset", std::to_string(offset)}, {"reason", std::strerror(error)}});
 }
 
+std::expected<void, std::string> SequentialWriter::CheckStop() const {
+    if (stop_ != nullptr && stop_()) return std::unexpected(std::string(Tr(texts::kWriteStopped)));
+    return {};
+}
+
 std::expected<void, std::string> SequentialWriter::Flush() {
+    if (auto go_on = CheckStop(); !go_on) return go_on;
     std::size_t done = 0;
     while (done < fill_) {
         const ssize_t n =
@@ -167,6 +176,7 @@ std::expected<std::uint64_t, std::string> SequentialWriter::CopyFrom(int source,
                                                                      std::uint64_t count) {
     if (!kernel_copy_) return 0;
     if (auto flushed = Flush(); !flushed) return std::unexpected(flushed.error());
+    if (auto go_on = CheckStop(); !go_on) return std::unexpected(go_on.error());
     auto in = static_cast<off_t>(from);
     auto out = static_cast<off_t>(flushed_);
     ssize_t n = -1;
@@ -218,6 +228,7 @@ std::expected<void, std::string> SequentialWriter::PutSmallFile(
 std::expected<void, std::string> SequentialWriter::PutFile(
     const std::filesystem::path& path, std::uint64_t size,
     const std::function<void(std::uint64_t)>& advance) {
+    if (auto go_on = CheckStop(); !go_on) return go_on;
     UniqueFd source(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!source.valid()) return std::unexpected(Unreadable(path, errno));
     if (size < kSmallFile) return PutSmallFile(path, source.get(), size, advance);

@@ -16,11 +16,16 @@ namespace brinlo::linux_port {
 
 class SequentialWriter final : public fat::VolumeStream {
 public:
+    // Asked between chunks and between files; true ends the writing with
+    // an error, within one chunk (a few MiB) of the request.
+    using StopCheck = bool (*)();
+
     // For a volume from byte `start` to `end` of `fd`: an image file grows
     // to `end`, a device must reach it. On a regular file long runs of zeros
     // become holes and the kernel may copy from other files itself.
     static std::expected<SequentialWriter, std::string> Open(int fd, std::uint64_t start,
-                                                             std::uint64_t end);
+                                                             std::uint64_t end,
+                                                             StopCheck stop = nullptr);
 
     std::uint64_t position() const { return flushed_ + fill_; }
 
@@ -44,7 +49,8 @@ public:
     std::expected<void, std::string> Finish() override;
 
 private:
-    SequentialWriter(int fd, std::uint64_t start, bool regular_file);
+    SequentialWriter(int fd, std::uint64_t start, bool regular_file, StopCheck stop);
+    std::expected<void, std::string> CheckStop() const;
     std::expected<void, std::string> PutSmallFile(const std::filesystem::path& path, int source,
                                                   std::uint64_t size,
                                                   const std::function<void(std::uint64_t)>& advance);
@@ -53,6 +59,7 @@ private:
     void Written(std::uint64_t end);
 
     int fd_;
+    StopCheck stop_;
     bool punch_holes_;
     bool kernel_copy_;
     std::vector<std::uint8_t> buffer_;

@@ -23,6 +23,8 @@ namespace brinlo::linux_port {
 namespace fs = std::filesystem;
 namespace {
 
+constexpr std::uint8_t kGptProtective = 0xEE;
+
 std::unexpected<std::string> Refuse(std::string_view pattern,
                                     std::initializer_list<TextField> fields) {
     return std::unexpected(FormatText(pattern, fields));
@@ -37,14 +39,6 @@ std::string Joined(const std::vector<std::string>& items) {
     return out;
 }
 
-// The open file's own path, as mounts and loop devices name it; the name
-// typed is only the way there.
-std::string PathOf(int fd, const std::string& name) {
-    std::error_code ec;
-    const fs::path resolved = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
-    return ec ? name : resolved.string();
-}
-
 std::string DescribePartitionTable(TargetKind kind, const std::optional<DeviceNumber>& device,
                                    const fat::BootSectorProbe& probe,
                                    const BlockDevices& devices) {
@@ -55,6 +49,8 @@ std::string DescribePartitionTable(TargetKind kind, const std::optional<DeviceNu
     }
     if (!names.empty()) return Joined(names);
     for (const fat::PartitionEntry& p : probe.partitions) {
+        // A GPT's protective entry only keeps old tools off the disk.
+        if (probe.gpt && p.type == kGptProtective) continue;
         char type[3];
         std::snprintf(type, sizeof type, "%02x", p.type);
         names.push_back(
@@ -63,7 +59,7 @@ std::string DescribePartitionTable(TargetKind kind, const std::optional<DeviceNu
                                                     {"size", FormatBytes(p.sector_count * 512)},
                                                     {"type", type}}));
     }
-    if (names.empty()) names.emplace_back("GPT");
+    if (names.empty()) names.emplace_back(Tr(texts::kGptPartitions));
     std::string text = Joined(names);
     if (kind == TargetKind::kImageFile) text += std::string(Tr(texts::kImagePartitionHint));
     return text;
@@ -97,8 +93,8 @@ std::expected<Opened, std::string> OpenForWriting(const std::string& name,
         if (error == EBUSY && S_ISBLK(st.st_mode)) {
             const DeviceNumber number{::major(st.st_rdev), ::minor(st.st_rdev)};
             const BlockDevices devices(system.sysfs);
-            if (const auto mount_point =
-                    MountPointOf({name, number}, ReadMountInfo(system.mountinfo), devices)) {
+            if (const auto mount_point = MountPointOf({std::nullopt, number},
+                                                      ReadMountInfo(system.mountinfo), devices)) {
                 return Refuse(Tr(texts::kTargetMounted),
                               {{"target", name}, {"mount_point", *mount_point}});
             }
@@ -122,9 +118,27 @@ StorageIdentity IdentityOf(const struct stat& st) {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), false};
 }
 
+std::optional<FileIdentity> FileOf(const StorageIdentity& identity) {
+    if (identity.block) return std::nullopt;
+    return identity;
+}
+
 std::optional<DeviceNumber> BlockNumber(const struct stat& st) {
     if (!S_ISBLK(st.st_mode)) return std::nullopt;
     return DeviceNumber{::major(st.st_rdev), ::minor(st.st_rdev)};
+}
+
+// An image mounted through a loop device is named with its mount point,
+// one only looped with its loop device.
+std::expected<void, std::string> CheckImageUnused(const FileIdentity& image,
+                                                  const std::string& name,
+                                                  const SystemPaths& system,
+                                                  const BlockDevices& devices) {
+    if (const auto mount_point =
+            MountPointOf({image, std::nullopt}, ReadMountInfo(system.mountinfo), devices)) {
+        return Refuse(Tr(texts::kTargetMounted), {{"target", name}, {"mount_point", *mount_point}});
+    }
+    return CheckNoLoopOver(image, name, devices);
 }
 
 }  // namespace
@@ -134,13 +148,20 @@ std::expected<Target, std::string> Target::OpenVolume(const std::string& name,
     auto opened = OpenForWriting(name, system);
     if (!opened) return std::unexpected(std::move(opened.error()));
     const std::optional<DeviceNumber> number = BlockNumber(opened->st);
-    const std::string path = PathOf(opened->fd.get(), name);
+    const BlockDevices devices(system.sysfs);
+    if (!number) {
+        if (auto free = CheckImageUnused(IdentityOf(opened->st), name, system, devices); !free) {
+            return std::unexpected(std::move(free.error()));
+        }
+    }
     Target target(FdBlockDevice(std::move(opened->fd), name),
                   number ? TargetKind::kDisk : TargetKind::kImageFile, IdentityOf(opened->st));
     // Checks come after the lock: nothing can change between them and the run.
     if (auto locked = LockTarget(target.fd(), name); !locked) return std::unexpected(locked.error());
+    if (auto alone = target.CheckExclusive(number, devices); !alone) {
+        return std::unexpected(std::move(alone.error()));
+    }
 
-    const BlockDevices devices(system.sysfs);
     const auto mounts = ReadMountInfo(system.mountinfo);
     std::optional<DeviceNumber> disk;
     if (number) {
@@ -152,7 +173,8 @@ std::expected<Target, std::string> Target::OpenVolume(const std::string& name,
                           {{"target", name}, {"disk", "/dev/" + devices.Name(*root)}});
         }
     }
-    if (const auto mount_point = MountPointOf({path, number}, mounts, devices)) {
+    if (const auto mount_point =
+            MountPointOf({FileOf(target.identity_), number}, mounts, devices)) {
         return Refuse(Tr(texts::kTargetMounted), {{"target", name}, {"mount_point", *mount_point}});
     }
 
@@ -197,13 +219,20 @@ std::expected<Target, std::string> Target::OpenDiskToFormat(const std::string& n
     auto opened = OpenForWriting(name, system);
     if (!opened) return std::unexpected(std::move(opened.error()));
     const std::optional<DeviceNumber> number = BlockNumber(opened->st);
-    const std::string path = PathOf(opened->fd.get(), name);
     const auto size = static_cast<std::uint64_t>(opened->st.st_size);
+    const BlockDevices devices(system.sysfs);
+    if (!number) {
+        if (auto free = CheckImageUnused(IdentityOf(opened->st), name, system, devices); !free) {
+            return std::unexpected(std::move(free.error()));
+        }
+    }
     Target target(FdBlockDevice(std::move(opened->fd), name),
                   number ? TargetKind::kDisk : TargetKind::kDiskImage, IdentityOf(opened->st));
     if (auto locked = LockTarget(target.fd(), name); !locked) return std::unexpected(locked.error());
+    if (auto alone = target.CheckExclusive(number, devices); !alone) {
+        return std::unexpected(std::move(alone.error()));
+    }
 
-    const BlockDevices devices(system.sysfs);
     const auto mounts = ReadMountInfo(system.mountinfo);
     if (number) {
         if (devices.PartitionNumber(*number)) return Refuse(Tr(texts::kFormatNeedsDisk), {{"target", name}});
@@ -224,7 +253,8 @@ std::expected<Target, std::string> Target::OpenDiskToFormat(const std::string& n
         target.disk_info_.bytes = size;
         target.disk_info_.removable = true;
     }
-    if (const auto mount_point = MountPointOf({path, number}, mounts, devices)) {
+    if (const auto mount_point =
+            MountPointOf({FileOf(target.identity_), number}, mounts, devices)) {
         return Refuse(Tr(texts::kTargetMounted), {{"target", name}, {"mount_point", *mount_point}});
     }
     return target;
@@ -238,6 +268,21 @@ std::expected<Target, std::string> Target::AdoptNewImage(UniqueFd fd, const std:
     Target target(FdBlockDevice(std::move(fd), name), TargetKind::kDiskImage, IdentityOf(st));
     if (auto locked = LockTarget(target.fd(), name); !locked) return std::unexpected(locked.error());
     return target;
+}
+
+std::expected<void, std::string> Target::CheckExclusive(std::optional<DeviceNumber> number,
+                                                        const BlockDevices& devices) {
+    std::vector<FileIdentity> storages{identity_};
+    if (number) {
+        auto image = LockImageBehind(*number, devices);
+        if (!image) return std::unexpected(std::move(image.error()));
+        storages = StoragesOfDevice(*number, devices);
+        if (*image) {
+            storages.push_back((*image)->identity);
+            backing_ = std::move(*image);
+        }
+    }
+    return CheckNotHeld(storages, name());
 }
 
 // A volume at an offset lies in a partition of the target itself.

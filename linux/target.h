@@ -12,6 +12,7 @@
 
 #include "fat/boot_sector.h"
 #include "linux/block_devices.h"
+#include "linux/exclusive_use.h"
 #include "linux/fd_block_device.h"
 #include "linux/system_paths.h"
 
@@ -26,12 +27,7 @@ enum class TargetKind {
 };
 
 // Which storage it is, whatever name reached it.
-struct StorageIdentity {
-    std::uint64_t device = 0;  // the block device's number, or the file's file system
-    std::uint64_t inode = 0;   // the file's; 0 for a block device
-    bool block = false;
-    bool operator==(const StorageIdentity&) const = default;
-};
+using StorageIdentity = FileIdentity;
 
 class Target {
 public:
@@ -74,6 +70,11 @@ public:
     void LaidOut(std::uint64_t offset, const fat::FatInfo& fat);
 
 private:
+    // No other name of the storage in use: loop devices over an image,
+    // the image under a loop device, and programs holding any of them.
+    std::expected<void, std::string> CheckExclusive(std::optional<DeviceNumber> number,
+                                                    const BlockDevices& devices);
+
     Target(FdBlockDevice device, TargetKind kind, StorageIdentity identity)
         : device_(std::move(device)), kind_(kind), identity_(identity) {}
 
@@ -85,6 +86,7 @@ private:
     DiskInfo disk_info_;
     std::optional<int> partition_number_;
     std::unique_ptr<FdBlockDevice> disk_device_;  // a block partition's disk
+    std::optional<BackingImage> backing_;         // the image under a loop device, locked
 };
 
 // How the helper programs name the target: the descriptor they are handed

@@ -44,7 +44,7 @@ void TerminalPrompter::Inform(std::string_view caption, std::string_view text) {
 }
 
 void TerminalPrompter::Warn(std::string_view caption, std::string_view text) {
-    err_ << "【" << caption << "】" << TerminalLines(text) << std::endl;
+    err_ << Captioned(caption, text) << std::endl;
 }
 
 void TerminalPrompter::ReportError(std::string_view caption, std::string_view text) {

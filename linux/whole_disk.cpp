@@ -24,7 +24,8 @@ std::string WholeDisk::Describe() const {
 }
 
 std::string WholeDisk::State() const {
-    return FormatText(Tr(texts::kStateIncomplete), {{"target", name_}});
+    // Its old volume is gone: only a new layout makes it a boot drive.
+    return FormatText(Tr(texts::kStateFormatIncomplete), {{"target", name_}});
 }
 
 }  // namespace brinlo::linux_port

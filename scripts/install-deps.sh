@@ -45,7 +45,7 @@ PACKAGES="
     mtools dosfstools syslinux syslinux-common syslinux-utils syslinux-efi ovmf ovmf-ia32
     memtest86+
     qemu-system-x86 fdisk util-linux xxd python3 time locales
-    gettext lintian bash-completion
+    gettext lintian bash-completion fusefat
 "
 
 missing=""

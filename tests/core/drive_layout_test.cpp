@@ -51,6 +51,8 @@ std::string KindName(TreeFaultKind kind) {
             return "not file or folder";
         case TreeFaultKind::kUnreadable:
             return "unreadable";
+        case TreeFaultKind::kLinkOutside:
+            return "link outside";
     }
     return "?";
 }
@@ -320,6 +322,25 @@ const std::vector<TreeCase> kTreeCases {
          [](const fs::path& root) { fs::create_symlink("/dev/null", root / "server/null"); },
          {"not file or folder server/null"}},
 #if defined(__unix__)
+        {"links out of the tree, refused; links inside it followed",
+         [](const fs::path& root) {
+             fs::create_symlink("/etc/hostname", root / "server/hostname");
+             fs::create_directory_symlink("/etc/default", root / "linux/default");
+             fs::create_symlink("../linux/kernel", root / "server/kernel.link");
+             fs::create_directory_symlink("../linux", root / "server/linux.link");
+         },
+         {"link outside server/hostname | " + fs::canonical("/etc/hostname").string(),
+          "link outside linux/default | " + fs::canonical("/etc/default").string(),
+          // met again through the folder link that stays inside
+          "link outside server/linux.link/default | " + fs::canonical("/etc/default").string()},
+         [](LayoutRules& rules) { rules.refuse_outside_links = true; }},
+        {"links out of the tree, followed when allowed",
+         [](const fs::path& root) {
+             fs::create_symlink("/etc/hostname", root / "server/hostname");
+         },
+         {}},
+#endif
+#if defined(__unix__)
         {"a pipe",
          [](const fs::path& root) { ASSERT_EQ(mkfifo((root / "server/pipe").c_str(), 0600), 0); },
          {"not file or folder server/pipe"}},
@@ -330,6 +351,16 @@ INSTANTIATE_TEST_SUITE_P(Trees, TreeFaultsTest, testing::ValuesIn(kTreeCases));
 
 // The scratch folder's own path, with the separator after it.
 std::size_t RootUnits(const TempDir& dir) { return fs::absolute(dir.path()).string().size() + 1; }
+
+TEST(PlanDriveLayoutTest, CountsTheLinksItFollows) {
+    TempDir dir;
+    WriteBaseTree(dir.path());
+    fs::create_symlink("../linux/kernel", dir / "server/kernel.link");
+    fs::create_directory_symlink("../linux", dir / "server/linux.link");
+    const DriveLayout layout = PlanDriveLayout(dir.path(), BuildSteps(), BaseRules());
+    EXPECT_EQ(layout.faults.size(), 0u);
+    EXPECT_EQ(layout.links_followed, 2u);
+}
 
 TEST(PlanDriveLayoutTest, PathsTooLongOnTheDrive) {
     TempDir dir;

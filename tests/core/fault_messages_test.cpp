@@ -50,6 +50,17 @@ TEST(DescribeFaultsTest, GroupsByKindNamingFiveOfEach) {
     EXPECT_LT(text.find("重名"), text.find("4 GiB"));
 }
 
+TEST(DescribeFaultsTest, AFolderWhereAFileGoesIsNoNameClash) {
+    const std::string text = DescribeFaults({{TreeFaultKind::kClash, "/syslinux.cfg", {}},
+                                             {TreeFaultKind::kClash, "server/A", "server/a"}});
+    EXPECT_NE(text.find("目标上已有同名的文件夹或文件，而要写入的正好是另一种"), std::string::npos)
+        << text;
+    // Each under its own heading, the merge of two names and the target's entry.
+    EXPECT_EQ(Count(text, "\n"), 2u) << text;
+    EXPECT_LT(text.find("在 FAT 上会重名"), text.find("server/A")) << text;
+    EXPECT_GT(text.find("/syslinux.cfg"), text.find("要写入的正好是另一种")) << text;
+}
+
 TEST(DescribeFaultsTest, SaysWhatEachKindMeans) {
     const std::vector<std::pair<TreeFault, std::string>> cases{
         {{TreeFaultKind::kPathTooLong, "server/deep", {}}, "路径太长"},

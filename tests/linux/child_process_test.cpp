@@ -68,6 +68,20 @@ TEST(ChildProcessTest, AChildThatWritesNothingIsEndedWithItsWholeGroup) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
 
+TEST(ChildProcessTest, AStalledChildThatIgnoresSigtermIsKilledAfterTheGrace) {
+    // The whole group ignores SIGTERM, as a helper blocked on a device
+    // effectively does.
+    const auto started = std::chrono::steady_clock::now();
+    const WatchedOutput out =
+        RunChildWatched({"sh", "-c", "trap '' TERM; sleep 60 & sleep 60"}, kEnv, -1,
+                        std::chrono::seconds(1), [](std::uint64_t) {});
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_TRUE(out.stalled);
+    EXPECT_EQ(out.exit_code, 128 + 9);
+    EXPECT_GE(took, std::chrono::seconds(4));
+    EXPECT_LT(took, std::chrono::seconds(10));
+}
+
 TEST(ChildEnvironmentTest, SetsLocaleAndMtoolsAndFindsSbinTools) {
     const Environment env = ChildEnvironment();
     for (const char* entry : {"LC_ALL=C.UTF-8", "MTOOLS_SKIP_CHECK=1", "MTOOLSRC=/dev/null"}) {

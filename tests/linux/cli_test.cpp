@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -262,8 +263,8 @@ const RefusalCase kRefusals[] = {
          RunTool({"mmd", "-i", s.image.string(), "::/syslinux.cfg"});
          return s.Args(s.image);
      },
-     {"“/syslinux.cfg”", "U盘上已有同名的文件或文件夹"},
-     {"/syslinux.cfg"}},
+     {"“/syslinux.cfg”", "U盘上已有同名的文件或文件夹", "要写入的正好是另一种"},
+     {"/syslinux.cfg", "a folder where a file is to go"}},
     {"stale_free_count",
      [](Workspace& s) {
          MakeFatImage(s.image, 64 * kMiB, {"-F", "32", "-s", "1"});
@@ -352,7 +353,7 @@ TEST_P(PrepareTest, LaysOutTheDriveAndInstallsTheLoader) {
         EXPECT_NE(result.out.find(texts::kDoneText), std::string::npos);
         EXPECT_NE(result.err.find("FAT" + std::string(GetParam().bits)), std::string::npos)
             << result.err;
-        EXPECT_NE(result.err.find("第 8 步完成：3 个文件，195.3 KiB"), std::string::npos)
+        EXPECT_NE(result.err.find("第 6 步完成：3 个文件，195.3 KiB"), std::string::npos)
             << result.err;
         EXPECT_EQ(result.err.find('\r'), std::string::npos) << "a bar on a file";
     }
@@ -422,7 +423,7 @@ TEST(CliTest, AFailingStepStopsTheRunNamesTheStepAndFailsTheExitCode) {
     const CliResult result = RunCli(s.dir, s.Args(s.image), "", (s.dir / "bin").string());
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_NE(result.err.find("syslinux: cannot open device"), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("第 9 步（在 " + s.image.string() +
+    EXPECT_NE(result.err.find("第 7 步（在 " + s.image.string() +
                               " 上安装 SYSLINUX 引导）失败，退出码 3"),
               std::string::npos)
         << result.err;
@@ -444,7 +445,7 @@ TEST(CliTest, AFileLostAfterAStepFailsThatStepAndNamesTheFile) {
     fs::permissions(s.dir / "bin/mcopy", fs::perms::owner_all);
     const CliResult result = RunCli(s.dir, s.Args(s.image), "", (s.dir / "bin").string());
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_NE(result.err.find("第 9 步（在 " + s.image.string() +
+    EXPECT_NE(result.err.find("第 7 步（在 " + s.image.string() +
                               " 上安装 SYSLINUX 引导）报告成功，但读回U盘后发现结果不完整"),
               std::string::npos)
         << result.err;
@@ -542,41 +543,77 @@ bool AnyProcessRuns(const std::string& marker) {
 // The copy is made slow by a wrapper that waits before the real mcopy, so
 // the interrupt surely comes while a helper runs.
 TEST(CliTest, CtrlCDuringACopyEndsEveryHelperAndSaysWhatTheTargetHolds) {
-    Workspace s;
-    MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
-    const std::string started = (s.dir / "copy-started").string();
-    WriteAll(s.dir / "bin/mcopy",
-             "#!/bin/sh\ntouch '" + started + "'\nsleep 37.5\nexec /usr/bin/mcopy \"$@\"\n");
-    fs::permissions(s.dir / "bin/mcopy", fs::perms::owner_all);
+    // A closed terminal (SIGHUP) is a stop like Ctrl-C: no helper is orphaned.
+    for (const int signal_number : {SIGINT, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal_number));
+        Workspace s;
+        MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
+        const std::string started = (s.dir / "copy-started").string();
+        WriteAll(s.dir / "bin/mcopy",
+                 "#!/bin/sh\ntouch '" + started + "'\nsleep 37.5\nexec /usr/bin/mcopy \"$@\"\n");
+        fs::permissions(s.dir / "bin/mcopy", fs::perms::owner_all);
 
-    std::vector<std::string> argv{BRINLO_USB_PATH};
-    for (const std::string& arg : s.Args(s.image)) argv.push_back(arg);
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    const std::string path = "PATH=" + (s.dir / "bin").string() + ":/usr/bin:/bin:/usr/sbin:/sbin";
-    std::vector<std::string> env{path, "LC_ALL=zh_CN.UTF-8"};
-    std::vector<char*> cenv;
-    for (auto& e : env) cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string err = (s.dir / "stderr.txt").string();
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    for (int i = 0; i < 300 && !fs::exists(started); ++i) usleep(100 * 1000);
-    ASSERT_TRUE(fs::exists(started));
-    ::kill(pid, SIGINT);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    const std::string text = ReadAll(err);
-    EXPECT_NE(text.find("已按要求中断"), std::string::npos) << text;
-    EXPECT_NE(text.find("不完整，不能用来启动"), std::string::npos) << text;
-    EXPECT_FALSE(AnyProcessRuns("sleep 37.5")) << "a helper outlived the run";
+        std::vector<std::string> argv{BRINLO_USB_PATH};
+        for (const std::string& arg : s.Args(s.image)) argv.push_back(arg);
+        std::vector<char*> cargv;
+        for (auto& a : argv) cargv.push_back(a.data());
+        cargv.push_back(nullptr);
+        const std::string path =
+            "PATH=" + (s.dir / "bin").string() + ":/usr/bin:/bin:/usr/sbin:/sbin";
+        std::vector<std::string> env{path, "LC_ALL=zh_CN.UTF-8"};
+        std::vector<char*> cenv;
+        for (auto& e : env) cenv.push_back(e.data());
+        cenv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string err = (s.dir / "stderr.txt").string();
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        for (int i = 0; i < 300 && !fs::exists(started); ++i) usleep(100 * 1000);
+        ASSERT_TRUE(fs::exists(started));
+        ::kill(pid, signal_number);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        // As a shell reports a program the signal ended: 128 + its number.
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal_number);
+        const std::string text = ReadAll(err);
+        EXPECT_NE(text.find("已按要求中断"), std::string::npos) << text;
+        EXPECT_NE(text.find("不完整，不能用来启动"), std::string::npos) << text;
+        // The wrapper held up the first copy: nothing was completed yet.
+        EXPECT_NE(text.find("还没有完成任何步骤"), std::string::npos) << text;
+        EXPECT_FALSE(AnyProcessRuns("sleep 37.5")) << "a helper outlived the run";
+    }
+}
+
+// A link out of the tree could carry any file of the machine onto the drive.
+TEST(CliTest, ALinkOutOfTheTreeIsRefusedAndNamedUnlessFollowLinksIsGiven) {
+    struct Case {
+        std::vector<std::string> more;
+        int exit_code;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {{}, 1, {"Links that lead out of the source folder", "server/outside.txt (pointing to "}},
+        {{"--follow-links"}, 0, {"Symbolic links followed: 1", "The boot drive is ready."}},
+    };
+    for (const Case& c : cases) {
+        Workspace s;
+        MakeFatImage(s.image, 40 * kMiB, {"-F", "32"});
+        WriteAll(s.dir / "elsewhere/outside.txt", "not part of the tree\n");
+        fs::create_symlink(s.dir / "elsewhere/outside.txt", s.tree / "server/outside.txt");
+        const CliResult run = RunCli(s.dir, s.Args(s.image, c.more), "", "", kEnglish);
+        const std::string said = run.out + run.err;
+        EXPECT_EQ(run.exit_code, c.exit_code) << said;
+        for (const std::string& words : c.said) {
+            EXPECT_NE(said.find(words), std::string::npos) << words << "\n" << said;
+        }
+        EXPECT_EQ(DriveFile(s.image, "/els/server/outside.txt"),
+                  c.exit_code == 0 ? "not part of the tree\n" : "");
+    }
 }
 
 TEST(CliTest, HelpDescribesEveryOptionInEitherLanguageAndUsageErrorsExitWithTwo) {
@@ -596,8 +633,9 @@ TEST(CliTest, HelpDescribesEveryOptionInEitherLanguageAndUsageErrorsExitWithTwo)
         const CliResult help = RunCli(s.dir, {"--help"}, "", "", c.locale);
         EXPECT_EQ(help.exit_code, 0);
         std::vector<std::string> words{
-            "--source", "--create-image", "--mbr",     "--verify", "--no-efi",
-            "--yes",    "--help",         "--version", "syslinux --install"};
+            "--source",  "--create-image",     "--mbr",          "--verify", "--yes",   "--help",
+            "--version", "syslinux --install", "--follow-links", "--format", "--force", "129",
+            "--no-efi"};
         words.insert(words.end(), c.words.begin(), c.words.end());
         for (const std::string& word : words) {
             EXPECT_NE(help.out.find(word), std::string::npos) << c.locale.name << ": " << word;

@@ -364,6 +364,8 @@ TEST(ExistingVolumeKillTest, EveryFileIsOldOrNewAfterKillNine) {
             }
             ADD_FAILURE() << "seed " << seed << ": " << complaint;
         }
+        {
+        // Closed again before the next run, which refuses a target others hold.
         auto volume = test::OpenImage(image);
         ASSERT_TRUE(volume) << volume.error();
         for (int i = 0; i < 24; ++i) {
@@ -379,6 +381,7 @@ TEST(ExistingVolumeKillTest, EveryFileIsOldOrNewAfterKillNine) {
             const bool old_or_new = bytes == ReadAll(dir / "old/server/pool" / name) ||
                                     bytes == ReadAll(tree / "server/pool" / name);
             EXPECT_TRUE(old_or_new) << "seed " << seed << ": " << name;
+        }
         }
         // And the next run completes it, the FATs agreeing again; clusters
         // the stop left unused stay for fsck.fat to reclaim.

@@ -80,7 +80,8 @@ TEST(MountChecksFakeSysfsTest, FindsMountsOfTheTargetItsPartitionsAndItsLoopDevi
     WriteAll(image, "x");
     FakeSysfs sysfs(image);
     const BlockDevices devices(sysfs.root().string());
-    const std::string image_path = fs::canonical(image).string();
+    const auto image_id = IdentityOfPath(image.string());
+    ASSERT_TRUE(image_id);
     struct Case {
         const char* what;
         TargetIdentity target;
@@ -89,27 +90,29 @@ TEST(MountChecksFakeSysfsTest, FindsMountsOfTheTargetItsPartitionsAndItsLoopDevi
     };
     const std::vector<Case> cases{
         {"partition mounted",
-         {"/dev/sdb1", DeviceNumber{8, 17}},
+         {std::nullopt, DeviceNumber{8, 17}},
          MountLine("8:17", "/media/a", "/dev/sdb1"),
          "/media/a"},
         {"whole disk, partition mounted",
-         {"/dev/sdb", DeviceNumber{8, 16}},
+         {std::nullopt, DeviceNumber{8, 16}},
          MountLine("8:17", "/media/b", "/dev/sdb1"),
          "/media/b"},
         {"other partition mounted",
-         {"/dev/sdb1", DeviceNumber{8, 17}},
+         {std::nullopt, DeviceNumber{8, 17}},
          MountLine("8:1", "/boot", "/dev/sda1"),
          std::nullopt},
         {"image behind a mounted loop",
-         {image_path, std::nullopt},
+         {image_id, std::nullopt},
          MountLine("7:0", "/mnt/img", "/dev/loop0"),
          "/mnt/img"},
-        {"image named as the source",
-         {image_path, std::nullopt},
-         MountLine("0:50", "/mnt/fuse", image_path),
-         "/mnt/fuse"},
+        // A FUSE mount's source is only what its daemon chose to write; the
+        // daemon's open of the image is what refuses it (CliTest, fusefat).
+        {"image named as the source of a FUSE mount",
+         {image_id, std::nullopt},
+         MountLine("0:50", "/mnt/fuse", fs::canonical(image).string()),
+         std::nullopt},
         {"image not mounted",
-         {image_path, std::nullopt},
+         {image_id, std::nullopt},
          MountLine("8:1", "/boot", "/dev/sda1"),
          std::nullopt},
     };
@@ -176,7 +179,14 @@ TEST(MountChecksFakeSysfsTest, CheckTargetRefusesAnImageMountedThroughALoopDevic
     ASSERT_FALSE(check);
     EXPECT_NE(check.error().find("已挂载在 /mnt/stick"), std::string::npos) << check.error();
 
+    // Not mounted, but a loop device still reaches it under another name.
     WriteAll(dir / "mountinfo", MountLine("8:1", "/boot", "/dev/sda1"));
+    const auto looped = Target::OpenVolume(image.string(), system);
+    ASSERT_FALSE(looped);
+    EXPECT_NE(looped.error().find("回环设备 /dev/loop0"), std::string::npos) << looped.error();
+
+    // The loop device detached: the image is the run's alone.
+    fs::remove(sysfs.root() / "devices/virtual/block/loop0/loop/backing_file");
     EXPECT_TRUE(Target::OpenVolume(image.string(), system));
 }
 

@@ -43,6 +43,7 @@ TEST(OptionsTest, AcceptsEveryOptionInBothForms) {
     for (const Case& c : cases) {
         const auto parsed = ParseOptions(c.args);
         ASSERT_TRUE(parsed) << parsed.error();
+        EXPECT_FALSE(parsed->follow_links);
         EXPECT_EQ(parsed->source, c.source);
         EXPECT_EQ(parsed->target, c.target);
         EXPECT_EQ(parsed->create_image_bytes, c.image);
@@ -61,6 +62,12 @@ TEST(OptionsTest, NoEfiLeavesUefiOut) {
     ASSERT_TRUE(bios_only);
     EXPECT_FALSE(bios_only->efi);
     EXPECT_EQ(bios_only->target, "disk.img");
+}
+
+TEST(OptionsTest, FollowLinksIsAFlag) {
+    const auto parsed = ParseOptions({"--follow-links", "a.img"});
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_TRUE(parsed->follow_links);
 }
 
 TEST(OptionsTest, HelpNeedsNoTarget) {
@@ -85,6 +92,8 @@ TEST(OptionsTest, MistakesAreNamed) {
         {{"--create-image", "lots", "a.img"}, "无法识别的大小：lots"},
         {{"--format", "--create-image", "1G", "a.img"}, "不能同时使用"},
         {{"--force", "a.img"}, "--force 只和 --format 一起使用"},
+        {{"--mbr", "--create-image", "1G", "a.img"}, "本来就写入 SYSLINUX 的 MBR"},
+        {{"--mbr", "--format", "/dev/sdb"}, "本来就写入 SYSLINUX 的 MBR"},
     };
     for (const Case& c : cases) {
         const auto parsed = ParseOptions(c.args);

@@ -26,6 +26,7 @@ LANG=zh_CN.UTF-8 "$PREFIX/bin/brinlo-usb" --help | grep -q "^用法：brinlo-usb
 # The page names every option the program knows, and its sections.
 page=$(zcat "$PREFIX/share/man/man1/brinlo-usb.1.gz")
 for word in '\-\-source' '\-\-create\-image' '\-\-mbr' '\-\-yes' '\-\-help' '\-\-version' \
+            '\-\-format' '\-\-force' '\-\-follow\-links' 'SH INTERRUPTION' 'SIGHUP' '129' \
             'SH REFUSALS' 'SH EXIT STATUS' 'SH EXAMPLES' 'brinlo\-usb '"$VERSION"; do
     printf '%s' "$page" | grep -qF -- "$word" || { echo "manual page lacks: $word"; exit 1; }
 done
