@@ -199,6 +199,9 @@ public:
             }
         }
         for (const auto& [drive_path, size] : rules_.added_files) AddToolFile(drive_path, size);
+        // The layout lives through the whole run; growth left up to half of
+        // its entries' room unused.
+        layout_.entries.shrink_to_fit();
         return std::move(layout_);
     }
 
