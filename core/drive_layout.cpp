@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <system_error>
 #include <unordered_map>
 
 #include "core/utf8.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace brinlo {
 namespace fs = std::filesystem;
@@ -36,6 +42,15 @@ constexpr int kMaxFolderLinks = 16;
         AppendUtf8(out, code);
     }
     return out;
+}
+
+// The name the listing gave, without copying it where the system's form is
+// already UTF-8 bytes.
+[[maybe_unused]] std::string_view NameOf(const std::string& native) {
+    return std::string_view(native).substr(native.rfind('/') + 1);
+}
+[[maybe_unused]] std::string NameOf(const std::wstring& native) {
+    return ToUtf8(native.substr(native.find_last_of(L"\\/") + 1));
 }
 
 // What a path takes against Windows' limit, in UTF-16 units.
@@ -74,6 +89,89 @@ bool CanRead(const fs::path& file) {
     return in.is_open();
 }
 
+// What the walk learns of a file from the one query it makes of it.
+struct FileFacts {
+    fs::file_type type = fs::file_type::none;
+    std::uint64_t size = 0;
+    std::int64_t modified_seconds = 0;
+    std::uint32_t modified_nanoseconds = 0;
+    // As the permission bits tell; only a file they keep out is opened to
+    // be sure, as access lists may still let this process in.
+    bool readable = true;
+    std::error_code error;
+};
+
+#if defined(_WIN32)
+// Windows tells no owner or mode: every file is opened once to be sure.
+FileFacts FactsOf(const fs::path& path, bool link) {
+    FileFacts facts;
+    facts.type = link ? fs::status(path, facts.error).type() : fs::file_type::regular;
+    if (facts.error || facts.type != fs::file_type::regular) return facts;
+    // Fails as "not supported" for a pipe, a device or a socket.
+    facts.size = fs::file_size(path, facts.error);
+    if (!facts.error) facts.readable = CanRead(path);
+    return facts;
+}
+#else
+// The process's identity, read once for the whole walk.
+class Identity {
+public:
+    Identity() : user_(::geteuid()), group_(::getegid()) {
+        const int count = ::getgroups(0, nullptr);
+        if (count > 0) {
+            groups_.resize(static_cast<std::size_t>(count));
+            const int got = ::getgroups(count, groups_.data());
+            groups_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        }
+    }
+
+    // Whether the mode bits of the class this process falls in allow
+    // reading; the superuser is judged like anyone else, so that a file
+    // the bits keep out gets opened to be sure.
+    bool BitsAllowRead(const struct stat& st) const {
+        if (st.st_uid == user_) return (st.st_mode & S_IRUSR) != 0;
+        if (st.st_gid == group_ || std::ranges::find(groups_, st.st_gid) != groups_.end()) {
+            return (st.st_mode & S_IRGRP) != 0;
+        }
+        return (st.st_mode & S_IROTH) != 0;
+    }
+
+private:
+    uid_t user_;
+    gid_t group_;
+    std::vector<gid_t> groups_;
+};
+
+fs::file_type TypeOf(mode_t mode) {
+    if (S_ISREG(mode)) return fs::file_type::regular;
+    if (S_ISDIR(mode)) return fs::file_type::directory;
+    if (S_ISFIFO(mode)) return fs::file_type::fifo;
+    if (S_ISSOCK(mode)) return fs::file_type::socket;
+    if (S_ISCHR(mode)) return fs::file_type::character;
+    if (S_ISBLK(mode)) return fs::file_type::block;
+    return fs::file_type::unknown;
+}
+
+// One stat, following a link, gives the type, size, time and permission
+// bits together; std::filesystem would take one call for each.
+FileFacts FactsOf(const fs::path& path, const Identity& identity) {
+    FileFacts facts;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        facts.error = std::error_code(errno, std::generic_category());
+        return facts;
+    }
+    facts.type = TypeOf(st.st_mode);
+    facts.size = static_cast<std::uint64_t>(st.st_size);
+    facts.modified_seconds = st.st_mtim.tv_sec;
+    facts.modified_nanoseconds = static_cast<std::uint32_t>(st.st_mtim.tv_nsec);
+    if (facts.type == fs::file_type::regular && !identity.BitsAllowRead(st)) {
+        facts.readable = CanRead(path);
+    }
+    return facts;
+}
+#endif
+
 bool IsGone(const std::error_code& error) {
     return error == std::errc::no_such_file_or_directory ||
            error == std::errc::too_many_symbolic_link_levels;
@@ -101,6 +199,9 @@ public:
             }
         }
         for (const auto& [drive_path, size] : rules_.added_files) AddToolFile(drive_path, size);
+        // The layout lives through the whole run; growth left up to half of
+        // its entries' room unused.
+        layout_.entries.shrink_to_fit();
         return std::move(layout_);
     }
 
@@ -110,23 +211,35 @@ private:
         fs::path source;
         std::string shown;  // source-relative
         std::string drive;  // "" for the root
-        int links = 0;      // folder links followed to get here
+        std::size_t id = 0;  // its names' space in claims_
+        int links = 0;       // folder links followed to get here
         bool too_long = false;
     };
 
+    // A name taken in a drive folder. Its path as shown lives in shown_text_
+    // and its drive path in its entry, so that a claim holds no string.
     struct Claim {
-        std::string shown;
-        std::string drive_path;
-        bool folder = false;
+        std::size_t hash;
+        std::size_t folder;  // 0 for the root, else 1 + the folder's entry
+        std::size_t entry;   // the claimant's index in layout_.entries
+        std::size_t shown_at;
+        std::size_t shown_size;
+        bool folder_claim;
+    };
+
+    // Where a folder stands: whether its path is too long, and its names' space.
+    struct Added {
+        bool too_long;
+        std::size_t id;
     };
 
     enum class Placed { kNew, kSameFolder, kClash };
 
-    void Fault(TreeFaultKind kind, const std::string& path, std::string other = {},
+    void Fault(TreeFaultKind kind, std::string_view path, std::string other = {},
                NameFault name_fault = NameFault::kNone) {
         // A file some step copies alone is met again in its folder's walk.
-        if (!reported_.emplace(kind, path).second) return;
-        layout_.faults.push_back({kind, path, std::move(other), name_fault});
+        if (!reported_.emplace(kind, std::string(path)).second) return;
+        layout_.faults.push_back({kind, std::string(path), std::move(other), name_fault});
     }
 
     NameFault NameFaultOf(std::string_view name) const {
@@ -135,7 +248,7 @@ private:
         return Utf16Units(name) > kMaxNameUnits ? NameFault::kTooLong : NameFault::kNone;
     }
 
-    bool PathTooLong(const std::string& drive_path, const fs::path& source) const {
+    bool PathTooLong(std::string_view drive_path, const fs::path& source) const {
         const std::size_t limit = rules_.max_path_units;
         if (limit == 0) return false;
         // A backslash takes as much room as the '/' it stands for.
@@ -145,7 +258,7 @@ private:
 
     // The checks every item gets; says whether its path is too long, so
     // that only the outermost such folder is reported.
-    bool CheckItem(const std::string& name, const std::string& shown, const std::string& drive_path,
+    bool CheckItem(std::string_view name, std::string_view shown, std::string_view drive_path,
                    const fs::path& source, bool parent_too_long) {
         if (const NameFault fault = NameFaultOf(name); fault != NameFault::kNone) {
             Fault(TreeFaultKind::kBadName, shown, {}, fault);
@@ -155,37 +268,79 @@ private:
         return too_long;
     }
 
-    // Claims the name in its drive folder. A folder that two steps fill
-    // is the same folder, not a clash. A tool's file is named second, so
-    // the fault's path is the one the user can rename.
-    Placed Place(const std::string& parent, const std::string& name, const std::string& drive_path,
-                 const std::string& shown, bool folder, bool tool_file = false) {
-        auto& names = names_[parent];
-        const auto [it, added] =
-            names.try_emplace(FatCompareKey(name), Claim{shown, drive_path, folder});
-        if (added) return Placed::kNew;
-        const Claim& first = it->second;
-        if (folder && first.folder && first.drive_path == drive_path) return Placed::kSameFolder;
-        if (tool_file) {
-            Fault(TreeFaultKind::kClash, first.shown, shown);
-        } else {
-            Fault(TreeFaultKind::kClash, shown, first.shown);
-        }
-        return Placed::kClash;
+    std::string_view ShownOf(const Claim& claim) const {
+        return std::string_view(shown_text_).substr(claim.shown_at, claim.shown_size);
     }
 
-    bool AddFolder(const std::string& parent, const std::string& name, const fs::path& source,
-                   const std::string& shown, bool parent_too_long) {
-        const std::string drive_path = parent + "/" + name;
-        const bool too_long = CheckItem(name, shown, drive_path, source, parent_too_long);
-        if (Place(parent, name, drive_path, shown, true) == Placed::kSameFolder) {
-            DriveEntry& existing = layout_.entries[folders_.at(drive_path)];
-            if (existing.source.empty()) existing.source = source;
-        } else {
-            folders_.emplace(drive_path, layout_.entries.size());
-            layout_.entries.push_back({drive_path, source, true, 0});
+    // The names' space of a drive folder the layout holds ("" the root).
+    std::size_t FolderId(const std::string& drive_folder) const {
+        return drive_folder.empty() ? 0 : folders_.at(drive_folder) + 1;
+    }
+
+    // Claims the name in its drive folder for the entry about to be added.
+    // A folder that two steps fill is the same folder, not a clash. A
+    // tool's file is named second, so the fault's path is the one the user
+    // can rename.
+    Placed Place(std::size_t folder, std::string_view name, std::string_view drive_path,
+                 std::string_view shown, bool is_folder, bool tool_file = false) {
+        key_.clear();
+        AppendFatCompareKey(key_, name);
+        const std::size_t hash = std::hash<std::string_view>{}(key_) ^ (folder * std::size_t{0x9E3779B9u});
+        if ((claims_.size() + 1) * 2 > slots_.size()) Rehash();
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t slot = hash & mask;
+        for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+            const Claim& first = claims_[slots_[slot] - 1];
+            if (first.hash != hash || first.folder != folder) continue;
+            other_key_.clear();
+            const std::string_view taken = layout_.entries[first.entry].drive_path;
+            AppendFatCompareKey(other_key_, taken.substr(taken.rfind('/') + 1));
+            if (other_key_ != key_) continue;
+            if (is_folder && first.folder_claim &&
+                layout_.entries[first.entry].drive_path == drive_path) {
+                return Placed::kSameFolder;
+            }
+            if (tool_file) {
+                Fault(TreeFaultKind::kClash, ShownOf(first), std::string(shown));
+            } else {
+                Fault(TreeFaultKind::kClash, shown, std::string(ShownOf(first)));
+            }
+            return Placed::kClash;
         }
-        return too_long;
+        claims_.push_back({hash, folder, layout_.entries.size(), shown_text_.size(), shown.size(),
+                           is_folder});
+        shown_text_.append(shown);
+        slots_[slot] = claims_.size();
+        return Placed::kNew;
+    }
+
+    void Rehash() {
+        std::vector<std::size_t> slots(std::max<std::size_t>(slots_.size() * 2, 1024), 0);
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = 0; i < claims_.size(); ++i) {
+            std::size_t slot = claims_[i].hash & mask;
+            while (slots[slot] != 0) slot = (slot + 1) & mask;
+            slots[slot] = i + 1;
+        }
+        slots_ = std::move(slots);
+    }
+
+    Added AddFolder(const std::string& parent, std::string_view name, const fs::path& source,
+                    std::string_view shown, bool parent_too_long) {
+        std::string drive_path;
+        drive_path.reserve(parent.size() + 1 + name.size());
+        drive_path.append(parent).append("/").append(name);
+        const bool too_long = CheckItem(name, shown, drive_path, source, parent_too_long);
+        if (Place(FolderId(parent), name, drive_path, shown, true) == Placed::kSameFolder) {
+            const std::size_t index = folders_.at(drive_path);
+            DriveEntry& existing = layout_.entries[index];
+            if (existing.source.empty()) existing.source = source;
+            return {too_long, index + 1};
+        }
+        const std::size_t index = layout_.entries.size();
+        folders_.emplace(drive_path, index);
+        layout_.entries.push_back({std::move(drive_path), source, true, 0});
+        return {too_long, index + 1};
     }
 
     // Folders a target names that no step copies from the source, such as /els.
@@ -199,16 +354,20 @@ private:
         }
     }
 
-    void AddFile(const std::string& parent, const std::string& name, const fs::path& source,
-                 const std::string& shown, std::uint64_t size, bool parent_too_long) {
-        const std::string drive_path = parent + "/" + name;
+    void AddFile(const std::string& parent, std::size_t folder, std::string_view name,
+                 const fs::path& source, std::string_view shown, const FileFacts& facts,
+                 bool parent_too_long) {
+        std::string drive_path;
+        drive_path.reserve(parent.size() + 1 + name.size());
+        drive_path.append(parent).append("/").append(name);
         CheckItem(name, shown, drive_path, source, parent_too_long);
-        Place(parent, name, drive_path, shown, false);
-        if (size >= kFatFileLimit) Fault(TreeFaultKind::kTooLarge, shown);
-        if (!CanRead(source)) Fault(TreeFaultKind::kUnreadable, shown);
-        layout_.entries.push_back({drive_path, source, false, size});
+        Place(folder, name, drive_path, shown, false);
+        if (facts.size >= kFatFileLimit) Fault(TreeFaultKind::kTooLarge, shown);
+        if (!facts.readable) Fault(TreeFaultKind::kUnreadable, shown);
+        layout_.entries.push_back({std::move(drive_path), source, false, facts.size,
+                                   facts.modified_seconds, facts.modified_nanoseconds});
         ++layout_.files;
-        layout_.bytes += size;
+        layout_.bytes += facts.size;
     }
 
     void AddToolFile(const std::string& drive_path, std::uint64_t size) {
@@ -216,7 +375,7 @@ private:
         const std::string name = LastPart(drive_path);
         EnsureFolders(parent);
         CheckItem(name, drive_path, drive_path, {}, false);
-        Place(parent, name, drive_path, drive_path, false, true);
+        Place(FolderId(parent), name, drive_path, drive_path, false, true);
         layout_.entries.push_back({drive_path, {}, false, size});
     }
 
@@ -239,12 +398,19 @@ private:
         return std::nullopt;
     }
 
+    FileFacts Facts(const fs::path& path, [[maybe_unused]] bool link) const {
+#if defined(_WIN32)
+        return FactsOf(path, link);
+#else
+        return FactsOf(path, identity_);
+#endif
+    }
+
     void CopyFile(const Step& step) {
         const auto source = SourcePart(step, fs::file_type::regular);
         if (!source) return;
-        std::error_code error;
-        const std::uintmax_t size = fs::file_size(*source, error);
-        if (error) {
+        const FileFacts facts = Facts(*source, true);
+        if (facts.error || facts.type != fs::file_type::regular) {
             Fault(TreeFaultKind::kUnreadable, step.source);
             return;
         }
@@ -252,8 +418,9 @@ private:
         const std::string folder =
             into_folder ? WithoutTrailingSlash(step.target) : ParentPart(step.target);
         EnsureFolders(folder);
-        AddFile(folder, into_folder ? LastPart(step.source) : LastPart(step.target), *source,
-                step.source, size, false);
+        AddFile(folder, FolderId(folder),
+                into_folder ? LastPart(step.source) : LastPart(step.target), *source, step.source,
+                facts, false);
     }
 
     void CopyFolder(const Step& step) {
@@ -262,12 +429,12 @@ private:
         std::error_code error;
         const int links = fs::is_symlink(fs::symlink_status(*source, error)) ? 1 : 0;
         const std::string drive = WithoutTrailingSlash(step.target);
-        bool too_long = false;
+        Added added{false, 0};
         if (!drive.empty()) {
             EnsureFolders(ParentPart(drive));
-            too_long = AddFolder(ParentPart(drive), LastPart(drive), *source, step.source, false);
+            added = AddFolder(ParentPart(drive), LastPart(drive), *source, step.source, false);
         }
-        Walk({*source, step.source, drive, links, too_long});
+        Walk({*source, step.source, drive, added.id, links, added.too_long});
     }
 
     void Walk(const Folder& folder) {
@@ -282,48 +449,48 @@ private:
     }
 
     void Visit(const fs::directory_entry& entry, const Folder& parent) {
-        const std::string name = ToUtf8(entry.path().filename().native());
-        const std::string shown = parent.shown + "/" + name;
+        const auto name_holder = NameOf(entry.path().native());
+        const std::string_view name = name_holder;
+        // Reused for every file: a file's shown path is only kept by a claim.
+        std::string& shown = shown_;
+        shown.assign(parent.shown).append("/").append(name);
         // Where the listing gives the type, as on Linux, a folder costs no
-        // stat and a file the one that gives its size; a link costs one more.
+        // stat, and a file or a link the one that gives its size and time.
         std::error_code error;
         const bool link = entry.is_symlink(error);
-        fs::file_type type = fs::file_type::none;
-        if (!error) {
-            if (link) {
-                type = fs::status(entry.path(), error).type();
-            } else if (entry.is_directory(error)) {
-                type = fs::file_type::directory;
-            } else if (!error) {
-                type = fs::file_type::unknown;  // the size query tells a file
-            }
-        }
+        bool folder = false;
+        if (!error && !link) folder = entry.is_directory(error);
         if (error) {
             Fault(IsGone(error) ? TreeFaultKind::kNotFileOrFolder : TreeFaultKind::kUnreadable,
                   shown);
             return;
         }
         if (link && !LinkAllowed(entry.path(), shown)) return;
-        if (type == fs::file_type::directory) {
-            const int links = parent.links + (link ? 1 : 0);
-            if (link && (links > kMaxFolderLinks || LeadsBack(entry.path()))) {
-                Fault(TreeFaultKind::kNotFileOrFolder, shown);
-                return;
-            }
-            const bool too_long =
-                AddFolder(parent.drive, name, entry.path(), shown, parent.too_long);
-            Walk({entry.path(), shown, parent.drive + "/" + name, links, too_long});
-        } else if (type == fs::file_type::regular || type == fs::file_type::unknown) {
-            // Fails as "not supported" for a pipe, a device or a socket.
-            const std::uintmax_t size = entry.file_size(error);
-            if (error) {
-                Fault(error == std::errc::not_supported || IsGone(error)
+        FileFacts facts;
+        if (!folder) {
+            facts = Facts(entry.path(), link);
+            if (facts.error) {
+                Fault(facts.error == std::errc::not_supported || IsGone(facts.error)
                           ? TreeFaultKind::kNotFileOrFolder
                           : TreeFaultKind::kUnreadable,
                       shown);
                 return;
             }
-            AddFile(parent.drive, name, entry.path(), shown, size, parent.too_long);
+            folder = facts.type == fs::file_type::directory;
+        }
+        if (folder) {
+            const int links = parent.links + (link ? 1 : 0);
+            if (link && (links > kMaxFolderLinks || LeadsBack(entry.path()))) {
+                Fault(TreeFaultKind::kNotFileOrFolder, shown);
+                return;
+            }
+            std::string child_shown = shown;
+            const Added added =
+                AddFolder(parent.drive, name, entry.path(), child_shown, parent.too_long);
+            Walk({entry.path(), std::move(child_shown), parent.drive + "/" + std::string(name),
+                  added.id, links, added.too_long});
+        } else if (facts.type == fs::file_type::regular) {
+            AddFile(parent.drive, parent.id, name, entry.path(), shown, facts, parent.too_long);
         } else {
             Fault(TreeFaultKind::kNotFileOrFolder, shown);
         }
@@ -372,8 +539,14 @@ private:
     fs::path root_;
     const LayoutRules& rules_;
     DriveLayout layout_;
-    // Per drive folder ("" for the root): compare key to the name's claim.
-    std::unordered_map<std::string, std::unordered_map<std::string, Claim>> names_;
+#if !defined(_WIN32)
+    Identity identity_;
+#endif
+    // Every name taken, in one open-addressed table of claim numbers + 1.
+    std::vector<Claim> claims_;
+    std::vector<std::size_t> slots_;
+    std::string shown_text_;  // the claims' shown paths, end to end
+    std::string key_, other_key_, shown_;  // reused, so that a name costs no allocation
     std::unordered_map<std::string, std::size_t> folders_;  // drive path to entry index
     std::set<std::pair<TreeFaultKind, std::string>> reported_;
     std::vector<ChainLink> chain_;  // the folders the walk is inside of

@@ -21,6 +21,10 @@ struct DriveEntry {
     std::filesystem::path source;
     bool folder = false;
     std::uint64_t size = 0;
+    // The source's modification time as the walk's one stat gave it, so that
+    // the writer need not ask again; both 0 where the walk did not read it.
+    std::int64_t modified_seconds = 0;
+    std::uint32_t modified_nanoseconds = 0;
 };
 
 enum class TreeFaultKind {

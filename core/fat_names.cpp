@@ -136,19 +136,30 @@ std::size_t Utf16Units(std::string_view utf8) {
     return units;
 }
 
-std::string FatCompareKey(std::string_view utf8) {
+void AppendFatCompareKey(std::string& out, std::string_view utf8) {
     const std::string_view name = WithoutTrailingDotsAndBlanks(utf8);
-    std::string key;
-    key.reserve(name.size());
+    out.reserve(out.size() + name.size());
     for (std::size_t pos = 0; pos < name.size();) {
+        const auto byte = static_cast<unsigned char>(name[pos]);
+        // Most names are ASCII: no decoding for them.
+        if (byte < 0x80) {
+            out.push_back(AsciiUpper(name[pos]));
+            ++pos;
+            continue;
+        }
         const Utf8Char c = DecodeUtf8(name, pos);
         if (c.valid) {
-            AppendUtf8(key, FatUpper(c.code));
+            AppendUtf8(out, FatUpper(c.code));
         } else {
-            key.push_back(name[pos]);  // kept as it is: only the same bytes match it
+            out.push_back(name[pos]);  // kept as it is: only the same bytes match it
         }
         pos += c.length;
     }
+}
+
+std::string FatCompareKey(std::string_view utf8) {
+    std::string key;
+    AppendFatCompareKey(key, utf8);
     return key;
 }
 

@@ -32,6 +32,8 @@ std::size_t Utf16Units(std::string_view utf8);
 // trailing dots or blanks, upper-cased as Windows compares long names.
 // Equal keys are a clash.
 std::string FatCompareKey(std::string_view utf8);
+// The same key appended to `out`, for callers that keep many in one buffer.
+void AppendFatCompareKey(std::string& out, std::string_view utf8);
 
 // 32-byte directory records the name takes: the short entry and the
 // long-name records, counted even where a short name alone would do.

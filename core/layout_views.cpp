@@ -1,10 +1,12 @@
 #include "core/layout_views.h"
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
-#include <unordered_map>
+#include <vector>
 
 #include "core/fat_names.h"
 
@@ -23,35 +25,85 @@ std::string FileDestination(const Step& step) {
     return step.target + step.source.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
-std::string PathKey(std::string_view drive_path) { return DrivePathKey(drive_path); }
-
 }  // namespace
 
-std::string DrivePathKey(std::string_view drive_path) {
-    std::string key;
+namespace {
+
+void AppendDrivePathKey(std::string& key, std::string_view drive_path) {
+    const std::size_t begin = key.size();
     std::size_t start = 0;
     while (start < drive_path.size()) {
         const std::size_t end = std::min(drive_path.find('/', start), drive_path.size());
         if (end > start) {
             key.push_back('/');
-            key.append(FatCompareKey(drive_path.substr(start, end - start)));
+            AppendFatCompareKey(key, drive_path.substr(start, end - start));
         }
         start = end + 1;
     }
-    return key.empty() ? "/" : key;
+    if (key.size() == begin) key.push_back('/');
+}
+
+// The layout's files by drive path key, in one buffer: the reader is asked
+// for a handful of files, so it should not cost a string per file of the
+// tree. Keeps its own copy, so that it may outlive the layout.
+class SourceIndex {
+public:
+    explicit SourceIndex(const DriveLayout& layout) {
+        for (const DriveEntry& entry : layout.entries) {
+            if (entry.folder || entry.source.empty()) continue;
+            const std::size_t key_at = keys_.size();
+            AppendDrivePathKey(keys_, entry.drive_path);
+            const std::string_view key = std::string_view(keys_).substr(key_at);
+            items_.push_back({std::hash<std::string_view>{}(key), key_at, key.size(),
+                              sources_.size(), entry.source.native().size()});
+            sources_.append(entry.source.native());
+        }
+        // Of equal keys the later entry wins, as it did in a map filled in order.
+        std::stable_sort(items_.begin(), items_.end(),
+                         [](const Item& a, const Item& b) { return a.hash < b.hash; });
+    }
+
+    std::optional<std::filesystem::path> Find(std::string_view drive_path) const {
+        const std::string key = DrivePathKey(drive_path);
+        const std::size_t hash = std::hash<std::string_view>{}(key);
+        auto it = std::upper_bound(items_.begin(), items_.end(), hash,
+                                   [](std::size_t h, const Item& item) { return h < item.hash; });
+        while (it != items_.begin() && (--it)->hash == hash) {
+            if (std::string_view(keys_).substr(it->key_at, it->key_size) == key) {
+                return std::filesystem::path(sources_.substr(it->source_at, it->source_size));
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    struct Item {
+        std::size_t hash;
+        std::size_t key_at;
+        std::size_t key_size;
+        std::size_t source_at;
+        std::size_t source_size;
+    };
+    std::string keys_;
+    std::filesystem::path::string_type sources_;
+    std::vector<Item> items_;
+};
+
+}  // namespace
+
+std::string DrivePathKey(std::string_view drive_path) {
+    std::string key;
+    key.reserve(drive_path.size() + 1);
+    AppendDrivePathKey(key, drive_path);
+    return key;
 }
 
 DriveReader LayoutReader(const DriveLayout& layout) {
-    auto sources = std::make_shared<std::unordered_map<std::string, std::filesystem::path>>();
-    for (const DriveEntry& entry : layout.entries) {
-        if (!entry.folder && !entry.source.empty()) {
-            (*sources)[PathKey(entry.drive_path)] = entry.source;
-        }
-    }
+    auto sources = std::make_shared<const SourceIndex>(layout);
     return [sources](const std::string& drive_path) -> std::optional<std::string> {
-        const auto found = sources->find(PathKey(drive_path));
-        if (found == sources->end()) return std::nullopt;
-        std::ifstream in(found->second, std::ios::binary);
+        const auto found = sources->Find(drive_path);
+        if (!found) return std::nullopt;
+        std::ifstream in(*found, std::ios::binary);
         if (!in) return std::nullopt;
         std::ostringstream bytes;
         bytes << in.rdbuf();

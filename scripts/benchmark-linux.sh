@@ -1,88 +1,128 @@
-#!/bin/sh
-# Times brinlo-usb --create-image (the FAT writer) on this machine, side by
-# side in one run, against a sequential write of the same bytes (dd) and
-# the bare mtools pipeline (mkfs.fat, mcopy -s, syslinux), on three trees:
-#   (a) an installer repository of about 1 GiB, (b) 20,000 files of
-#   1-8 KiB in deep folders, (c) one 3.9 GiB file;
-# then 14,000 long similar names against as many short ones, and peak
-# memory on tree (b) against the sample tree. Each contender runs ROUNDS
-# times (default 3), one at a time and in turn, and the median is shown;
-# dd copies the tree's bytes, gathered beforehand into one file.
+#!/bin/bash
+# Times brinlo-usb --create-image (the FAT writer) against two floors that
+# write the same bytes without a file system:
+#   floor 1  dd of one prepared file holding the tree's bytes;
+#   floor 2  cat of the tree's files, in the order the tool walks them,
+#            piped into dd: the same reads and writes, file by file;
+# and beside them the bare mtools pipeline (mkfs.fat, mcopy -s, syslinux),
+# brinlo-usb --verify, and brinlo-usb onto an existing FAT volume. Trees:
+#   (a) an installer repository of about 1 GiB in ~3,000 files,
+#   (b) 20,000 files of 1-8 KiB in deep folders, (c) one 3.9 GiB file;
+# then 14,000 long names against as many 8.3 ones, and a scaling run of
+# tiny files (µs per file at 10,000 against 1,000,000, and the peak memory).
+#
+# Every contender of a tree runs once per round, one at a time, timed until
+# its output is synced. A first round warms the caches and is discarded;
+# the next ROUNDS alternate the order (forwards, backwards), so that a slow
+# spell of the shared disk falls on all alike. Ratios are paired within a
+# round and shown as median (min-max).
+#
 # Usage: benchmark-linux.sh [BRINLO_USB]
-#   ROUNDS=N       rounds per contender
-#   BENCH_SCALE=P  trees at P percent of their counts and sizes (quick run: 5)
-#   BENCH_DIR=DIR  where trees and images go; the trees stay for the next
-#                  run, which reuses them (default: a temporary folder)
-set -eu
+#   ROUNDS=N          rounds counted, after the warm-up (default 5)
+#   BENCH_SCALE=P     trees at P percent of their counts and sizes (quick: 5)
+#   SCALING_FILES=N   files of the large scaling run (default 1,000,000 at
+#                     BENCH_SCALE percent); 0 skips the scaling run
+#   SCALING_ROUNDS=N  rounds of the scaling run (default ROUNDS)
+#   BENCH_MTOOLS=0    leaves out the mtools pipeline
+#   BENCH_DIR=DIR     where trees and images go (default: a temporary
+#                     folder); trees are removed after their run either way
+#   BENCH_LOG=FILE    every timing, one line each (default: DIR/times.log)
+# Needs only the project's Debian packages: dosfstools, mtools, syslinux,
+# time, python3 (for the scaling tree), coreutils and findutils.
+set -euo pipefail
 
 HERE=$(cd "$(dirname "$0")" && pwd)
-BRINLO_USB=${1:-$HERE/../build/host/linux/brinlo-usb}
-ROUNDS=${ROUNDS:-3}
+BRINLO_USB=$(realpath "${1:-$HERE/../build/host/linux/brinlo-usb}")
+ROUNDS=${ROUNDS:-5}
 SCALE=${BENCH_SCALE:-100}
+SCALING_FILES=${SCALING_FILES:-$((1000000 * SCALE / 100))}
+SCALING_ROUNDS=${SCALING_ROUNDS:-$ROUNDS}
+MTOOLS=${BENCH_MTOOLS:-1}
 if [ -n "${BENCH_DIR:-}" ]; then
     WORK=$BENCH_DIR
     mkdir -p "$WORK"
-    cleanup() {
-        rm -f "$WORK/out.img" "$WORK/repo.bin" "$WORK/small.bin" "$WORK/big.bin" \
-            "$WORK/rss.txt" "$WORK/brinlo.log"
-    }
+    cleanup() { rm -rf "${WORK:?}"/tree-* "$WORK"/out.img "$WORK"/floor.bin "$WORK"/walk.list "$WORK"/rss.txt; }
 else
     WORK=$(mktemp -d)
-    cleanup() { rm -rf "$WORK"; }
+    cleanup() { rm -rf "${WORK:?}"; }
 fi
+LOG=${BENCH_LOG:-$WORK/times.log}
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 export MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8
 
+[ "$ROUNDS" -ge 1 ] || { echo "ROUNDS must be at least 1" >&2; exit 1; }
 [ -x "$BRINLO_USB" ] || { echo "build brinlo-usb first: $BRINLO_USB" >&2; exit 1; }
-for tool in mkfs.fat mcopy mmd syslinux /usr/bin/time; do
+for tool in mkfs.fat mcopy mmd syslinux python3 /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps.sh)" >&2; exit 1; }
 done
 
-# Trees at full scale take about 5.1 GiB; the largest image 5 GiB more and
-# its tree's bytes in one file for dd 3.9 GiB more.
-need_mib=$((14500 * SCALE / 100 + 500))
+# The largest moment: tree (c), its bytes again for floor 1 and an image.
+need_mib=$((3994 * 3 * SCALE / 100 + 600))
+scaling_mib=$((SCALING_FILES * 9 / 1024 + 200))  # tree and image: 4 KiB blocks each
+[ "$scaling_mib" -gt "$need_mib" ] && need_mib=$scaling_mib
 have_mib=$(df -Pm "$WORK" | awk 'NR == 2 { print $4 }')
 if [ "$have_mib" -lt "$need_mib" ]; then
     echo "$WORK has $have_mib MiB free, the run needs about $need_mib MiB (set BENCH_DIR)" >&2
     exit 1
 fi
-
-# A tree made at another scale is made anew.
-tree() {
-    if [ "$(cat "$WORK/$1.scale" 2>/dev/null)" != "$SCALE" ]; then
-        echo "making tree $1 at $SCALE%..." >&2
-        rm -f "$WORK/$1.scale"
-        "$HERE/make-benchmark-tree.sh" "$1" "$WORK/$1" "$SCALE"
-        echo "$SCALE" > "$WORK/$1.scale"
-    fi
-}
-files_of() { find "$WORK/$1" -type f | wc -l; }
-bytes_of() { find "$WORK/$1" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%.0f", s }'; }
-# Room for the data, a cluster's slack and a directory entry per file,
-# and the FATs.
-image_mib() { echo $(($2 * 5 / 4 / 1048576 + $1 / 128 + 64)); }
+: >"$LOG"
 
 now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-verdict() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t ? "ok" : "MISSED") }'; }
+calc() { awk "BEGIN { printf \"$1\", $2 }"; }
+# median, then min and max, of the numbers given
+stats() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
+    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%s %s %s\n", m, v[1], v[NR] }'; }
+verdict() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t ? "met" : "MISSED") }'; }
 
-# The contenders. Each starts with no dirty pages left by the one before,
-# and its time runs until its data is on the disk (sync): page-cache
-# writeback otherwise lands on whoever comes next.
-run_brinlo() {  # TREE IMAGE MIB BYTES
+files_of() { find "$1" -type f | wc -l; }
+bytes_of() { find "$1" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%.0f", s }'; }
+# Room for the data, a cluster's slack and a directory entry per file, and the FATs.
+image_mib() { echo $(($2 * 5 / 4 / 1048576 + $1 * 5 / 1024 + 64)); }
+
+# The tree's files in the order brinlo-usb walks them: the three root
+# files, then isolinux, server and linux, each in directory order.
+walk_list() {
+    local src=$1
+    {
+        printf '%s\0' "$src/isolinux/isolinux.cfg" "$src/isolinux/initrd.gz" "$src/isolinux/menu.c32"
+        find "$src/isolinux" "$src/server" "$src/linux" -type f -print0
+    } >"$WORK/walk.list"
+}
+
+# The contenders: SRC IMAGE MIB BYTES. brinlo-usb's peak memory goes to rss.txt.
+run_brinlo() {
     /usr/bin/time -f %M -o "$WORK/rss.txt" \
-        "$BRINLO_USB" --source "$WORK/$1" --create-image "${3}M" --yes "$2" \
-        >/dev/null 2>"$WORK/brinlo.log" || { cat "$WORK/brinlo.log" >&2; exit 1; }
+        "$BRINLO_USB" --source "$1" --create-image "${3}M" --yes "$2" >/dev/null 2>"$WORK/brinlo.log" ||
+        { cat "$WORK/brinlo.log" >&2; exit 1; }
 }
-run_dd() {  # TREE FILE MIB BYTES: the tree's own bytes, from one file
-    dd if="$WORK/$1.bin" of="$2" bs=4M conv=fsync status=none
-    [ "$(stat -c %s "$2")" = "$4" ] || { echo "dd wrote $(stat -c %s "$2") bytes, not $4" >&2; exit 1; }
+run_verify() {
+    "$BRINLO_USB" --source "$1" --create-image "${3}M" --verify --yes "$2" >/dev/null 2>"$WORK/brinlo.log" ||
+        { cat "$WORK/brinlo.log" >&2; exit 1; }
 }
-run_mtools() {  # TREE IMAGE MIB BYTES: the same layout, the volume at 1 MiB as brinlo-usb puts it
-    src=$WORK/$1 img=$2
+# onto a FAT32 volume made beforehand (untimed), as a partition would be
+prep_existing() { truncate -s "${3}M" "$2" && mkfs.fat -F 32 "$2" >/dev/null; }
+run_existing() {
+    "$BRINLO_USB" --source "$1" --yes "$2" >/dev/null 2>"$WORK/brinlo.log" ||
+        { cat "$WORK/brinlo.log" >&2; exit 1; }
+}
+# Both floors write what the tool copies: the tree, and the three root
+# files a second time.
+same_size() {
+    [ "$(stat -c %s "$1")" = "$(stat -c %s "$WORK/floor.bin")" ] ||
+        { echo "$2 wrote $(stat -c %s "$1") bytes, not $(stat -c %s "$WORK/floor.bin")" >&2; exit 1; }
+}
+run_floor1() {
+    dd if="$WORK/floor.bin" of="$2" bs=4M conv=fsync status=none
+    same_size "$2" dd
+}
+run_floor2() {
+    xargs -0 cat <"$WORK/walk.list" | dd of="$2" bs=4M iflag=fullblock conv=fsync status=none
+    same_size "$2" "cat | dd"
+}
+run_mtools() {  # the same layout, the volume at 1 MiB as brinlo-usb puts it
+    local src=$1 img=$2
     truncate -s "${3}M" "$img"
     mkfs.fat -F 32 --offset 2048 -h 2048 "$img" >/dev/null
     mmd -i "$img@@1M" ::/els
@@ -93,100 +133,190 @@ run_mtools() {  # TREE IMAGE MIB BYTES: the same layout, the volume at 1 MiB as 
     syslinux --install --offset 1048576 "$img"
 }
 
-# Runs each CONTENDER:TREE pair ROUNDS times, the pairs in turn within a
-# round and each round starting one pair later, so that a slow spell of
-# the machine's disk falls on all of them alike. Sets M1, M2... to the
-# median times and R1, R2... to brinlo-usb's median peak RSS (KiB).
+# measure NAME SRC CONTENDER...: the warm-up round, then ROUNDS rounds in
+# alternating order. Sets T[contender] to its times, round by round, and
+# R[contender] to its peak RSS (KiB) where it measures one.
+declare -A T R
 measure() {
-    n=$#
-    i=1
-    for pair in "$@"; do
-        eval "times_$i='' rss_$i=''"
-        i=$((i + 1))
-    done
-    round=1
-    while [ "$round" -le "$ROUNDS" ]; do
-        k=0
-        while [ "$k" -lt "$n" ]; do
-            i=$(((round - 1 + k) % n + 1))
-            eval "pair=\${$i}"
-            contender=${pair%%:*} t=${pair#*:}
-            bytes=$(bytes_of "$t")
-            mib=$(image_mib "$(files_of "$t")" "$bytes")
-            # The source comes from the page cache for everyone.
-            find "$WORK/$t" "$WORK/$t.bin" -type f -exec cat {} + >/dev/null 2>&1 || true
-            rm -f "$WORK/out.img"
+    local name=$1 src=$2
+    shift 2
+    local contenders=("$@") files bytes mib round order c t0 t1 took i
+    files=$(files_of "$src") bytes=$(bytes_of "$src")
+    mib=$(image_mib "$files" "$bytes")
+    T=() R=()
+    for c in "${contenders[@]}"; do T[$c]="" R[$c]=""; done
+    for ((round = 0; round <= ROUNDS; round++)); do
+        order=("${contenders[@]}")
+        if ((round % 2 == 0)); then
+            order=()
+            for ((i = ${#contenders[@]} - 1; i >= 0; i--)); do order+=("${contenders[i]}"); done
+        fi
+        for c in "${order[@]}"; do
+            rm -f "$WORK/out.img" "$WORK/rss.txt"
+            if declare -F "prep_$c" >/dev/null; then "prep_$c" "$src" "$WORK/out.img" "$mib" "$bytes"; fi
             sync
             t0=$(now)
-            "run_$contender" "$t" "$WORK/out.img" "$mib" "$bytes"
+            "run_$c" "$src" "$WORK/out.img" "$mib" "$bytes"
             sync
             t1=$(now)
-            took=$(elapsed "$t0" "$t1")
-            echo "  round $round: $contender on $t $took s" >&2
-            eval "times_$i=\"\$times_$i $took\""
-            [ "$contender" = brinlo ] && eval "rss_$i=\"\$rss_$i $(cat "$WORK/rss.txt")\""
-            k=$((k + 1))
+            took=$(calc %.3f "$t1 - $t0")
+            echo "$name round $round $c $took" >>"$LOG"
+            ((round == 0)) && continue
+            T[$c]="${T[$c]} $took"
+            if [ -s "$WORK/rss.txt" ]; then R[$c]="${R[$c]} $(cat "$WORK/rss.txt")"; fi
         done
-        round=$((round + 1))
     done
     rm -f "$WORK/out.img"
-    sync
-    i=1
-    while [ "$i" -le "$n" ]; do
-        eval "M$i=\$(median \$times_$i) R$i=\$(median \$rss_$i)"
-        i=$((i + 1))
-    done
+}
+
+# paired ROUND-BY-ROUND ratio of two contenders: "median min max"
+paired() {
+    local -a a b r=()
+    read -ra a <<<"${T[$1]}"
+    read -ra b <<<"${T[$2]}"
+    for ((i = 0; i < ${#a[@]}; i++)); do r+=("$(calc %.4f "${a[i]} / ${b[i]}")"); done
+    stats "${r[@]}"
+}
+fmt_ratio() { read -r m lo hi <<<"$1"; printf '%.2f (%.2f–%.2f)' "$m" "$lo" "$hi"; }
+# shellcheck disable=SC2086 # the numbers are one word each
+med() { read -r m _ <<<"$(stats $1)"; echo "$m"; }
+
+describe_machine() {
+    local cpu mem disk fs
+    cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+    mem=$(awk '/^MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)
+    disk=$(df -P "$WORK" | awk 'NR == 2 { print $1 }')
+    fs=$(df -PT "$WORK" | awk 'NR == 2 { print $2 }')
+    echo "machine: $(nproc) cores of $cpu$(grep -q hypervisor /proc/cpuinfo && echo ', virtual'), $mem RAM;" \
+        "$fs on $disk; Linux $(uname -r); load average at the start $(cut -d' ' -f1-3 /proc/loadavg)"
+    echo "tool: $("$BRINLO_USB" --version | head -1); scale $SCALE%; $ROUNDS rounds after a warm-up"
 }
 
 started=$(now)
-ROWS=""
-for t in repo small big; do
-    tree "$t"
-    find "$WORK/$t" -type f -exec cat {} + >"$WORK/$t.bin"
-    measure "brinlo:$t" "dd:$t" "mtools:$t"
-    rm -f "$WORK/$t.bin"
-    eval "RSS_$t=\$R1 FILES_$t=\$(files_of \$t)"
-    ROWS="$ROWS$t $(files_of "$t") $(($(bytes_of "$t") / 1048576)) $M1 $M2 $M3 $R1
-"
+MACHINE=$(describe_machine)
+echo "$MACHINE" >&2
+declare -A GOAL
+ROWS=()
+base_rss=""
+base_files=0
+
+# The sample tree's own run gives the base memory.
+"$HERE/make-sample-tree.sh" "$WORK/tree-sample" >/dev/null
+measure sample "$WORK/tree-sample" brinlo
+base_rss=$(med "${R[brinlo]}") base_files=$(files_of "$WORK/tree-sample")
+rm -rf "$WORK/tree-sample"
+
+for kind in repo small big; do
+    src=$WORK/tree-$kind
+    echo "making tree $kind at $SCALE%..." >&2
+    "$HERE/make-benchmark-tree.sh" "$kind" "$src" "$SCALE"
+    walk_list "$src"
+    xargs -0 cat <"$WORK/walk.list" >"$WORK/floor.bin"
+    contenders=(brinlo floor1 floor2 verify existing)
+    [ "$MTOOLS" = 1 ] && contenders+=(mtools)
+    echo "measuring $kind: ${contenders[*]}" >&2
+    measure "$kind" "$src" "${contenders[@]}"
+    files=$(files_of "$src") mib=$(calc %.0f "$(bytes_of "$src") / 1048576")
+    rss=$(med "${R[brinlo]}")
+    per_file="–"  # too few files for the figure to mean anything
+    if [ $((files - base_files)) -ge 1000 ]; then
+        per_file=$(calc %.0f "($rss - $base_rss) * 1024 / ($files - $base_files)")
+    fi
+    f1=$(paired brinlo floor1) f2=$(paired brinlo floor2) v=$(paired verify brinlo) e=$(paired existing brinlo)
+    m="–"
+    [ "$MTOOLS" = 1 ] && m=$(fmt_ratio "$(paired brinlo mtools)")
+    case $kind in
+        repo) name="(a) repository" ;;
+        small) name="(b) small files" ;;
+        big) name="(c) one file" ;;
+    esac
+    ROWS+=("| $name | $files | $mib | $(med "${T[brinlo]}") s | $(med "${T[floor1]}") s | $(med "${T[floor2]}") s | $(fmt_ratio "$f1") | $(fmt_ratio "$f2") | $m | $(fmt_ratio "$v") | $(fmt_ratio "$e") | $(calc %.1f "$rss / 1024") MiB | $per_file |")
+    read -r f1m _ <<<"$f1"
+    read -r f2m _ <<<"$f2"
+    read -r vm _ <<<"$v"
+    read -r em _ <<<"$e"
+    GOAL[$kind-floor2]="$(verdict "$f2m" 1.1) $(calc %.2f "$f2m")"
+    [ "$kind" != small ] && GOAL[$kind-floor1]="$(verdict "$f1m" 1.3) $(calc %.2f "$f1m")"
+    GOAL[$kind-verify]="$(verdict "$vm" 2) $(calc %.2f "$vm")"
+    GOAL[$kind-existing]="$(verdict "$em" 1.2) $(calc %.2f "$em")"
+    [ "$kind" = small ] && GOAL[memory]="$(verdict "${per_file/–/0}" 400) $per_file"
+    rm -rf "$src" "$WORK/floor.bin" "$WORK/walk.list"
 done
 
-tree names-long
-tree names-short
-rm -rf "$WORK/sample"
-"$HERE/make-sample-tree.sh" "$WORK/sample" >/dev/null
-measure brinlo:names-long brinlo:names-short brinlo:sample
-names_long_s=$M1 names_long_rss=$R1 names_short_s=$M2 names_short_rss=$R2 sample_rss=$R3
-FILES_names_long=$(files_of names-long)
-FILES_sample=$(files_of sample)
-rm -rf "$WORK/sample"
-if [ -z "${BENCH_DIR:-}" ]; then
-    rm -rf "$WORK"/repo "$WORK"/small "$WORK"/big "$WORK"/names-long "$WORK"/names-short
+# Long names: three long-name records and a short entry each, against 8.3.
+for kind in names-long names-short; do
+    "$HERE/make-benchmark-tree.sh" "$kind" "$WORK/tree-$kind" "$SCALE"
+done
+echo "measuring long names against short" >&2
+run_long() { run_brinlo "$WORK/tree-names-long" "$2" "$3" "$4"; }
+run_short() { run_brinlo "$WORK/tree-names-short" "$2" "$3" "$4"; }
+measure names "$WORK/tree-names-long" long short
+names_ratio=$(paired long short)
+names_long=${T[long]} names_short=${T[short]} names_long_rss=$(med "${R[long]}")
+names_files=$(($(files_of "$WORK/tree-names-long") - base_files))
+rm -rf "$WORK/tree-names-long" "$WORK/tree-names-short"
+
+# Scaling: tiny files, 1,000 to a folder, at 10,000 and at SCALING_FILES.
+SCALING=""
+if [ "$SCALING_FILES" -gt 0 ]; then
+    declare -A US MEM
+    for n in 10000 "$SCALING_FILES"; do
+        src=$WORK/tree-many
+        echo "making $n tiny files..." >&2
+        "$HERE/make-benchmark-tree.sh" "many-$n" "$src"
+        saved=$ROUNDS
+        ROUNDS=$SCALING_ROUNDS
+        measure "many-$n" "$src" brinlo
+        ROUNDS=$saved
+        files=$(files_of "$src")
+        US[$n]=$(calc %.1f "$(med "${T[brinlo]}") * 1000000 / $files")
+        MEM[$n]=$(med "${R[brinlo]}")
+        rm -rf "$src"
+    done
+    growth=$(calc %.2f "${US[$SCALING_FILES]} / ${US[10000]}")
+    per_file_big=$(calc %.0f "(${MEM[$SCALING_FILES]} - $base_rss) * 1024 / $SCALING_FILES")
+    projected=$(calc %.0f "($base_rss * 1024 + $per_file_big * 1000000) / 1048576")
+    SCALING="scaling: ${US[10000]} µs per file at 10,000 files, ${US[$SCALING_FILES]} at $SCALING_FILES: \
+×$growth; peak memory $(calc %.1f "${MEM[$SCALING_FILES]} / 1024") MiB at $SCALING_FILES files \
+($per_file_big bytes per file above the base; 1,000,000 files: about $projected MiB)"
+    GOAL[scaling]="$(verdict "$growth" 1.2) $growth"
+    GOAL[million]="$(verdict "$projected" 512) ${projected} MiB"
 fi
 finished=$(now)
 
-# shellcheck disable=SC2154 # set by eval above
 {
     echo
-    echo "$("$BRINLO_USB" --version | head -1), $(nproc) cores, scale $SCALE%;" \
-        "median of $ROUNDS synced runs, one contender at a time; $(elapsed "$started" "$finished") s in all"
-    printf '%-16s %6s %6s %8s %8s %8s %11s %14s %9s\n' \
-        tree files MiB brinlo dd mtools brinlo/dd brinlo/mtools "peak RSS"
-    echo "$ROWS" | while read -r t files mib b d m rss; do
-        [ -n "$t" ] || continue
-        case $t in
-            repo) name="(a) repository" target=1.3 ;;
-            small) name="(b) small files" target=3 ;;
-            big) name="(c) one file" target=1.3 ;;
-        esac
-        r_dd=$(ratio "$b" "$d") r_m=$(ratio "$b" "$m")
-        printf '%-16s %6s %6s %7ss %7ss %7ss %4s %-6s %6s %-7s %6s KiB\n' "$name" "$files" "$mib" "$b" "$d" "$m" \
-            "$r_dd" "$(verdict "$r_dd" "$target")" "$r_m" "$(verdict "$r_m" 0.999)" "$rss"
+    echo "$MACHINE"
+    echo "load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
+    echo "$(calc %.0f "$finished - $started") s in all; times are medians, ratios the median (min–max) of the rounds' paired ratios"
+    echo
+    echo "| tree | files | MiB | brinlo-usb | floor 1: dd | floor 2: cat \| dd | ÷ floor 1 | ÷ floor 2 | ÷ mtools | --verify ÷ plain | existing volume ÷ fresh | peak memory | bytes per file above the base |"
+    echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+    printf '%s\n' "${ROWS[@]}"
+    echo
+    echo "base: $(calc %.1f "$base_rss / 1024") MiB peak on the sample tree ($base_files files)"
+    echo "names: $names_files long names $(med "$names_long") s ($(calc %.1f "$names_long_rss / 1024") MiB)," \
+        "as many 8.3 names $(med "$names_short") s: long ÷ short $(fmt_ratio "$names_ratio")"
+    [ -n "$SCALING" ] && echo "$SCALING"
+    echo
+    echo "goals:"
+    for key in repo-floor2 small-floor2 big-floor2; do
+        echo "  time ≤ 1.1× floor 2, ${key%-*}: ${GOAL[$key]}"
     done
-    r_names=$(ratio "$names_long_s" "$names_short_s")
-    echo "names: $((FILES_names_long - FILES_sample)) long ${names_long_s}s ($names_long_rss KiB)," \
-        "as many short ${names_short_s}s ($names_short_rss KiB): long/short $r_names $(verdict "$r_names" 2)"
-    per_file=$(awk -v a="$RSS_small" -v b="$sample_rss" -v n="$FILES_small" -v m="$FILES_sample" \
-        'BEGIN { printf "%.3f", (a - b) / (n - m) }')
-    echo "memory: peak RSS $sample_rss KiB on the sample tree ($FILES_sample files)," \
-        "$RSS_small KiB on (b) ($FILES_small files): $per_file KiB per file $(verdict "$per_file" 0.5)"
+    for key in repo-floor1 big-floor1; do
+        echo "  time ≤ 1.3× floor 1, ${key%-*}: ${GOAL[$key]}"
+    done
+    echo "  memory ≤ 400 bytes per file above the base, small: ${GOAL[memory]}"
+    if [ -n "$SCALING" ]; then
+        echo "  µs per file at $SCALING_FILES files ≤ 1.2× that at 10,000: ${GOAL[scaling]}"
+        echo "  1,000,000 files in 512 MiB$([ "$SCALING_FILES" -lt 1000000 ] && echo ' (projected)'): ${GOAL[million]}"
+    else
+        echo "  scaling: not run (SCALING_FILES=0)"
+    fi
+    for key in repo-verify small-verify big-verify; do
+        echo "  --verify ≤ 2× the plain run, ${key%-*}: ${GOAL[$key]}"
+    done
+    for key in repo-existing small-existing big-existing; do
+        echo "  existing volume ≤ 1.2× the fresh one, ${key%-*}: ${GOAL[$key]}"
+    done
 }

@@ -9,6 +9,8 @@
 #                characters: three long-name entries and a short one each,
 #                so that they fit the 65,536 entries a FAT folder can hold
 #   names-short  14,000 tiny files in one folder, 8.3 names
+#   many-N       N files of 64-1,023 bytes, 1,000 to a folder, for the
+#                scaling run; N is not scaled
 # SCALE (percent, default 100) shrinks the counts and the large sizes.
 # Usage: make-benchmark-tree.sh KIND DIR [SCALE]
 set -eu
@@ -88,6 +90,22 @@ names-long | names-short)
         while read -r name; do
             printf 'tiny package %s\n' "$name" > "$DIR/server/pool/$name"
         done
+    ;;
+many-*)
+    files=${KIND#many-}
+    # A million files through the shell would take an hour; python3 takes
+    # a minute.
+    python3 - "$DIR/server/many" "$files" <<'PY'
+import os, random, sys
+root, count = sys.argv[1], int(sys.argv[2])
+rng = random.Random(13)
+for i in range(count):
+    folder = os.path.join(root, "d%04d" % (i // 1000))
+    if i % 1000 == 0:
+        os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "f%07d.bin" % i), "wb") as out:
+        out.write(os.urandom(rng.randrange(64, 1024)))
+PY
     ;;
 *)
     echo "unknown tree kind: $KIND" >&2

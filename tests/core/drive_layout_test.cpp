@@ -426,5 +426,41 @@ TEST(PlanDriveLayoutTest, ReportsWhatCannotBeRead) {
                                                               "unreadable server/locked.txt"}));
 }
 
+// The walk opens only the files whose permission bits keep this process
+// out; one that opens all the same (for the superuser, or by an access
+// list) is no fault.
+TEST(PlanDriveLayoutTest, TakesAFileThatOpensDespiteItsBits) {
+    TempDir dir;
+    WriteBaseTree(dir.path());
+    WriteAll(dir / "server/shut.txt", "x");
+    fs::permissions(dir / "server/shut.txt", fs::perms::none);
+    const bool opens = !Unreadable(dir / "server/shut.txt");
+    DriveLayout layout;
+    if (opens) layout = PlanDriveLayout(dir.path(), BuildSteps(), BaseRules());
+    fs::permissions(dir / "server/shut.txt", fs::perms::owner_all);
+    if (!opens) GTEST_SKIP() << "only a user the bits do not bind can open it";
+    EXPECT_TRUE(layout.faults.empty()) << testing::PrintToString(Lines(layout.faults));
+    EXPECT_NE(Find(layout, "/els/server/shut.txt"), nullptr);
+}
+
+#if defined(__unix__)
+// The writer stamps each file with its source's time; the walk's one stat
+// already has it.
+TEST(PlanDriveLayoutTest, CarriesEachFilesModificationTime) {
+    TempDir dir;
+    WriteBaseTree(dir.path());
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "linux/kernel").c_str(), &st), 0);
+    const DriveLayout layout = PlanDriveLayout(dir.path(), BuildSteps(), BaseRules());
+    const DriveEntry* kernel = Find(layout, "/els/linux/kernel");
+    ASSERT_NE(kernel, nullptr);
+    EXPECT_EQ(kernel->modified_seconds, st.st_mtim.tv_sec);
+    EXPECT_EQ(kernel->modified_nanoseconds, static_cast<std::uint32_t>(st.st_mtim.tv_nsec));
+    const DriveEntry* copied = Find(layout, "/syslinux.cfg");
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied->modified_seconds, 0);
+}
+#endif
+
 }  // namespace
 }  // namespace brinlo

@@ -128,6 +128,14 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"\xff", "\xfe", false}, KeyCase{"x\xff", "X\xff", true}));
 // clang-format on
 
+TEST(FatCompareKeyTest, AppendsTheSameKeyToWhatIsThere) {
+    for (const std::string name : {"readme.txt", "Ärger. ", "\xff\xfeMix", "ſ.cfg", ""}) {
+        std::string out = "/x/";
+        AppendFatCompareKey(out, name);
+        EXPECT_EQ(out, "/x/" + FatCompareKey(name)) << name;
+    }
+}
+
 TEST(FatCompareKeyTest, UpperCasesAndDropsTheEnd) {
     EXPECT_EQ(FatCompareKey("readme.txt"), "README.TXT");
     EXPECT_EQ(FatCompareKey("straße ."), "STRAßE");
