@@ -20,6 +20,10 @@ namespace {
 
 constexpr std::size_t kFatChunkEntries = 256 * 1024;
 
+bool HasTime(const FatWriteEntry& entry) {
+    return entry.modified_seconds != 0 || entry.modified_nanoseconds != 0;
+}
+
 std::uint64_t DivideUp(std::uint64_t value, std::uint64_t by) { return (value + by - 1) / by; }
 
 }  // namespace
@@ -94,7 +98,11 @@ std::expected<void, std::string> FatLayout::Planner::Add(const FatWriteEntry& en
                                           {{"path", path}, {"size", FormatBytes(entry.size)}}));
     }
     node.time = now_;
-    if (!entry.source.empty()) {
+    if (!entry.source.empty() && !entry.folder && HasTime(entry)) {
+        // The walk's one stat gave the time; the copy checks the size.
+        node.time = ToFatTime(static_cast<std::time_t>(entry.modified_seconds),
+                              static_cast<long>(entry.modified_nanoseconds));
+    } else if (!entry.source.empty()) {
         const auto facts = inspect_(entry.source);
         if (!facts) return std::unexpected(facts.error());
         node.time = ToFatTime(static_cast<std::time_t>(facts->seconds), facts->nanoseconds);

@@ -211,7 +211,12 @@ std::expected<void, std::string> UpdateStep::AddFile(const DriveEntry& entry) {
     if (!parent) return std::unexpected(parent.error());
     // The plan learns each file's time; the writing takes it from there.
     FatTime time;
-    if (out_ == nullptr) {
+    if (out_ == nullptr && (entry.modified_seconds != 0 || entry.modified_nanoseconds != 0)) {
+        // The walk's one stat gave the time; reading the file checks the size.
+        time = ToFatTime(static_cast<std::time_t>(entry.modified_seconds),
+                         static_cast<long>(entry.modified_nanoseconds));
+        times_->push_back(time);
+    } else if (out_ == nullptr) {
         const auto facts = inspect_(entry.source);
         if (!facts) return std::unexpected(facts.error());
         if (facts->size != entry.size) {

@@ -210,14 +210,15 @@ std::expected<void, std::string> SequentialWriter::PutSmallFile(
         if (!space) return std::unexpected(space.error());
     }
     // Straight into the buffer, one byte more than planned so growth shows.
+    // A regular file reads short only at its end: one call, as a rule.
     std::size_t got = 0;
     while (got <= kSmallFile) {
-        const ssize_t n = ::pread(source, space->data() + got, kSmallFile + 1 - got,
-                                  static_cast<off_t>(got));
+        const std::size_t asked = kSmallFile + 1 - got;
+        const ssize_t n = ::pread(source, space->data() + got, asked, static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::unexpected(Unreadable(path, errno));
-        if (n == 0) break;
         got += static_cast<std::size_t>(n);
+        if (static_cast<std::size_t>(n) < asked) break;
     }
     if (got != size) return std::unexpected(Changed(path, size, got));
     Commit(got);

@@ -71,6 +71,8 @@ std::expected<void, std::string> ReadSource(const std::filesystem::path& source,
             !passed) {
             return passed;
         }
+        // A regular file reads short only at its end: one call, as a rule.
+        if (static_cast<std::size_t>(n) < buffer.size()) break;
     }
     if (done != size) return changed(done);
     return {};
