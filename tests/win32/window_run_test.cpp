@@ -209,5 +209,49 @@ TEST_F(WindowRunTest, DuringACopyStepTheWindowAnswersRefusesToCloseAndStartsNoth
     EXPECT_TRUE(vcl::Application().ProcessMessages()) << "the program must go on";
 }
 
+// The checks' warnings come as boxes of their own before the question, so
+// the user knows what the drive will lack before saying yes.
+TEST(WindowWarningTest, AMenuEntryWhoseKernelIsMissingIsNamedBeforeTheQuestion) {
+    ClearScratchDrive();
+    TempDir tree;
+    TempDir records;
+    MakeSourceTree(tree.path());
+    WriteAll(tree.path() / "isolinux" / "isolinux.cfg",
+             "DEFAULT brinlo\nLABEL brinlo\n KERNEL /els/linux/images/vmlinuz-gone\n");
+    const ScopedCurrentDir in_tree{tree.path()};
+    const ScopedEnv log{"BRINLO_STANDIN_LOG", (records.path() / "installer.log").string()};
+    // The installer fails, so the window stays for the tests after this one.
+    const ScopedEnv installer_exit{"BRINLO_STANDIN_EXIT", "5"};
+    TForm1& form = MainWindow();
+    form.Edit1->SetText(kScratchDrive);
+    HWND main = form.Handle();
+    const DWORD ui_thread = GetCurrentThreadId();
+
+    BoxSeen warning;
+    bool question_before_warning = false;
+    BoxSeen confirmation;
+    BoxSeen failure;
+    std::thread helper([&] {
+        HWND box = WaitForBox(main, texts::kWarningCaption);
+        question_before_warning = FindBox(main, texts::kConfirmCaption) != nullptr;
+        if (box != nullptr) warning = Answer(main, texts::kWarningCaption, IDOK, ui_thread);
+        confirmation = Answer(main, texts::kConfirmCaption, IDYES, ui_thread);
+        failure = Answer(main, texts::kErrorCaption, IDOK, ui_thread);
+    });
+    SendMessageW(form.Button1->Handle(), BM_CLICK, 0, 0);
+    helper.join();
+    form.Edit1->SetText("F:");
+
+    ASSERT_TRUE(warning.shown) << "no warning box";
+    EXPECT_NE(warning.text.find("brinlo"), std::string::npos) << warning.text;
+    EXPECT_NE(warning.text.find("/els/linux/images/vmlinuz-gone"), std::string::npos)
+        << warning.text;
+    EXPECT_TRUE(warning.in_front);
+    EXPECT_FALSE(question_before_warning);
+    EXPECT_TRUE(confirmation.shown);
+    EXPECT_TRUE(failure.shown);
+    ClearScratchDrive();
+}
+
 }  // namespace
 }  // namespace brinlo
