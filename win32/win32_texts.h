@@ -35,6 +35,14 @@ inline constexpr std::string_view kStandInCommand =
     "文件夹 {folder} 里有 {file}，复制时 cmd 会把它当作系统的 {command} 命令运行。"
     "为安全起见不能制作，U盘没有改动。请删除或移走这个文件后重试。";
 
+// The read-back after a step: files at the right size that the step did
+// not replace.
+inline constexpr std::string_view kStaleOnDrive =
+    "复制后检查U盘，以下文件仍是U盘上原有的旧文件（修改时间与源文件不同），这一步没有替换它们：{list}";
+// Folders xcopy /s does not make, named before the question.
+inline constexpr std::string_view kEmptyFoldersLeftOut =
+    "以下文件夹是空的，复制时不会出现在U盘上（xcopy /s 不复制空文件夹）：{list}";
+
 // What an exit code means, on the line under a failed step's message.
 inline constexpr std::string_view kExitCodeMeaning = "{command} 退出码 {code} 表示{meaning}";
 inline constexpr std::string_view kXcopyNothingFound = "没有找到要复制的文件。";

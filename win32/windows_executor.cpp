@@ -10,10 +10,13 @@
 #include "core/target_fit.h"
 #include "core/text_format.h"
 #include "core/tree_plan.h"
+#include "win32/copied_layout.h"
 #include "win32/copy_exit_codes.h"
 #include "win32/drive_contents.h"
 #include "win32/extract_resource_file.h"
 #include "win32/module_resource.h"
+#include "win32/replaced_space.h"
+#include "win32/step_readback.h"
 #include "win32/system_commands.h"
 #include "win32/system_error.h"
 #include "win32/utf8.h"
@@ -89,14 +92,20 @@ std::expected<void, std::string> WindowsExecutor::CheckTree() {
     auto plan = PlanTree(source, rules,
                          FormatText(texts::kSourceHint, {{"folder", Narrow(source.wstring())}}));
     if (!plan) return std::unexpected(std::move(plan.error()));
-    layout_ = std::move(plan->layout);
+    layout_ = AsCopied(plan->layout);
     if (auto runs = CheckLegacyLoaderRuns(plan->boot); !runs) return runs;
     warnings_ = BootChainWarnings(plan->boot, false);
+    if (const auto left_out = FoldersLeftOut(plan->layout); !left_out.empty()) {
+        std::vector<std::string> shown;
+        for (const std::string& path : left_out) shown.push_back(WindowsPath(drive_, path));
+        warnings_.push_back(FormatText(texts::kEmptyFoldersLeftOut, {{"list", NamedPaths(shown)}}));
+    }
     return {};
 }
 
 // Nothing on the drive stands where the steps write the other kind of
-// thing, and the drive has room for the whole tree, counted in its clusters.
+// thing, and the drive has room for the whole tree, counted in its clusters;
+// what the run overwrites gives its clusters back.
 std::expected<void, std::string> WindowsExecutor::CheckDriveHolds() const {
     const auto conflicts =
         KindConflicts(layout_, [&](const std::string& path) { return KindOnDrive(drive_, path); });
@@ -106,7 +115,9 @@ std::expected<void, std::string> WindowsExecutor::CheckDriveHolds() const {
         return std::unexpected(
             FormatText(texts::kFreeUnknown, {{"drive", drive_.text()}, {"reason", space.error()}}));
     }
-    return CheckSpace(layout_, space->cluster_bytes, space->free_bytes, drive_.text());
+    const std::uint64_t replaced = ReplacedBytes(
+        layout_, space->cluster_bytes, [&](const std::string& path) { return FindOnDrive(drive_, path); });
+    return CheckSpace(layout_, space->cluster_bytes, space->free_bytes + replaced, drive_.text());
 }
 
 std::expected<void, std::string> WindowsExecutor::Prepare() {
@@ -132,19 +143,23 @@ StepResult WindowsExecutor::Run(const Step& step) {
 // drive, a console closed mid-copy), so the drive is read back whatever
 // the command said, and what is missing is named.
 StepResult WindowsExecutor::Verify(const Step& step, int exit_code) const {
-    std::vector<std::string> missing;
+    ReadBackFindings findings;
     if (step.kind == StepKind::kInstallLoader) {
         const auto loader = FindOnDrive(drive_, "/ldlinux.sys");
-        if (!loader || loader->folder || loader->size == 0) missing.emplace_back("/ldlinux.sys");
+        if (!loader || loader->folder || loader->size == 0) {
+            findings.missing.emplace_back("/ldlinux.sys");
+        }
     } else {
-        missing = MissingOrShort(StepLayout(layout_, step), [&](const std::string& path) {
-            return FindOnDrive(drive_, path);
-        });
+        const DriveLayout share = StepLayout(layout_, step);
+        // xcopy's 1 says it found no file to copy, which is all a folder
+        // with no file below it can give.
+        if (step.kind == StepKind::kCopyFolder && share.files == 0 && exit_code == 1) exit_code = 0;
+        findings = ReadBackStep(drive_, share);
     }
     std::string reason = ExitCodeMeaning(step, exit_code);
-    if (missing.empty()) return {exit_code, reason};
+    if (findings.clean()) return {exit_code, reason};
     if (!reason.empty()) reason.push_back('\n');
-    reason.append(DescribeMissing(missing));
+    reason.append(DescribeFindings(findings));
     return {exit_code, reason, false};
 }
 

@@ -42,7 +42,7 @@ private:
     std::string resource_name_;
     bool installer_written_ = false;
     std::optional<DriveLock> lock_;  // held from the checks to the end
-    DriveLayout layout_;             // everything the steps write
+    DriveLayout layout_;  // everything the steps write, as the commands make it
     std::vector<std::string> warnings_;
 };
 

@@ -217,6 +217,102 @@ TEST_F(WindowsExecutorTest, AFailedCopyStepSaysWhatItsExitCodeMeans) {
     }
 }
 
+// xcopy /s makes no folder that has no file below it, so the drive is not
+// expected to hold one; the warning before the question names them.
+TEST_F(WindowsExecutorTest, EmptyFoldersAreNamedBeforeTheQuestionAndTheRunSucceeds) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& source)> empty;
+        std::string named;
+    };
+    const Case cases[] = {
+        {"an empty leaf", [](const fs::path& source) { fs::create_directories(source / "linux" / "empty"); },
+         "“R:\\els\\linux\\empty”（共 1 个）"},
+        {"a nest of empty folders",
+         [](const fs::path& source) {
+             fs::create_directories(source / "server" / "pool" / "b" / "c");
+         },
+         "“R:\\els\\server\\pool”（共 1 个）"},
+        {"a whole part",
+         [](const fs::path& source) {
+             fs::remove_all(source / "linux");
+             fs::create_directories(source / "linux");
+         },
+         "“R:\\els\\linux”（共 1 个）"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearScratchDrive();
+        ClearFolder(source_.path());
+        MakeSourceTree(source_.path());
+        c.empty(source_.path());
+        ASSERT_EQ(Run("R:", true), Outcome::kSucceeded);
+        ASSERT_EQ(prompter_.shown.size(), 3u);
+        EXPECT_TRUE(prompter_.shown[0].starts_with("warn ")) << prompter_.shown[0];
+        EXPECT_NE(prompter_.shown[0].find(c.named), std::string::npos) << prompter_.shown[0];
+        EXPECT_EQ(prompter_.shown[1], kConfirm);
+        EXPECT_EQ(prompter_.shown[2], kDone);
+        EXPECT_TRUE(fs::exists(drive_ / "ldlinux.sys"));
+    }
+}
+
+// Drive S: is a 1 MiB tmpfs (see wine-run.sh). The previous copy is on it
+// and the rest is nearly full: what the run overwrites is room it has.
+TEST_F(WindowsExecutorTest, RunningAgainOntoANearlyFullDriveThatHoldsThePreviousCopySucceeds) {
+    const fs::path small = "S:\\";
+    if (GetDriveTypeA("S:\\") == DRIVE_NO_ROOT_DIR) {
+        GTEST_SKIP() << "drive S: is a small tmpfs only when the tests run as root";
+    }
+    ClearFolder(small);
+    WriteAll(source_.path() / "linux" / "images" / "big.img", std::string(100 * 1024, 'L'));
+    ASSERT_EQ(PrepareDrive("S:", prompter_ = RecordingPrompter{true}), Outcome::kSucceeded);
+    ULARGE_INTEGER free{};
+    ASSERT_TRUE(GetDiskFreeSpaceExA("S:\\", &free, nullptr, nullptr));
+    // Room for the installer, which is written anew, and a little more: far
+    // less than the whole tree needs.
+    const std::size_t keep = CarriedInstaller().size() + 64 * 1024;
+    ASSERT_GT(free.QuadPart, keep);
+    WriteAll(small / "filler.bin",
+             std::string(static_cast<std::size_t>(free.QuadPart) - keep, 'F'));
+    EXPECT_EQ(PrepareDrive("S:", prompter_ = RecordingPrompter{true}), Outcome::kSucceeded);
+    EXPECT_EQ(prompter_.shown, (std::vector<std::string>{kConfirm, kDone}));
+    EXPECT_EQ(ReadAll(small / "els" / "linux" / "images" / "big.img").size(), 100u * 1024);
+    ClearFolder(small);
+}
+
+// A file of an earlier run, at the size of the new one, that the step could
+// not replace: another program holds it open while the steps run. Wine's
+// xcopy may still end with 0; its time gives it away.
+TEST_F(WindowsExecutorTest, AStaleFileOfTheSameSizeThatTheStepDidNotReplaceFailsTheStepAndIsNamed) {
+    const fs::path stale = drive_ / "els" / "server" / "repo" / "pool" / "a.rpm";
+    WriteAll(stale, "package z");  // the size of "package a"
+    {
+        HANDLE file = CreateFileW(stale.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        const FILETIME long_ago{0x256D4000, 0x01BF53EB};  // 1 January 2000
+        ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &long_ago));
+        CloseHandle(file);
+    }
+    HANDLE held = INVALID_HANDLE_VALUE;
+    prompter_ = RecordingPrompter{true};
+    prompter_.while_asked = [&] {
+        held = CreateFileW(stale.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    };
+    EXPECT_EQ(PrepareDrive("R:", prompter_), Outcome::kFailed);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    CloseHandle(held);
+    ASSERT_EQ(prompter_.shown.size(), 2u);
+    const std::string& error = prompter_.shown[1];
+    EXPECT_NE(error.find("第 7 步（复制文件夹 server 到 R:\\els\\server\\）"), std::string::npos)
+        << error;
+    EXPECT_NE(error.find("旧文件"), std::string::npos) << error;
+    EXPECT_NE(error.find("“/els/server/repo/pool/a.rpm”"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(drive_ / "syslinux.exe"));
+    EXPECT_FALSE(fs::exists(log_)) << "the installer ran";
+}
+
 TEST_F(WindowsExecutorTest, FailingInstallerIsReportedAndRemoved) {
     ScopedEnv exit_env{"BRINLO_STANDIN_EXIT", "5"};
     EXPECT_EQ(Run("R:", true), Outcome::kFailed);

@@ -1,0 +1,63 @@
+#include "win32/step_readback.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "core/fault_messages.h"
+#include "core/target_fit.h"
+#include "core/text_format.h"
+#include "win32/drive_contents.h"
+#include "win32/utf8.h"
+#include "win32/win32_texts.h"
+#include "win32/windows_command_line.h"
+
+namespace brinlo::win32 {
+namespace {
+
+// FAT keeps write times to two seconds; anything closer is the same time.
+constexpr std::uint64_t kFatTimeStep = 2 * 10'000'000ull;  // in 100 ns units
+
+std::optional<std::uint64_t> LastWriteTime(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    return (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+           data.ftLastWriteTime.dwLowDateTime;
+}
+
+bool SameTime(std::uint64_t a, std::uint64_t b) {
+    return (a > b ? a - b : b - a) <= kFatTimeStep;
+}
+
+}  // namespace
+
+ReadBackFindings ReadBackStep(const DriveDesignation& drive, const DriveLayout& share) {
+    ReadBackFindings findings;
+    findings.missing = MissingOrShort(
+        share, [&](const std::string& path) { return FindOnDrive(drive, path); });
+    for (const DriveEntry& entry : share.entries) {
+        if (entry.folder || entry.source.empty()) continue;
+        if (std::find(findings.missing.begin(), findings.missing.end(), entry.drive_path) !=
+            findings.missing.end()) {
+            continue;
+        }
+        const auto source = LastWriteTime(entry.source.wstring());
+        const auto copied = LastWriteTime(Widen(WindowsPath(drive, entry.drive_path)));
+        if (!source || !copied || !SameTime(*source, *copied)) {
+            findings.stale.push_back(entry.drive_path);
+        }
+    }
+    return findings;
+}
+
+std::string DescribeFindings(const ReadBackFindings& findings) {
+    std::string text = findings.missing.empty() ? std::string{} : DescribeMissing(findings.missing);
+    if (!findings.stale.empty()) {
+        if (!text.empty()) text.push_back('\n');
+        text += FormatText(texts::kStaleOnDrive, {{"list", NamedPaths(findings.stale)}});
+    }
+    return text;
+}
+
+}  // namespace brinlo::win32
