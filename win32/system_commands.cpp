@@ -101,7 +101,7 @@ std::optional<std::wstring> CommandStandIn(const std::wstring& folder, std::wstr
     return std::nullopt;
 }
 
-std::expected<void, std::string> CheckNoStandInCommands() {
+std::expected<void, std::string> CheckNoStandInCommands(std::string_view message) {
     std::vector<std::wstring> folders;
     for (std::wstring folder : {ProgramFolder(), CurrentFolder()}) {
         if (folder.empty()) continue;
@@ -112,7 +112,7 @@ std::expected<void, std::string> CheckNoStandInCommands() {
     for (const std::wstring& folder : folders) {
         if (const auto file = CommandStandIn(folder, L"xcopy")) {
             return std::unexpected(FormatText(
-                texts::kStandInCommand,
+                message,
                 {{"folder", Narrow(folder)}, {"file", Narrow(*file)}, {"command", "xcopy"}}));
         }
     }

@@ -29,7 +29,9 @@ std::optional<std::wstring> CommandStandIn(const std::wstring& folder, std::wstr
 
 // Refuses, with the message the user sees, when the program's folder or
 // the current folder holds a stand-in for xcopy (the one command of the
-// steps that cmd looks for; copy is cmd's own).
-std::expected<void, std::string> CheckNoStandInCommands();
+// steps that cmd looks for; copy is cmd's own). `message` names {folder},
+// {file} and {command}: before the run, the drive is untouched; during
+// it, another text says the run stopped.
+std::expected<void, std::string> CheckNoStandInCommands(std::string_view message);
 
 }  // namespace brinlo::win32

@@ -43,6 +43,11 @@ inline constexpr std::string_view kStaleOnDrive =
 inline constexpr std::string_view kEmptyFoldersLeftOut =
     "以下文件夹是空的，复制时不会出现在U盘上（xcopy /s 不复制空文件夹）：{list}";
 
+// The same file, found right before a step, after the checks had passed.
+inline constexpr std::string_view kStandInCommandAppeared =
+    "文件夹 {folder} 里出现了 {file}，复制时 cmd 会把它当作系统的 {command} 命令运行。"
+    "为安全起见制作已停止，这一步没有执行。请删除或移走这个文件后重新制作。";
+
 // What an exit code means, on the line under a failed step's message.
 inline constexpr std::string_view kExitCodeMeaning = "{command} 退出码 {code} 表示{meaning}";
 inline constexpr std::string_view kXcopyNothingFound = "没有找到要复制的文件。";

@@ -70,7 +70,7 @@ std::expected<void, std::string> WindowsExecutor::Check() {
     if (RunsFrom(drive_)) {
         return std::unexpected(FormatText(texts::kRunningFromTarget, {{"drive", name}}));
     }
-    if (auto clean = CheckNoStandInCommands(); !clean) return clean;
+    if (auto clean = CheckNoStandInCommands(texts::kStandInCommand); !clean) return clean;
     auto lock = DriveLock::Acquire(drive_);
     if (!lock) return std::unexpected(std::move(lock.error()));
     lock_.emplace(std::move(*lock));
@@ -134,6 +134,11 @@ std::expected<void, std::string> WindowsExecutor::Prepare() {
 }
 
 StepResult WindowsExecutor::Run(const Step& step) {
+    // Planted while the question was open or during an earlier step, an
+    // xcopy beside the program would run in place of the system's.
+    if (auto clean = CheckNoStandInCommands(texts::kStandInCommandAppeared); !clean) {
+        return {-1, std::move(clean.error())};
+    }
     const int exit_code = RunSystemCommand(WindowsCommandLine(step, drive_), true);
     if (exit_code == -1) return {exit_code, SystemReasonLine(::GetLastError())};
     return Verify(step, exit_code);

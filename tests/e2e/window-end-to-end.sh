@@ -67,14 +67,21 @@ case $scenario in
     planted-cmd) cp "${BRINLO_PLANTED_RECORDER:?}" "$tree/cmd.exe" ;;
     planted-xcopy) cp "${BRINLO_PLANTED_RECORDER:?}" "$tree/xcopy.exe" ;;
     busy)
-        # The gate is what cmd finds for xcopy through PATH; it holds the
-        # first copy folder step until told to go on.
+        # The children look for programs in the system folder only, so the
+        # gate goes there as xcopy.exe, and Wine is told to run that file
+        # rather than its built-in xcopy (Wine's own DllOverrides key). It
+        # holds the first copy folder step until told to go on, then runs
+        # the system's xcopy, kept under its name elsewhere.
         gate="$run_dir/gate"
         mkdir -p "$gate"
-        cp "${BRINLO_XCOPY_GATE:?}" "$gate/xcopy.exe"
-        WINEPATH=$(winepath -w "$gate")
-        BRINLO_GATE_DIR=$WINEPATH
-        export WINEPATH BRINLO_GATE_DIR
+        system32="$WINEPREFIX/drive_c/windows/system32"
+        mkdir -p "$WINEPREFIX/drive_c/brinlo-kept"
+        cp "$system32/xcopy.exe" "$WINEPREFIX/drive_c/brinlo-kept/xcopy.exe"
+        cp "${BRINLO_XCOPY_GATE:?}" "$system32/xcopy.exe"
+        wine reg add 'HKCU\Software\Wine\DllOverrides' /v xcopy.exe /d native /f >/dev/null 2>&1
+        BRINLO_GATE_DIR=$(winepath -w "$gate")
+        BRINLO_GATE_XCOPY='C:\brinlo-kept\xcopy.exe'
+        export BRINLO_GATE_DIR BRINLO_GATE_XCOPY
         ;;
 esac
 

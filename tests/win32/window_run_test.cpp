@@ -14,7 +14,6 @@
 #include "tests/win32/main_window.h"
 #include "tests/win32/test_support.h"
 #include "ui/vcl/application.h"
-#include "win32/extract_resource_file.h"
 #include "win32/utf8.h"
 #include "win32/win32_texts.h"
 
@@ -117,7 +116,6 @@ protected:
     void SetUp() override {
         ClearScratchDrive();
         MakeSourceTree(tree_.path());
-        ASSERT_TRUE(win32::ExtractResourceFile("exefile", "gate", (gate_ / "xcopy.exe").string()));
         form_.Edit1->SetText(kScratchDrive);
     }
     void TearDown() override {
@@ -127,11 +125,9 @@ protected:
 
     TForm1& form_ = MainWindow();
     TempDir tree_;
-    TempDir gate_;
     TempDir records_;
     ScopedCurrentDir in_tree_{tree_.path()};
-    ScopedEnv path_{"PATH", gate_.path().string() + ";" + EnvValue("PATH").value_or("")};
-    ScopedEnv gate_env_{"BRINLO_GATE_DIR", records_.path().string()};
+    SystemXcopyGate gate_{records_.path()};
     ScopedEnv log_env_{"BRINLO_STANDIN_LOG", (records_.path() / "installer.log").string()};
 };
 

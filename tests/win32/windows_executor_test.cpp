@@ -415,5 +415,36 @@ TEST_F(PlantedBesideTheTreeTest, AnXcopyIsRefusedBeforeAnythingIsWritten) {
     EXPECT_FALSE(fs::exists(planted_log_));
 }
 
+// Put there after the checks passed, while the question is open: found
+// again right before the first step, and nothing runs.
+TEST_F(PlantedBesideTheTreeTest, AnXcopyPlantedWhileTheQuestionIsOpenNeverRuns) {
+    prompter_ = RecordingPrompter{true};
+    prompter_.while_asked = [&] { Plant("xcopy.exe"); };
+    EXPECT_EQ(PrepareDrive("R:", prompter_), Outcome::kFailed);
+    ASSERT_EQ(prompter_.shown.size(), 2u);
+    EXPECT_EQ(prompter_.shown[1],
+              Shown("error", kErrorCaption,
+                    "第 3 步（复制 isolinux\\isolinux.cfg 到 R:\\syslinux.cfg）无法启动，制作已停止。\n" +
+                        FormatText(texts::kStandInCommandAppeared,
+                                   {{"folder", source_.path().string()},
+                                    {"file", "xcopy.exe"},
+                                    {"command", "xcopy"}})));
+    EXPECT_FALSE(fs::exists(drive_ / "syslinux.exe"));
+    EXPECT_FALSE(fs::exists(drive_ / "syslinux.cfg"));
+    EXPECT_FALSE(fs::exists(log_));
+    EXPECT_FALSE(fs::exists(planted_log_));
+}
+
+// A folder first in PATH, as an installer of other tools may leave it: the
+// children look only in the system's folders. Wine's cmd honours PATH.
+TEST_F(PlantedBesideTheTreeTest, AnXcopyInAFolderFirstInPathNeverRuns) {
+    TempDir hostile;
+    ASSERT_TRUE(ExtractResourceFile("exefile", "recorder", (hostile.path() / "xcopy.exe").string()));
+    const ScopedEnv path{"PATH", hostile.path().string() + ";" + EnvValue("PATH").value_or("")};
+    ASSERT_EQ(Run("R:", true), Outcome::kSucceeded);
+    EXPECT_EQ(DriveContents(), PreparedDriveFiles());
+    EXPECT_FALSE(fs::exists(planted_log_));
+}
+
 }  // namespace
 }  // namespace brinlo::win32
