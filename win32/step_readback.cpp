@@ -26,16 +26,14 @@ std::optional<std::uint64_t> LastWriteTime(const std::wstring& path) {
            data.ftLastWriteTime.dwLowDateTime;
 }
 
-bool SameTime(std::uint64_t a, std::uint64_t b) {
-    return (a > b ? a - b : b - a) <= kFatTimeStep;
-}
+bool SameTime(std::uint64_t a, std::uint64_t b) { return (a > b ? a - b : b - a) <= kFatTimeStep; }
 
 }  // namespace
 
 ReadBackFindings ReadBackStep(const DriveDesignation& drive, const DriveLayout& share) {
     ReadBackFindings findings;
-    findings.missing = MissingOrShort(
-        share, [&](const std::string& path) { return FindOnDrive(drive, path); });
+    findings.missing =
+        MissingOrShort(share, [&](const std::string& path) { return FindOnDrive(drive, path); });
     for (const DriveEntry& entry : share.entries) {
         if (entry.folder || entry.source.empty()) continue;
         if (std::find(findings.missing.begin(), findings.missing.end(), entry.drive_path) !=

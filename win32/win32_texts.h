@@ -18,6 +18,11 @@ inline constexpr std::string_view kSystemDrive =
 inline constexpr std::string_view kNoInstaller = "本程序没有内置 SYSLINUX 安装程序，无法制作。";
 inline constexpr std::string_view kInstallerNotWritten =
     "无法把 SYSLINUX 安装程序写入 {path}，请检查U盘是否插好、是否写保护。";
+inline constexpr std::string_view kInstallerChanged =
+    "U盘上的 SYSLINUX 安装程序 {path} 在写入后被别的程序改动了。为安全起见没有运行它，"
+    "制作已停止。请关闭可能改动U盘的程序后重新制作。";
+inline constexpr std::string_view kInstallerUnreadable =
+    "无法读回U盘上的 SYSLINUX 安装程序 {path}，为安全起见没有运行它。";
 inline constexpr std::string_view kDriveBusy =
     "盘符 {drive} 正在由另一个制作程序写入，请等它结束后再试。";
 inline constexpr std::string_view kRunningFromTarget =
@@ -38,7 +43,8 @@ inline constexpr std::string_view kStandInCommand =
 // The read-back after a step: files at the right size that the step did
 // not replace.
 inline constexpr std::string_view kStaleOnDrive =
-    "复制后检查U盘，以下文件仍是U盘上原有的旧文件（修改时间与源文件不同），这一步没有替换它们：{list}";
+    "复制后检查U盘，以下文件仍是U盘上原有的旧文件（修改时间与源文件不同），这一步没有替换它们：{"
+    "list}";
 // Folders xcopy /s does not make, named before the question.
 inline constexpr std::string_view kEmptyFoldersLeftOut =
     "以下文件夹是空的，复制时不会出现在U盘上（xcopy /s 不复制空文件夹）：{list}";

@@ -115,21 +115,18 @@ std::expected<void, std::string> WindowsExecutor::CheckDriveHolds() const {
         return std::unexpected(
             FormatText(texts::kFreeUnknown, {{"drive", drive_.text()}, {"reason", space.error()}}));
     }
-    const std::uint64_t replaced = ReplacedBytes(
-        layout_, space->cluster_bytes, [&](const std::string& path) { return FindOnDrive(drive_, path); });
+    const std::uint64_t replaced =
+        ReplacedBytes(layout_, space->cluster_bytes,
+                      [&](const std::string& path) { return FindOnDrive(drive_, path); });
     return CheckSpace(layout_, space->cluster_bytes, space->free_bytes + replaced, drive_.text());
 }
 
 std::expected<void, std::string> WindowsExecutor::Prepare() {
-    const std::string path = InstallerPath(drive_);
-    if (!ExtractResourceFile(resource_type_, resource_name_, path)) {
-        const DWORD error = ::GetLastError();
-        // A write that broke off halfway must not leave a truncated program.
-        ::DeleteFileA(path.c_str());
-        return std::unexpected(
-            WithSystemReason(FormatText(texts::kInstallerNotWritten, {{"path", path}}), error));
-    }
-    installer_written_ = true;
+    const auto payload = ModuleResource(resource_type_.c_str(), resource_name_.c_str());
+    if (!payload) return std::unexpected(payload.error());
+    auto installer = SealedInstaller::Write(InstallerPath(drive_), *payload);
+    if (!installer) return std::unexpected(std::move(installer.error()));
+    installer_.emplace(std::move(*installer));
     return {};
 }
 
@@ -139,8 +136,16 @@ StepResult WindowsExecutor::Run(const Step& step) {
     if (auto clean = CheckNoStandInCommands(texts::kStandInCommandAppeared); !clean) {
         return {-1, std::move(clean.error())};
     }
+    const bool installs = step.kind == StepKind::kInstallLoader;
+    if (installs) {
+        if (!installer_) return {-1, std::string{texts::kNoInstaller}};
+        if (auto same = installer_->CheckUnchanged(); !same) return {-1, std::move(same.error())};
+    }
     const int exit_code = RunSystemCommand(WindowsCommandLine(step, drive_), true);
-    if (exit_code == -1) return {exit_code, SystemReasonLine(::GetLastError())};
+    const DWORD error = ::GetLastError();
+    // It has done its work, or failed to; either way it goes now.
+    if (installs) installer_.reset();
+    if (exit_code == -1) return {exit_code, SystemReasonLine(error)};
     return Verify(step, exit_code);
 }
 
@@ -168,11 +173,7 @@ StepResult WindowsExecutor::Verify(const Step& step, int exit_code) const {
     return {exit_code, reason, false};
 }
 
-void WindowsExecutor::Finish() {
-    if (!installer_written_) return;
-    ::DeleteFileA(InstallerPath(drive_).c_str());
-    installer_written_ = false;
-}
+void WindowsExecutor::Finish() { installer_.reset(); }
 
 std::string WindowsExecutor::SourceName(const Step& step) const { return WindowsSource(step); }
 

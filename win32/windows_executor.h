@@ -10,6 +10,7 @@
 #include "core/drive_layout.h"
 #include "win32/drive_designation.h"
 #include "win32/drive_lock.h"
+#include "win32/sealed_installer.h"
 
 namespace brinlo::win32 {
 
@@ -40,8 +41,8 @@ private:
     DriveDesignation drive_;
     std::string resource_type_;
     std::string resource_name_;
-    bool installer_written_ = false;
-    std::optional<DriveLock> lock_;  // held from the checks to the end
+    std::optional<SealedInstaller> installer_;  // from Prepare until it has run
+    std::optional<DriveLock> lock_;             // held from the checks to the end
     DriveLayout layout_;  // everything the steps write, as the commands make it
     std::vector<std::string> warnings_;
 };

@@ -26,7 +26,9 @@ TEST(ReplacedSpaceTest, CountsTheClustersOfWhatTheRunOverwritesOrReuses) {
     const Case cases[] = {
         {"an empty drive gives back only the root", {}, 1},
         {"the previous copy: its files' clusters, whatever their size now, and the folder",
-         {{"/els", {true, 0}}, {"/els/a", {false, 4097}}, {"/els/b", {false, 0}},
+         {{"/els", {true, 0}},
+          {"/els/a", {false, 4097}},
+          {"/els/b", {false, 0}},
           {"/ldlinux.sys", {false, 8192}}},
          1 + 1 + 2 + 0 + 2},
         {"the other kind frees nothing",

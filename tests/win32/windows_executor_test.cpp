@@ -226,7 +226,8 @@ TEST_F(WindowsExecutorTest, EmptyFoldersAreNamedBeforeTheQuestionAndTheRunSuccee
         std::string named;
     };
     const Case cases[] = {
-        {"an empty leaf", [](const fs::path& source) { fs::create_directories(source / "linux" / "empty"); },
+        {"an empty leaf",
+         [](const fs::path& source) { fs::create_directories(source / "linux" / "empty"); },
          "“R:\\els\\linux\\empty”（共 1 个）"},
         {"a nest of empty folders",
          [](const fs::path& source) {
@@ -422,24 +423,70 @@ TEST_F(PlantedBesideTheTreeTest, AnXcopyPlantedWhileTheQuestionIsOpenNeverRuns) 
     prompter_.while_asked = [&] { Plant("xcopy.exe"); };
     EXPECT_EQ(PrepareDrive("R:", prompter_), Outcome::kFailed);
     ASSERT_EQ(prompter_.shown.size(), 2u);
-    EXPECT_EQ(prompter_.shown[1],
-              Shown("error", kErrorCaption,
-                    "第 3 步（复制 isolinux\\isolinux.cfg 到 R:\\syslinux.cfg）无法启动，制作已停止。\n" +
-                        FormatText(texts::kStandInCommandAppeared,
-                                   {{"folder", source_.path().string()},
-                                    {"file", "xcopy.exe"},
-                                    {"command", "xcopy"}})));
+    EXPECT_EQ(
+        prompter_.shown[1],
+        Shown("error", kErrorCaption,
+              "第 3 步（复制 isolinux\\isolinux.cfg 到 R:\\syslinux.cfg）无法启动，制作已停止。\n" +
+                  FormatText(texts::kStandInCommandAppeared, {{"folder", source_.path().string()},
+                                                              {"file", "xcopy.exe"},
+                                                              {"command", "xcopy"}})));
     EXPECT_FALSE(fs::exists(drive_ / "syslinux.exe"));
     EXPECT_FALSE(fs::exists(drive_ / "syslinux.cfg"));
     EXPECT_FALSE(fs::exists(log_));
     EXPECT_FALSE(fs::exists(planted_log_));
 }
 
+// Another program tries, before every step, to put its own program where
+// the installer waits on the drive, in each way it could. The seal holds:
+// the stand-in runs once and the recorder never.
+TEST_F(PlantedBesideTheTreeTest, AnInstallerSwappedOnTheDriveDuringTheRunNeverRuns) {
+    const std::string installer = std::string(kScratchDrive) + "\\syslinux.exe";
+    const std::string swap = (records_.path() / "swap.exe").string();
+    ASSERT_TRUE(ExtractResourceFile("exefile", "recorder", swap));
+    struct Attempt {
+        const char* name;
+        std::function<bool()> swap;
+    };
+    const Attempt attempts[] = {
+        {"written over", [&] { return ExtractResourceFile("exefile", "recorder", installer); }},
+        {"deleted and written anew",
+         [&] {
+             return DeleteFileA(installer.c_str()) &&
+                    ExtractResourceFile("exefile", "recorder", installer);
+         }},
+        {"moved over",
+         [&] {
+             return MoveFileExA(swap.c_str(), installer.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+         }},
+        {"moved away",
+         [&] {
+             return MoveFileA(installer.c_str(), (records_.path() / "old.exe").string().c_str()) &&
+                    ExtractResourceFile("exefile", "recorder", installer);
+         }},
+    };
+    std::vector<std::string> swapped;
+    const auto try_all = [&](int step) {
+        if (step < 3) return;  // the installer is written at step 2
+        for (const Attempt& attempt : attempts) {
+            if (attempt.swap())
+                swapped.push_back(attempt.name + (" before step " + std::to_string(step)));
+        }
+    };
+    EXPECT_EQ(PrepareDrive("R:", prompter_ = RecordingPrompter{true}, try_all),
+              Outcome::kSucceeded);
+    EXPECT_EQ(swapped, std::vector<std::string>{});
+    EXPECT_EQ(prompter_.shown, (std::vector<std::string>{kConfirm, kDone}));
+    EXPECT_FALSE(fs::exists(planted_log_));
+    EXPECT_EQ(ReadRecord(log_).count("cmdline"), 1u);
+    EXPECT_FALSE(fs::exists(drive_ / "syslinux.exe"));
+}
+
 // A folder first in PATH, as an installer of other tools may leave it: the
 // children look only in the system's folders. Wine's cmd honours PATH.
 TEST_F(PlantedBesideTheTreeTest, AnXcopyInAFolderFirstInPathNeverRuns) {
     TempDir hostile;
-    ASSERT_TRUE(ExtractResourceFile("exefile", "recorder", (hostile.path() / "xcopy.exe").string()));
+    ASSERT_TRUE(
+        ExtractResourceFile("exefile", "recorder", (hostile.path() / "xcopy.exe").string()));
     const ScopedEnv path{"PATH", hostile.path().string() + ";" + EnvValue("PATH").value_or("")};
     ASSERT_EQ(Run("R:", true), Outcome::kSucceeded);
     EXPECT_EQ(DriveContents(), PreparedDriveFiles());
