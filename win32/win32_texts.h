@@ -24,10 +24,17 @@ inline constexpr std::string_view kInstallerChanged =
 inline constexpr std::string_view kInstallerUnreadable =
     "无法读回U盘上的 SYSLINUX 安装程序 {path}，为安全起见没有运行它。";
 inline constexpr std::string_view kDriveBusy =
-    "盘符 {drive} 正在由另一个制作程序写入，请等它结束后再试。";
+    "{drive} 所在的U盘正在由另一个制作程序写入（也可能是通过别的盘符），请等它结束后再试。";
 inline constexpr std::string_view kRunningFromTarget =
     "本程序正从 {drive} 上运行。请把程序和 isolinux、server、linux 文件夹放到别的盘上，再制作 "
     "{drive}。";
+// A source tree and a drive that overlap.
+inline constexpr std::string_view kSourceOnDrive =
+    "源文件夹 {folder} 就在 {drive} 上，制作时会覆盖它自己。请把本程序和 isolinux、server、linux "
+    "文件夹放到别的盘上，再制作 {drive}。U盘没有改动。";
+inline constexpr std::string_view kDriveInSource =
+    "{drive} 指向源文件夹里的 {folder}，复制时会把复制出的文件再复制进去。请输入真正的U盘盘符。"
+    "U盘没有改动。";
 inline constexpr std::string_view kSourceHint =
     "请把本程序放在 isolinux、server、linux 三个文件夹所在的文件夹中（现在是 {folder}）。";
 inline constexpr std::string_view kFreeUnknown = "无法读出 {drive} 的可用空间：{reason}";

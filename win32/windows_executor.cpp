@@ -16,6 +16,7 @@
 #include "win32/extract_resource_file.h"
 #include "win32/module_resource.h"
 #include "win32/replaced_space.h"
+#include "win32/source_overlap.h"
 #include "win32/step_readback.h"
 #include "win32/system_commands.h"
 #include "win32/system_error.h"
@@ -92,6 +93,7 @@ std::expected<void, std::string> WindowsExecutor::CheckTree() {
     auto plan = PlanTree(source, rules,
                          FormatText(texts::kSourceHint, {{"folder", Narrow(source.wstring())}}));
     if (!plan) return std::unexpected(std::move(plan.error()));
+    if (auto apart = CheckApart(drive_, source, plan->layout); !apart) return apart;
     layout_ = AsCopied(plan->layout);
     if (auto runs = CheckLegacyLoaderRuns(plan->boot); !runs) return runs;
     warnings_ = BootChainWarnings(plan->boot, false);

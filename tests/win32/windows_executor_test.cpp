@@ -370,6 +370,65 @@ TEST_F(WindowsExecutorTest, ASecondRunOnTheSameDriveIsRefusedWhileTheFirstHoldsI
     EXPECT_EQ(Run("R:", true), Outcome::kSucceeded);
 }
 
+// T: is R:'s folder under another letter (see wine-run.sh): one drive,
+// one run, whichever letter each instance was given.
+TEST_F(WindowsExecutorTest, ASecondRunThroughAnotherLetterOfTheSameDriveIsRefused) {
+    std::promise<bool> held;
+    std::promise<void> release;
+    std::thread first([&] {
+        const auto lock = DriveLock::Acquire(*DriveDesignation::Parse("T:"));
+        held.set_value(lock.has_value());
+        release.get_future().wait();
+    });
+    ASSERT_TRUE(held.get_future().get());
+    EXPECT_EQ(Run("R:", true), Outcome::kRefused);
+    EXPECT_EQ(prompter_.shown,
+              (std::vector<std::string>{Shown("error", kErrorCaption,
+                                              FormatText(texts::kDriveBusy, {{"drive", "R:"}}))}));
+    EXPECT_TRUE(DriveContents().empty());
+    release.set_value();
+    first.join();
+}
+
+// A tree and a drive that overlap are refused before anything is written:
+// the tree on the drive, through its own letter or another, and a letter
+// that points into the tree (V: is the nested tree's server folder, see
+// wine-run.sh).
+TEST_F(WindowsExecutorTest, RefusesADriveAndATreeThatOverlap) {
+    const char* nested = std::getenv("BRINLO_NESTED_TREE_DIR");
+    if (nested == nullptr) GTEST_SKIP() << "wine-run.sh makes the nested tree";
+    struct Case {
+        const char* name;
+        fs::path tree;
+        std::string typed;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"the tree on the drive", "R:\\tree",
+         "R:", FormatText(texts::kSourceOnDrive, {{"drive", "R:"}, {"folder", "R:\\tree"}})},
+        {"the tree on the drive through another letter", "T:\\tree",
+         "R:", FormatText(texts::kSourceOnDrive, {{"drive", "R:"}, {"folder", "T:\\tree"}})},
+        {"the drive inside the tree", nested, "V:",
+         FormatText(texts::kDriveInSource,
+                    {{"drive", "V:"}, {"folder", (fs::path(nested) / "server").string()}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearScratchDrive();
+        MakeSourceTree(c.tree);
+        const std::vector<std::string> before = FilesUnder(c.tree);
+        {
+            const ScopedCurrentDir in_tree{c.tree};
+            EXPECT_EQ(Run(c.typed, true), Outcome::kRefused);
+        }
+        EXPECT_EQ(prompter_.shown,
+                  (std::vector<std::string>{Shown("error", kErrorCaption, c.message)}));
+        EXPECT_EQ(FilesUnder(c.tree), before);
+        EXPECT_FALSE(fs::exists(log_));
+    }
+    ClearFolder(nested);
+}
+
 TEST_F(WindowsExecutorTest, RefusesABadDesignationBeforeAnythingElse) {
     EXPECT_EQ(Run("R:&del", true), Outcome::kRefused);
     EXPECT_EQ(prompter_.shown,
