@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "win32/stop_signal.h"
+
 namespace brinlo::win32 {
 
 // The longest command line the runner takes, in bytes of UTF-8 text.
@@ -22,8 +24,15 @@ inline constexpr std::size_t kMaxCommandLine = 512;
 // kMaxCommandLine); GetLastError() then says why. Returns only once the
 // child has ended, without a time-out; meanwhile the calling thread's
 // messages are dispatched (see WaitWithMessages). The child inherits the
-// current directory and the environment, with
-// NoDefaultCurrentDirectoryInExePath set.
-int ExecuteAndWait(std::wstring_view application, std::string_view command_line, bool visible);
+// current directory and the environment of ChildEnvironment().
+//
+// The child and every process it starts run in a job object that ends
+// them all when it is closed, so none outlives the call: when `stop` is
+// requested, the whole tree is ended at once (exit code kStoppedExit).
+int ExecuteAndWait(std::wstring_view application, std::string_view command_line, bool visible,
+                   const StopSignal* stop = nullptr);
+
+// The exit code of a process tree ended by a stop.
+inline constexpr unsigned int kStoppedExit = 0xC000013Au;
 
 }  // namespace brinlo::win32

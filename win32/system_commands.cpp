@@ -64,10 +64,10 @@ std::wstring SystemCommandInterpreter() {
     return Joined(std::wstring(folder, length), L"cmd.exe");
 }
 
-int RunSystemCommand(std::string_view command_line, bool visible) {
+int RunSystemCommand(std::string_view command_line, bool visible, const StopSignal* stop) {
     const std::wstring interpreter = SystemCommandInterpreter();
     if (interpreter.empty()) return -1;
-    return ExecuteAndWait(interpreter, command_line, visible);
+    return ExecuteAndWait(interpreter, command_line, visible, stop);
 }
 
 std::vector<std::wstring> CommandExtensions() {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "win32/stop_signal.h"
+
 namespace brinlo::win32 {
 
 // The full path of cmd.exe in the system folder (GetSystemDirectoryW).
@@ -16,7 +18,7 @@ std::wstring SystemCommandInterpreter();
 
 // Runs a "cmd /c ..." line as ExecuteAndWait does, with the system's
 // cmd.exe as the program whatever the line's first word finds elsewhere.
-int RunSystemCommand(std::string_view command_line, bool visible);
+int RunSystemCommand(std::string_view command_line, bool visible, const StopSignal* stop = nullptr);
 
 // The extensions cmd tries for a bare command name: .exe, .com, .bat and
 // .cmd, and those PATHEXT adds, in lower case with their dots.

@@ -73,9 +73,20 @@ inline constexpr std::string_view kCopyNotCopied =
 inline constexpr std::string_view kConsoleClosed =
     "退出码 {code} 表示命令窗口被关闭或按了 Ctrl+C，命令没有执行完。";
 
-// The start button while a run is in progress, and a close request then.
+// A run the user stopped: the step it ended, the steps done before it
+// (the checks and the installer's writing count as steps 1 and 2) and
+// what the drive holds now.
+inline constexpr std::string_view kStoppedReport =
+    "已按要求在第 {step} 步（{what}）停止制作，这一步没有做完。\n"
+    "前 {done} 步已完成，U盘上现在有：{holds}。\n"
+    "SYSLINUX 安装程序已从U盘删除，U盘还不能用来启动；重新制作即可补全。";
+inline constexpr std::string_view kStoppedNothingYet = "本程序还没有复制任何文件";
+
+// The start button while a run is in progress, and the question a close
+// request asks then.
 inline constexpr std::string_view kRunningStep = "第 {step}/{last} 步";
 inline constexpr std::string_view kBusyCaption = "请稍候";
-inline constexpr std::string_view kBusyText = "正在制作，请等制作结束后再关闭窗口。";
+inline constexpr std::string_view kBusyText =
+    "正在制作。现在停止，U盘上会留下没有做完的内容，还不能用来启动。\n要停止制作吗？";
 
 }  // namespace brinlo::win32::texts

@@ -133,6 +133,7 @@ std::expected<void, std::string> WindowsExecutor::Prepare() {
 }
 
 StepResult WindowsExecutor::Run(const Step& step) {
+    if (stop_ != nullptr && stop_->requested()) return Stopped(step, 0);
     // Planted while the question was open or during an earlier step, an
     // xcopy beside the program would run in place of the system's.
     if (auto clean = CheckNoStandInCommands(texts::kStandInCommandAppeared); !clean) {
@@ -143,10 +144,11 @@ StepResult WindowsExecutor::Run(const Step& step) {
         if (!installer_) return {-1, std::string{texts::kNoInstaller}};
         if (auto same = installer_->CheckUnchanged(); !same) return {-1, std::move(same.error())};
     }
-    const int exit_code = RunSystemCommand(WindowsCommandLine(step, drive_), true);
+    const int exit_code = RunSystemCommand(WindowsCommandLine(step, drive_), true, stop_);
     const DWORD error = ::GetLastError();
     // It has done its work, or failed to; either way it goes now.
     if (installs) installer_.reset();
+    if (stop_ != nullptr && stop_->requested()) return Stopped(step, exit_code);
     if (exit_code == -1) return {exit_code, SystemReasonLine(error)};
     return Verify(step, exit_code);
 }
@@ -173,6 +175,21 @@ StepResult WindowsExecutor::Verify(const Step& step, int exit_code) const {
     if (!reason.empty()) reason.push_back('\n');
     reason.append(DescribeFindings(findings));
     return {exit_code, reason, false};
+}
+
+StepResult WindowsExecutor::Stopped(const Step& step, int exit_code) const {
+    std::vector<std::string> done;
+    for (const Step& earlier : BuildSteps()) {
+        if (earlier.number < step.number) done.push_back(TargetName(earlier));
+    }
+    const std::string holds =
+        done.empty() ? std::string{texts::kStoppedNothingYet} : NamedPaths(done);
+    std::string text = FormatText(texts::kStoppedReport,
+                                  {{"step", std::to_string(step.number)},
+                                   {"what", DescribeStep(step, SourceName(step), TargetName(step))},
+                                   {"done", std::to_string(step.number - 1)},
+                                   {"holds", holds}});
+    return {exit_code, std::move(text), false, true};
 }
 
 void WindowsExecutor::Finish() { installer_.reset(); }

@@ -11,6 +11,7 @@
 #include "win32/drive_designation.h"
 #include "win32/drive_lock.h"
 #include "win32/sealed_installer.h"
+#include "win32/stop_signal.h"
 
 namespace brinlo::win32 {
 
@@ -32,7 +33,13 @@ public:
     std::string SourceName(const Step& step) const override;
     std::string TargetName(const Step& step) const override;
 
+    // Heard before each step and while one runs; null: no stop.
+    void SetStopSignal(const StopSignal* stop) { stop_ = stop; }
+
 private:
+    // The whole message for a run stopped at `step`: what it ended, the
+    // steps done and what the drive holds now.
+    StepResult Stopped(const Step& step, int exit_code) const;
     std::expected<void, std::string> CheckTree();
     std::expected<void, std::string> CheckDriveHolds() const;
     // What the drive holds of a step's share after its command ended.
@@ -45,6 +52,7 @@ private:
     std::optional<DriveLock> lock_;             // held from the checks to the end
     DriveLayout layout_;  // everything the steps write, as the commands make it
     std::vector<std::string> warnings_;
+    const StopSignal* stop_ = nullptr;
 };
 
 }  // namespace brinlo::win32

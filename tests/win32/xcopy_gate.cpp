@@ -4,8 +4,8 @@
 // Wine to run that file rather than its built-in xcopy (the value
 // xcopy.exe=native under HKCU\Software\Wine\DllOverrides, which is Wine's):
 //
-//   BRINLO_GATE_DIR    the first time, it writes "entered" there and waits
-//                      until "release" appears
+//   BRINLO_GATE_DIR    the first time, it writes "entered" there, holding
+//                      its process id, and waits until "release" appears
 //   BRINLO_GATE_XCOPY  the system's own xcopy, kept elsewhere under its name
 //
 // Once entered it takes the override away again, so Wine runs its built-in
@@ -34,6 +34,10 @@ void Gate(const std::wstring& folder) {
     HANDLE marker = CreateFileW((folder + L"\\entered").c_str(), GENERIC_WRITE, 0, nullptr,
                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (marker == INVALID_HANDLE_VALUE) return;
+    // Its process id, so a test can tell when it has ended.
+    const std::string id = std::to_string(GetCurrentProcessId());
+    DWORD written = 0;
+    WriteFile(marker, id.data(), static_cast<DWORD>(id.size()), &written, nullptr);
     CloseHandle(marker);
     while (!Exists(folder + L"\\release")) Sleep(20);
 }
