@@ -127,7 +127,9 @@ void TForm1::RunEnded(Outcome outcome) {
     // After success or a "No" the program has done its work; after a
     // refusal, a failure or a stop the window stays, so the user can mend
     // the cause and try again.
-    if (outcome == Outcome::kSucceeded || outcome == Outcome::kDeclined) {
+    // A close asked for before the question closes once the run is over,
+    // whichever way it ended.
+    if (outcome == Outcome::kSucceeded || outcome == Outcome::kDeclined || close_requested_) {
         vcl::Application().Terminate();
     }
 }

@@ -52,6 +52,10 @@ inline constexpr std::string_view kStandInCommand =
 inline constexpr std::string_view kStaleOnDrive =
     "复制后检查U盘，以下文件仍是U盘上原有的旧文件（修改时间与源文件不同），这一步没有替换它们：{"
     "list}";
+// Said under the read-back's findings when the drive has no room left.
+inline constexpr std::string_view kDriveFull =
+    "{drive} 已经没有可用空间（U盘已满），所以上面的文件没有复制完整。"
+    "请换用更大的U盘，或删除U盘上不需要的文件后重新制作。";
 // Folders xcopy /s does not make, named before the question.
 inline constexpr std::string_view kEmptyFoldersLeftOut =
     "以下文件夹是空的，复制时不会出现在U盘上（xcopy /s 不复制空文件夹）：{list}";

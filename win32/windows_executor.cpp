@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/boot_chain.h"
@@ -174,6 +175,13 @@ StepResult WindowsExecutor::Verify(const Step& step, int exit_code) const {
     if (findings.clean()) return {exit_code, reason};
     if (!reason.empty()) reason.push_back('\n');
     reason.append(DescribeFindings(findings));
+    // The usual cause of files gone missing mid-copy, and one the copy
+    // commands do not always say (Wine's xcopy ends with 0).
+    if (const auto space = ReadDriveSpace(drive_);
+        space && space->free_bytes < std::max<std::uint64_t>(space->cluster_bytes, 1)) {
+        reason.push_back('\n');
+        reason.append(FormatText(texts::kDriveFull, {{"drive", drive_.text()}}));
+    }
     return {exit_code, reason, false};
 }
 

@@ -12,6 +12,8 @@
 #   planted-cmd    a cmd.exe beside the program never runs: prepared
 #   planted-xcopy  an xcopy.exe beside the program never runs: refused before
 #                  anything is written; the window then closes when asked
+#   close-at-question  the window is asked to close while the question is
+#                  open: the program ends and nothing is written
 #   busy           while a copy step is held open, the window answers within a
 #                  second, its button and field are disabled, and a second
 #                  click and a close request change nothing: prepared
@@ -180,6 +182,10 @@ else
     confirm=$(wait_window '请确认') || fail "no confirmation box after the click"
     if [ "$scenario" = no ]; then
         answer_box "$confirm" n 请确认
+    elif [ "$scenario" = close-at-question ]; then
+        # Nothing is written before the answer, so closing just closes.
+        sleep 0.5
+        probe close
     else
         answer_box "$confirm" Return 请确认
         [ "$scenario" != busy ] || check_busy
@@ -200,7 +206,7 @@ wait "$program_pid" || fail "the program ended with an error"
 cd "$drive"
 found=$(find . -type f | LC_ALL=C sort | tr '\n' ' ')
 case $scenario in
-    no | planted-xcopy)
+    no | planted-xcopy | close-at-question)
         [ -z "$found" ] || fail "nothing should be written, yet the drive holds: $found"
         [ ! -e "$BRINLO_STANDIN_LOG" ] || fail "the installer was started"
         ;;

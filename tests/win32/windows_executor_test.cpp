@@ -176,6 +176,8 @@ TEST_F(WindowsExecutorTest, ADriveThatFillsUpMidCopyFailsNamesTheFileAndLeavesNo
     EXPECT_NE(error.find("第 8 步（复制文件夹 linux 到 S:\\els\\linux\\）"), std::string::npos)
         << error;
     EXPECT_NE(error.find("“/els/linux/images/big.img”"), std::string::npos) << error;
+    EXPECT_NE(error.find(FormatText(texts::kDriveFull, {{"drive", "S:"}})), std::string::npos)
+        << error;
     EXPECT_FALSE(fs::exists(small / "syslinux.exe"));
     EXPECT_FALSE(fs::exists(log_)) << "the installer ran";
     ClearFolder(small);
