@@ -86,6 +86,12 @@ inline constexpr std::string_view kStoppedReport =
     "SYSLINUX 安装程序已从U盘删除，U盘还不能用来启动；重新制作即可补全。";
 inline constexpr std::string_view kStoppedNothingYet = "本程序还没有复制任何文件";
 
+// At start-up, installers an earlier run left behind.
+inline constexpr std::string_view kLeftoverCaption = "系统提示";
+inline constexpr std::string_view kLeftoverRemoved =
+    "上次制作没有正常结束，U盘上留下了本程序写入的 SYSLINUX 安装程序，现已删除：{list}。"
+    "那次制作没有完成，请重新制作。";
+
 // The start button while a run is in progress, and the question a close
 // request asks then.
 inline constexpr std::string_view kRunningStep = "第 {step}/{last} 步";

@@ -18,6 +18,7 @@
 #include "tests/win32/test_support.h"
 #include "win32/drive_lock.h"
 #include "win32/extract_resource_file.h"
+#include "win32/leftover_installer.h"
 #include "win32/prepare_drive.h"
 #include "win32/win32_texts.h"
 
@@ -429,6 +430,32 @@ TEST_F(WindowsExecutorTest, RefusesADriveAndATreeThatOverlap) {
         EXPECT_FALSE(fs::exists(log_));
     }
     ClearFolder(nested);
+}
+
+// At start-up the program deletes the installers earlier runs left, and
+// nothing that only looks like one.
+TEST_F(WindowsExecutorTest, LeftoverInstallersThatAreTheCarriedOneAreRemovedAndNothingElse) {
+    const std::string carried = CarriedInstaller();
+    std::string changed = carried;
+    changed[changed.size() / 2] ^= 0x55;
+    struct Case {
+        const char* name;
+        std::string content;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"the carried installer", carried, true},
+        {"the same size, other bytes", changed, false},
+        {"another program", "MZ another program", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(drive_ / "syslinux.exe", c.content);
+        const auto removed = RemoveLeftoverInstallers(carried);
+        EXPECT_EQ(removed, c.removed ? std::vector<std::string>{"R:\\syslinux.exe"}
+                                     : std::vector<std::string>{});
+        EXPECT_EQ(fs::exists(drive_ / "syslinux.exe"), !c.removed);
+    }
 }
 
 TEST_F(WindowsExecutorTest, RefusesABadDesignationBeforeAnythingElse) {
