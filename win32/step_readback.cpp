@@ -49,11 +49,17 @@ ReadBackFindings ReadBackStep(const DriveDesignation& drive, const DriveLayout& 
     return findings;
 }
 
-std::string DescribeFindings(const ReadBackFindings& findings) {
-    std::string text = findings.missing.empty() ? std::string{} : DescribeMissing(findings.missing);
+std::string DescribeFindings(const DriveDesignation& drive, const ReadBackFindings& findings) {
+    const auto on_drive = [&](const std::vector<std::string>& paths) {
+        std::vector<std::string> shown;
+        for (const std::string& path : paths) shown.push_back(WindowsPath(drive, path));
+        return shown;
+    };
+    std::string text =
+        findings.missing.empty() ? std::string{} : DescribeMissing(on_drive(findings.missing));
     if (!findings.stale.empty()) {
         if (!text.empty()) text.push_back('\n');
-        text += FormatText(texts::kStaleOnDrive, {{"list", NamedPaths(findings.stale)}});
+        text += FormatText(texts::kStaleOnDrive, {{"list", NamedPaths(on_drive(findings.stale))}});
     }
     return text;
 }

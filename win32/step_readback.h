@@ -22,7 +22,8 @@ struct ReadBackFindings {
 
 ReadBackFindings ReadBackStep(const DriveDesignation& drive, const DriveLayout& share);
 
-// The user's words for the findings, empty when clean.
-std::string DescribeFindings(const ReadBackFindings& findings);
+// The user's words for the findings, empty when clean; paths as Windows
+// spells them on `drive` ("F:\els\linux\a.img").
+std::string DescribeFindings(const DriveDesignation& drive, const ReadBackFindings& findings);
 
 }  // namespace brinlo::win32

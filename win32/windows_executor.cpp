@@ -174,7 +174,7 @@ StepResult WindowsExecutor::Verify(const Step& step, int exit_code) const {
     std::string reason = ExitCodeMeaning(step, exit_code);
     if (findings.clean()) return {exit_code, reason};
     if (!reason.empty()) reason.push_back('\n');
-    reason.append(DescribeFindings(findings));
+    reason.append(DescribeFindings(drive_, findings));
     // The usual cause of files gone missing mid-copy, and one the copy
     // commands do not always say (Wine's xcopy ends with 0).
     if (const auto space = ReadDriveSpace(drive_);

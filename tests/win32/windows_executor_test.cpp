@@ -176,7 +176,7 @@ TEST_F(WindowsExecutorTest, ADriveThatFillsUpMidCopyFailsNamesTheFileAndLeavesNo
     const std::string& error = prompter_.shown[1];
     EXPECT_NE(error.find("第 8 步（复制文件夹 linux 到 S:\\els\\linux\\）"), std::string::npos)
         << error;
-    EXPECT_NE(error.find("“/els/linux/images/big.img”"), std::string::npos) << error;
+    EXPECT_NE(error.find("“S:\\els\\linux\\images\\big.img”"), std::string::npos) << error;
     EXPECT_NE(error.find(FormatText(texts::kDriveFull, {{"drive", "S:"}})), std::string::npos)
         << error;
     EXPECT_FALSE(fs::exists(small / "syslinux.exe"));
@@ -312,7 +312,7 @@ TEST_F(WindowsExecutorTest, AStaleFileOfTheSameSizeThatTheStepDidNotReplaceFails
     EXPECT_NE(error.find("第 7 步（复制文件夹 server 到 R:\\els\\server\\）"), std::string::npos)
         << error;
     EXPECT_NE(error.find("旧文件"), std::string::npos) << error;
-    EXPECT_NE(error.find("“/els/server/repo/pool/a.rpm”"), std::string::npos) << error;
+    EXPECT_NE(error.find("“R:\\els\\server\\repo\\pool\\a.rpm”"), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(drive_ / "syslinux.exe"));
     EXPECT_FALSE(fs::exists(log_)) << "the installer ran";
 }
