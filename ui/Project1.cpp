@@ -3,16 +3,16 @@
 
 #include <exception>
 
-#include "ui/Unit1.h"
-#include "ui/vcl/application.h"
 #include "core/fault_messages.h"
 #include "core/text_format.h"
+#include "ui/Unit1.h"
+#include "ui/vcl/application.h"
 #include "win32/leftover_installer.h"
 #include "win32/module_resource.h"
 #include "win32/program_folder.h"
+#include "win32/utf8.h"
 #include "win32/win32_texts.h"
 #include "win32/windows_executor.h"
-#include "win32/utf8.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     using brinlo::vcl::Application;
@@ -36,10 +36,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         const auto removed = brinlo::win32::RemoveLeftoverInstallers(*payload);
         if (!removed.empty()) {
             Form1->Show();
-            Application().MessageBox(
-                brinlo::FormatText(brinlo::win32::texts::kLeftoverRemoved,
-                                   {{"list", brinlo::NamedPaths(removed)}}),
-                brinlo::win32::texts::kLeftoverCaption, MB_OK | MB_ICONINFORMATION);
+            Application().MessageBox(brinlo::FormatText(brinlo::win32::texts::kLeftoverRemoved,
+                                                        {{"list", brinlo::NamedPaths(removed)}}),
+                                     brinlo::win32::texts::kLeftoverCaption,
+                                     MB_OK | MB_ICONINFORMATION);
         }
     }
     return Application().Run();

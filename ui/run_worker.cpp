@@ -1,6 +1,8 @@
 #include "ui/run_worker.h"
 
+#include "core/text_format.h"
 #include "win32/prepare_drive.h"
+#include "win32/win32_texts.h"
 
 namespace brinlo {
 namespace {
@@ -38,10 +40,18 @@ private:
 RunWorker::RunWorker(HWND window, std::string typed)
     : thread_([this, window, typed = std::move(typed)] {
           ForwardingPrompter prompter{window};
+          win32::RunControls controls;
+          controls.stop = &stop_;
+          controls.on_stall = [&prompter](int step) {
+              return prompter.Confirm(
+                  win32::texts::kStallCaption,
+                  FormatText(win32::texts::kStallText,
+                             {{"step", std::to_string(step)}, {"seconds", "120"}}));
+          };
           const Outcome outcome = win32::PrepareDrive(
               typed, prompter,
               [window](int step) { ::PostMessageW(window, kStep, static_cast<WPARAM>(step), 0); },
-              &stop_);
+              controls);
           ::PostMessageW(window, kEnded, static_cast<WPARAM>(outcome), 0);
       }) {}
 

@@ -26,7 +26,7 @@ bool IsFullPath(std::wstring_view path) {
 }  // namespace
 
 int ExecuteAndWait(std::wstring_view application, std::string_view command_line, bool visible,
-                   const StopSignal* stop) {
+                   const StopSignal* stop, const std::function<void()>& tick) {
     if (!IsFullPath(application)) {
         ::SetLastError(ERROR_BAD_PATHNAME);
         return -1;
@@ -78,12 +78,19 @@ int ExecuteAndWait(std::wstring_view application, std::string_view command_line,
 
     if (stop != nullptr) {
         const HANDLE objects[] = {process.get(), stop->event()};
-        const DWORD woke = ::WaitForMultipleObjects(2, objects, FALSE, INFINITE);
-        if (woke == WAIT_OBJECT_0 + 1) {
-            ::TerminateJobObject(job.get(), kStoppedExit);
-            ::WaitForSingleObject(process.get(), INFINITE);
-        } else if (woke != WAIT_OBJECT_0) {
-            return -1;
+        for (;;) {
+            const DWORD woke = ::WaitForMultipleObjects(2, objects, FALSE, tick ? 1000 : INFINITE);
+            if (woke == WAIT_TIMEOUT) {
+                tick();
+                continue;
+            }
+            if (woke == WAIT_OBJECT_0 + 1) {
+                ::TerminateJobObject(job.get(), kStoppedExit);
+                ::WaitForSingleObject(process.get(), INFINITE);
+            } else if (woke != WAIT_OBJECT_0) {
+                return -1;
+            }
+            break;
         }
     } else if (WaitWithMessages(process.get()) != WAIT_OBJECT_0) {
         return -1;

@@ -18,8 +18,7 @@ bool HoldsExactly(const std::string& path, std::string_view payload) {
     }
     std::string bytes(payload.size(), '\0');
     DWORD read = 0;
-    return ::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read,
-                      nullptr) &&
+    return ::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
            read == bytes.size() && bytes == payload;
 }
 

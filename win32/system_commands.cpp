@@ -64,10 +64,11 @@ std::wstring SystemCommandInterpreter() {
     return Joined(std::wstring(folder, length), L"cmd.exe");
 }
 
-int RunSystemCommand(std::string_view command_line, bool visible, const StopSignal* stop) {
+int RunSystemCommand(std::string_view command_line, bool visible, const StopSignal* stop,
+                     const std::function<void()>& tick) {
     const std::wstring interpreter = SystemCommandInterpreter();
     if (interpreter.empty()) return -1;
-    return ExecuteAndWait(interpreter, command_line, visible, stop);
+    return ExecuteAndWait(interpreter, command_line, visible, stop, tick);
 }
 
 std::vector<std::wstring> CommandExtensions() {

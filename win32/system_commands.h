@@ -3,6 +3,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,8 @@ std::wstring SystemCommandInterpreter();
 
 // Runs a "cmd /c ..." line as ExecuteAndWait does, with the system's
 // cmd.exe as the program whatever the line's first word finds elsewhere.
-int RunSystemCommand(std::string_view command_line, bool visible, const StopSignal* stop = nullptr);
+int RunSystemCommand(std::string_view command_line, bool visible, const StopSignal* stop = nullptr,
+                     const std::function<void()>& tick = {});
 
 // The extensions cmd tries for a bare command name: .exe, .com, .bat and
 // .cmd, and those PATHEXT adds, in lower case with their dots.

@@ -92,6 +92,12 @@ inline constexpr std::string_view kLeftoverRemoved =
     "上次制作没有正常结束，U盘上留下了本程序写入的 SYSLINUX 安装程序，现已删除：{list}。"
     "那次制作没有完成，请重新制作。";
 
+// A step that has written nothing for a long time (a copy that hangs).
+inline constexpr std::string_view kStallCaption = "请注意";
+inline constexpr std::string_view kStallText =
+    "第 {step} 步已经 {seconds} 秒没有向U盘写入任何内容，可能卡住了。\n"
+    "要停止制作吗？选“否”则继续等待。";
+
 // The start button while a run is in progress, and the question a close
 // request asks then.
 inline constexpr std::string_view kRunningStep = "第 {step}/{last} 步";

@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <memory>
 
 #include "core/boot_chain.h"
 #include "core/fault_messages.h"
@@ -134,7 +136,7 @@ std::expected<void, std::string> WindowsExecutor::Prepare() {
 }
 
 StepResult WindowsExecutor::Run(const Step& step) {
-    if (stop_ != nullptr && stop_->requested()) return Stopped(step, 0);
+    if (StopRequested()) return Stopped(step, 0);
     // Planted while the question was open or during an earlier step, an
     // xcopy beside the program would run in place of the system's.
     if (auto clean = CheckNoStandInCommands(texts::kStandInCommandAppeared); !clean) {
@@ -145,11 +147,12 @@ StepResult WindowsExecutor::Run(const Step& step) {
         if (!installer_) return {-1, std::string{texts::kNoInstaller}};
         if (auto same = installer_->CheckUnchanged(); !same) return {-1, std::move(same.error())};
     }
-    const int exit_code = RunSystemCommand(WindowsCommandLine(step, drive_), true, stop_);
+    const int exit_code =
+        RunSystemCommand(WindowsCommandLine(step, drive_), true, controls_.stop, StallWatch(step));
     const DWORD error = ::GetLastError();
     // It has done its work, or failed to; either way it goes now.
     if (installs) installer_.reset();
-    if (stop_ != nullptr && stop_->requested()) return Stopped(step, exit_code);
+    if (StopRequested()) return Stopped(step, exit_code);
     if (exit_code == -1) return {exit_code, SystemReasonLine(error)};
     return Verify(step, exit_code);
 }
@@ -183,6 +186,29 @@ StepResult WindowsExecutor::Verify(const Step& step, int exit_code) const {
         reason.append(FormatText(texts::kDriveFull, {{"drive", drive_.text()}}));
     }
     return {exit_code, reason, false};
+}
+
+std::function<void()> WindowsExecutor::StallWatch(const Step& step) const {
+    if (controls_.stop == nullptr || !controls_.on_stall) return {};
+    struct Watch {
+        std::uint64_t free_bytes = 0;
+        std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+        bool asked = false;
+    };
+    auto watch = std::make_shared<Watch>();
+    if (const auto space = ReadDriveSpace(drive_)) watch->free_bytes = space->free_bytes;
+    return [this, watch, number = step.number] {
+        const auto now = std::chrono::steady_clock::now();
+        if (const auto space = ReadDriveSpace(drive_);
+            space && space->free_bytes != watch->free_bytes) {
+            watch->free_bytes = space->free_bytes;
+            watch->since = now;
+            return;
+        }
+        if (watch->asked || now - watch->since < controls_.stall_after) return;
+        watch->asked = true;
+        if (controls_.on_stall(number)) controls_.stop->Request();
+    };
 }
 
 StepResult WindowsExecutor::Stopped(const Step& step, int exit_code) const {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <future>
@@ -326,6 +327,49 @@ TEST_F(WindowsExecutorTest, FailingInstallerIsReportedAndRemoved) {
                     "第 9 步（在 R: 上安装 SYSLINUX 引导）失败，退出码 5，制作已停止。"));
     EXPECT_FALSE(fs::exists(drive_ / "syslinux.exe"));
     EXPECT_TRUE(fs::exists(log_));
+}
+
+// A step that writes nothing to the drive for the stall time is put to the
+// user once: yes stops the run and ends the step's processes, no waits on.
+// The stand-in installer holds four seconds; the stall time here is one.
+// Progress is the drive's free space, so the drive is S:, a tmpfs nothing
+// else writes to, unlike R:, a folder of the host's busy disk.
+TEST_F(WindowsExecutorTest, AStepThatWritesNothingIsPutToTheUserOnce) {
+    const fs::path small = "S:\\";
+    if (GetDriveTypeA("S:\\") == DRIVE_NO_ROOT_DIR) {
+        GTEST_SKIP() << "drive S: is a small tmpfs only when the tests run as root";
+    }
+    const ScopedEnv hold{"BRINLO_STANDIN_HOLD_MS", "4000"};
+    struct Case {
+        bool stop;
+        Outcome outcome;
+        bool loader_written;
+    };
+    for (const Case& c :
+         {Case{true, Outcome::kFailed, false}, Case{false, Outcome::kSucceeded, true}}) {
+        SCOPED_TRACE(c.stop ? "stopped" : "waited on");
+        ClearFolder(small);
+        fs::remove(log_);
+        const StopSignal stop;
+        std::vector<int> asked;
+        RunControls controls;
+        controls.stop = &stop;
+        controls.stall_after = std::chrono::seconds(1);
+        controls.on_stall = [&](int step) {
+            asked.push_back(step);
+            return c.stop;
+        };
+        EXPECT_EQ(PrepareDrive("S:", prompter_ = RecordingPrompter{true}, {}, controls), c.outcome);
+        EXPECT_EQ(asked, std::vector<int>{9});
+        EXPECT_EQ(fs::exists(small / "ldlinux.sys"), c.loader_written);
+        EXPECT_FALSE(fs::exists(small / "syslinux.exe"));
+        if (c.stop) {
+            ASSERT_EQ(prompter_.shown.size(), 2u);
+            EXPECT_NE(prompter_.shown[1].find("已按要求在第 9 步"), std::string::npos)
+                << prompter_.shown[1];
+        }
+    }
+    ClearFolder(small);
 }
 
 TEST_F(WindowsExecutorTest, RefusesUnsafeTargetsBeforeAsking) {
