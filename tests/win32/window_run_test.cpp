@@ -310,5 +310,32 @@ TEST(WindowWarningTest, AMenuEntryWhoseKernelIsMissingIsNamedBeforeTheQuestion) 
     ClearScratchDrive();
 }
 
+// A refusal naming a path too long for the copy commands: the box fits the
+// screen, so its start, where the cause is, can be read.
+TEST(WindowRefusalTest, ABoxNamingALongPathFitsTheScreen) {
+    ClearScratchDrive();
+    TempDir tree;
+    MakeSourceTree(tree.path());
+    WriteAll(tree.path() / "server" / std::string(120, 'a') / std::string(120, 'b') / "x.txt",
+             "deep");
+    const ScopedCurrentDir in_tree{tree.path()};
+    TForm1& form = MainWindow();
+    form.Edit1->SetText(kScratchDrive);
+    HWND main = form.Handle();
+    const DWORD ui_thread = GetCurrentThreadId();
+    BoxSeen refusal;
+    RECT box_rect{};
+    ClickWhileActing(form, [&] {
+        if (HWND box = WaitForBox(main, texts::kErrorCaption)) GetWindowRect(box, &box_rect);
+        refusal = Answer(main, texts::kErrorCaption, IDOK, ui_thread);
+    });
+    form.Edit1->SetText("F:");
+    ASSERT_TRUE(refusal.shown);
+    EXPECT_NE(refusal.text.find("路径太长"), std::string::npos) << refusal.text;
+    EXPECT_NE(refusal.text.find("…"), std::string::npos) << refusal.text;
+    EXPECT_GE(box_rect.left, 0);
+    EXPECT_LE(box_rect.right, GetSystemMetrics(SM_CXSCREEN));
+}
+
 }  // namespace
 }  // namespace brinlo
