@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <optional>
+#include <unordered_set>
 
 #include "core/fault_messages.h"
 #include "core/target_fit.h"
@@ -32,16 +32,14 @@ bool SameTime(std::uint64_t a, std::uint64_t b) { return (a > b ? a - b : b - a)
 
 ReadBackFindings ReadBackStep(const DriveDesignation& drive, const DriveLayout& share) {
     ReadBackFindings findings;
+    DriveLookup on_drive{drive};
     findings.missing =
-        MissingOrShort(share, [&](const std::string& path) { return FindOnDrive(drive, path); });
+        MissingOrShort(share, [&](const std::string& path) { return on_drive.Find(path); });
+    const std::unordered_set<std::string> missing(findings.missing.begin(), findings.missing.end());
     for (const DriveEntry& entry : share.entries) {
-        if (entry.folder || entry.source.empty()) continue;
-        if (std::find(findings.missing.begin(), findings.missing.end(), entry.drive_path) !=
-            findings.missing.end()) {
-            continue;
-        }
+        if (entry.folder || entry.source.empty() || missing.contains(entry.drive_path)) continue;
         const auto source = LastWriteTime(entry.source.wstring());
-        const auto copied = LastWriteTime(Widen(WindowsPath(drive, entry.drive_path)));
+        const auto copied = on_drive.LastWriteTime(entry.drive_path);
         if (!source || !copied || !SameTime(*source, *copied)) {
             findings.stale.push_back(entry.drive_path);
         }

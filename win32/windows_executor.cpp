@@ -112,8 +112,12 @@ std::expected<void, std::string> WindowsExecutor::CheckTree() {
 // thing, and the drive has room for the whole tree, counted in its clusters;
 // what the run overwrites gives its clusters back.
 std::expected<void, std::string> WindowsExecutor::CheckDriveHolds() const {
-    const auto conflicts =
-        KindConflicts(layout_, [&](const std::string& path) { return KindOnDrive(drive_, path); });
+    DriveLookup on_drive{drive_};
+    const auto conflicts = KindConflicts(layout_, [&](const std::string& path) {
+        const auto found = on_drive.Find(path);
+        if (!found) return EntryKind::kNone;
+        return found->folder ? EntryKind::kFolder : EntryKind::kFile;
+    });
     if (!conflicts.empty()) return std::unexpected(DescribeFaults(conflicts));
     const auto space = ReadDriveSpace(drive_);
     if (!space) {
@@ -122,7 +126,7 @@ std::expected<void, std::string> WindowsExecutor::CheckDriveHolds() const {
     }
     const std::uint64_t replaced =
         ReplacedBytes(layout_, space->cluster_bytes,
-                      [&](const std::string& path) { return FindOnDrive(drive_, path); });
+                      [&](const std::string& path) { return on_drive.Find(path); });
     return CheckSpace(layout_, space->cluster_bytes, space->free_bytes + replaced, drive_.text());
 }
 
