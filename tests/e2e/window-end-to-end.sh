@@ -16,7 +16,8 @@
 #                  open: the program ends and nothing is written
 #   busy           while a copy step is held open, the window answers within a
 #                  second, its button and field are disabled, and a second
-#                  click and a close request change nothing: prepared
+#                  click, and a close request whose stop question is answered
+#                  with Return (no, the default), change nothing: prepared
 #
 # The test programs come from the environment: BRINLO_WINDOW_PROBE always,
 # BRINLO_PLANTED_RECORDER for planted-*, BRINLO_XCOPY_GATE for busy.
@@ -149,7 +150,7 @@ answer_box() {
 }
 
 # While the gate holds the first xcopy: the window answers, shows the step
-# and takes no second run and no close.
+# and takes no second run; a close asks whether to stop, and no goes on.
 check_busy() {
     wait_file "$gate/entered" || fail "the copy step never reached xcopy"
     state=$(probe)
