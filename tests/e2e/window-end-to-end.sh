@@ -14,13 +14,16 @@
 #                  anything is written; the window then closes when asked
 #   close-at-question  the window is asked to close while the question is
 #                  open: the program ends and nothing is written
+#   leftover       the drive holds the installer an earlier run left: at
+#                  start a note says it was deleted; then closed when asked
 #   busy           while a copy step is held open, the window answers within a
 #                  second, its button and field are disabled, and a second
 #                  click, and a close request whose stop question is answered
 #                  with Return (no, the default), change nothing: prepared
 #
 # The test programs come from the environment: BRINLO_WINDOW_PROBE always,
-# BRINLO_PLANTED_RECORDER for planted-*, BRINLO_XCOPY_GATE for busy.
+# BRINLO_PLANTED_RECORDER for planted-*, BRINLO_XCOPY_GATE for busy,
+# BRINLO_STANDIN_INSTALLER (the installer the program carries) for leftover.
 set -eu
 
 program=$1
@@ -68,6 +71,7 @@ case $scenario in
         mkdir -p "$start_dir"
         ;;
     planted-cmd) cp "${BRINLO_PLANTED_RECORDER:?}" "$tree/cmd.exe" ;;
+    leftover) cp "${BRINLO_STANDIN_INSTALLER:?}" "$drive/syslinux.exe" ;;
     planted-xcopy) cp "${BRINLO_PLANTED_RECORDER:?}" "$tree/xcopy.exe" ;;
     busy)
         # The children look for programs in the system folder only, so the
@@ -125,7 +129,8 @@ click_button() {
     sleep 0.5  # Wine takes the click only once it has seen the pointer arrive
     xdotool click 1
 }
-click_button
+# With a note up at start the window takes no click until it is answered.
+[ "$scenario" = leftover ] || click_button
 
 probe() {
     wine "${BRINLO_WINDOW_PROBE:?}" "$@" 2>/dev/null | tr -d '\r'
@@ -170,7 +175,13 @@ check_busy() {
     : > "$gate/release"
 }
 
-if [ "$scenario" = planted-xcopy ]; then
+if [ "$scenario" = leftover ]; then
+    note=$(wait_window '系统提示') || fail "no note about the installer left on the drive"
+    answer_box "$note" Return 系统提示
+    [ ! -e "$drive/syslinux.exe" ] || fail "the installer left on the drive is still there"
+    sleep 1
+    probe close
+elif [ "$scenario" = planted-xcopy ]; then
     refusal=$(wait_window '制作失败') || fail "no refusal although an xcopy.exe lies beside the program"
     xdotool search --onlyvisible --name '请确认' >/dev/null 2>&1 &&
         fail "asked to confirm although an xcopy.exe lies beside the program"
@@ -207,7 +218,7 @@ wait "$program_pid" || fail "the program ended with an error"
 cd "$drive"
 found=$(find . -type f | LC_ALL=C sort | tr '\n' ' ')
 case $scenario in
-    no | planted-xcopy | close-at-question)
+    no | planted-xcopy | close-at-question | leftover)
         [ -z "$found" ] || fail "nothing should be written, yet the drive holds: $found"
         [ ! -e "$BRINLO_STANDIN_LOG" ] || fail "the installer was started"
         ;;
