@@ -49,7 +49,7 @@ TEST(CopiedLayoutTest, FoldersWithoutFilesAreLeftOutAndNamedOutermostFirst) {
           "d:/els/server/pool/b/c", "d:/els/server/pool/a", "f:/els/server/pool/a/x"},
          {"/els/server/pool/b"},
          {"/els", "/els/server", "/els/server/pool", "/els/server/pool/a", "/els/server/pool/a/x"}},
-        {"a whole part empty, and the folder on its way",
+        {"a whole copied folder empty, and the folder on its way",
          {"d:/els", "d:/els/linux", "d:/els/linux/a", "t:/ldlinux.sys"},
          {"/els"},
          {"/ldlinux.sys"}},

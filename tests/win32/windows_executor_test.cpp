@@ -238,7 +238,7 @@ TEST_F(WindowsExecutorTest, EmptyFoldersAreNamedBeforeTheQuestionAndTheRunSuccee
              fs::create_directories(source / "server" / "pool" / "b" / "c");
          },
          "“R:\\els\\server\\pool”（共 1 个）"},
-        {"a whole part",
+        {"a whole copied folder",
          [](const fs::path& source) {
              fs::remove_all(source / "linux");
              fs::create_directories(source / "linux");
