@@ -12,6 +12,8 @@ std::string StepFailureText(const Step& step, const StepExecutor& executor,
     const std::string number = std::to_string(step.number);
     const std::string what =
         DescribeStep(step, executor.SourceName(step), executor.TargetName(step));
+    // A stop is the platform's to tell: what it ended and what the target holds.
+    if (result.stopped) return result.reason;
     std::string text;
     if (result.exit_code == 0) {
         text = FormatText(Tr(texts::kStepUnverified), {{"step", number}, {"what", what}});

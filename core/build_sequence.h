@@ -27,12 +27,16 @@ public:
 
 // How a step ended: its exit code (0 on success, -1 when it could not
 // start), whether what it should have written was found on the drive
-// afterwards, and, where one is known, the reason in the user's words.
+// afterwards or the user stopped it, and, where one is known, the reason
+// in the user's words.
 struct StepResult {
     int exit_code = 0;
     std::string reason;
     bool verified = true;
-    bool succeeded() const { return exit_code == 0 && verified; }
+    // The user stopped the run during or before the step; `reason` is then
+    // the whole message.
+    bool stopped = false;
+    bool succeeded() const { return exit_code == 0 && verified && !stopped; }
 };
 
 // The platform's side: one target drive and the means to run steps on it.

@@ -18,6 +18,16 @@ brinlo_new_wine_prefix "$run_dir/prefix"
 export BRINLO_DRIVE_R_DIR="$run_dir/drive-r"
 brinlo_map_drive r "$BRINLO_DRIVE_R_DIR"
 
+# Drive T: is R:'s folder under another letter, as a second name for one
+# USB drive.
+ln -s "$BRINLO_DRIVE_R_DIR" "$WINEPREFIX/dosdevices/t:"
+
+# A tree whose server folder is also drive V:, as a letter mistyped for
+# the USB drive's may point into the source. The tests fill the tree.
+nested_dir="$run_dir/nested-tree"
+brinlo_map_drive v "$nested_dir/server"
+export BRINLO_NESTED_TREE_DIR="Z:$(echo "$nested_dir" | tr / '\\')"
+
 # With BRINLO_SMALL_DRIVE_SIZE (e.g. 1m) drive S: is a tmpfs of that size,
 # a drive that fills up for real. Only root may mount one; without it S:
 # is not there and the tests that need it say they were skipped.

@@ -4,9 +4,7 @@
 
 #include "ui/links.h"
 #include "ui/message_box_prompter.h"
-#include "ui/run_in_progress.h"
 #include "ui/vcl/application.h"
-#include "win32/prepare_drive.h"
 #include "win32/utf8.h"
 #include "win32/win32_texts.h"
 
@@ -22,6 +20,30 @@ bool Bind(Control*& field, vcl::TControl& control) {
 
 void OpenAddress(HWND owner, std::string_view address) {
     ShellExecuteW(owner, L"open", win32::Widen(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+struct BoxSearch {
+    HWND owner;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchBox(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<BoxSearch*>(context);
+    wchar_t class_name[16] = {};
+    GetClassNameW(window, class_name, 16);
+    if (std::wstring_view(class_name) == L"#32770" &&
+        GetWindow(window, GW_OWNER) == search->owner && IsWindowVisible(window)) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The message box the window's thread shows now, owned by `owner`.
+HWND OpenBox(HWND owner) {
+    BoxSearch search{owner};
+    EnumThreadWindows(GetCurrentThreadId(), MatchBox, reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 }  // namespace
@@ -55,22 +77,77 @@ void TForm1::Button1Click() {
     // The window answers during a run, so a click can still get here
     // (one the system had queued, or one sent to the button directly).
     if (running_) return;
-    RunInProgress run{*Button1, *Edit1, running_};
+    run_.emplace(*Button1, *Edit1, running_);
+    questioned_ = false;
+    close_requested_ = false;
+    worker_ = std::make_unique<RunWorker>(Handle(), Edit1->Text());
+}
+
+bool TForm1::HandleAppMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) {
+    switch (message) {
+        case RunWorker::kAsk:
+            result = Answer(*reinterpret_cast<const RunWorker::Question*>(lparam));
+            return true;
+        case RunWorker::kStep:
+            if (run_) run_->ShowStep(static_cast<int>(wparam));
+            return true;
+        case RunWorker::kEnded:
+            RunEnded(static_cast<Outcome>(wparam));
+            return true;
+        default:
+            return false;
+    }
+}
+
+LRESULT TForm1::Answer(const RunWorker::Question& question) {
     MessageBoxPrompter prompter{vcl::Application()};
-    const Outcome outcome =
-        win32::PrepareDrive(Edit1->Text(), prompter, [&run](int step) { run.ShowStep(step); });
+    switch (question.kind) {
+        case RunWorker::Kind::kConfirm: {
+            // Asked to close before the question came: the answer is no.
+            const bool yes = !close_requested_ && prompter.Confirm(question.caption, question.text);
+            questioned_ = true;
+            return yes && !close_requested_ ? 1 : 0;
+        }
+        case RunWorker::Kind::kInform:
+            prompter.Inform(question.caption, question.text);
+            break;
+        case RunWorker::Kind::kWarn:
+            if (!close_requested_) prompter.Warn(question.caption, question.text);
+            break;
+        case RunWorker::Kind::kError:
+            prompter.ReportError(question.caption, question.text);
+            break;
+    }
+    return 0;
+}
+
+void TForm1::RunEnded(Outcome outcome) {
+    worker_.reset();  // its thread has ended; this only joins it
+    run_.reset();
     // After success or a "No" the program has done its work; after a
-    // refusal or a failure the window stays, so the user can mend the
-    // cause and try again.
-    if (outcome == Outcome::kSucceeded || outcome == Outcome::kDeclined) {
+    // refusal, a failure or a stop the window stays, so the user can mend
+    // the cause and try again.
+    // A close asked for before the question closes once the run is over,
+    // whichever way it ended.
+    if (outcome == Outcome::kSucceeded || outcome == Outcome::kDeclined || close_requested_) {
         vcl::Application().Terminate();
     }
 }
 
 bool TForm1::CloseQuery() {
     if (!running_) return true;
-    vcl::Application().MessageBox(win32::texts::kBusyText, win32::texts::kBusyCaption,
-                                  MB_OK | MB_ICONINFORMATION);
+    if (!questioned_) {
+        // Nothing is written before the question is answered: closing now
+        // is a no, and the program ends with the run.
+        close_requested_ = true;
+        if (HWND box = OpenBox(Handle())) PostMessageW(box, WM_COMMAND, IDNO, 0);
+        return false;
+    }
+    if (worker_ == nullptr || worker_->stopping()) return false;
+    const int answer =
+        vcl::Application().MessageBox(win32::texts::kBusyText, win32::texts::kBusyCaption,
+                                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    if (answer == IDYES && worker_ != nullptr) worker_->Stop();
     return false;
 }
 

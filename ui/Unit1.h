@@ -5,8 +5,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string_view>
 
+#include "ui/run_in_progress.h"
+#include "ui/run_worker.h"
 #include "ui/vcl/form.h"
 #include "ui/vcl/image.h"
 #include "ui/vcl/std_controls.h"
@@ -33,11 +37,22 @@ public:
 protected:
     bool BindControl(std::string_view name, vcl::TControl& control) override;
     std::function<void()> FindHandler(std::string_view name) override;
-    // Refused, with a short message, while a run is in progress.
+    // While a run is in progress the window stays: a close request asks
+    // whether to stop, except before the question is answered, when it
+    // just declines and closes.
     bool CloseQuery() override;
+    // The run's boxes, steps and end, from its thread (see RunWorker).
+    bool HandleAppMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) override;
 
 private:
+    LRESULT Answer(const RunWorker::Question& question);
+    void RunEnded(Outcome outcome);
+
     bool running_ = false;
+    bool questioned_ = false;       // the question was answered
+    bool close_requested_ = false;  // before that
+    std::optional<RunInProgress> run_;
+    std::unique_ptr<RunWorker> worker_;
 };
 
 }  // namespace brinlo

@@ -49,6 +49,18 @@ std::wstring WithVariable(std::wstring_view block, std::wstring_view name,
     return out;
 }
 
+std::wstring SystemFoldersPath() {
+    wchar_t system[MAX_PATH + 1] = {};
+    wchar_t windows[MAX_PATH + 1] = {};
+    const UINT system_length = ::GetSystemDirectoryW(system, MAX_PATH);
+    const UINT windows_length = ::GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    if (system_length == 0 || system_length > MAX_PATH || windows_length == 0 ||
+        windows_length > MAX_PATH) {
+        return {};
+    }
+    return std::wstring(system, system_length) + L";" + std::wstring(windows, windows_length);
+}
+
 std::wstring ChildEnvironment() {
     wchar_t* strings = ::GetEnvironmentStringsW();
     std::wstring_view block;
@@ -57,7 +69,8 @@ std::wstring ChildEnvironment() {
         while (strings[length] != L'\0' || strings[length + 1] != L'\0') ++length;
         block = std::wstring_view(strings, length + 2);
     }
-    std::wstring out = WithVariable(block, kNoCurrentDirectoryVariable, L"1");
+    std::wstring out = WithVariable(WithVariable(block, kNoCurrentDirectoryVariable, L"1"), L"PATH",
+                                    SystemFoldersPath());
     if (strings != nullptr) ::FreeEnvironmentStringsW(strings);
     return out;
 }

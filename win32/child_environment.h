@@ -18,8 +18,14 @@ inline constexpr std::wstring_view kNoCurrentDirectoryVariable =
 // without regard to case puts it, as CreateProcess wants the block.
 std::wstring WithVariable(std::wstring_view block, std::wstring_view name, std::wstring_view value);
 
-// This process's environment with kNoCurrentDirectoryVariable set to 1,
-// for CreateProcessW with CREATE_UNICODE_ENVIRONMENT.
+// The system folder and the Windows folder, ';'-separated: the only places
+// a child looks for programs, so a folder put first in the user's PATH
+// cannot hand cmd an xcopy of its own. Empty when the system cannot say.
+std::wstring SystemFoldersPath();
+
+// This process's environment with kNoCurrentDirectoryVariable set to 1 and
+// PATH set to SystemFoldersPath(), for CreateProcessW with
+// CREATE_UNICODE_ENVIRONMENT.
 std::wstring ChildEnvironment();
 
 }  // namespace brinlo::win32

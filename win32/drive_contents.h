@@ -6,6 +6,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "core/fault_messages.h"
 #include "core/target_fit.h"
@@ -16,6 +17,28 @@ namespace brinlo::win32 {
 // The file or folder at `drive_path` ("/els/server/a.txt") on the drive.
 std::optional<FoundEntry> FindOnDrive(const DriveDesignation& drive, const std::string& drive_path);
 EntryKind KindOnDrive(const DriveDesignation& drive, const std::string& drive_path);
+
+// FindOnDrive for many paths of one layout, each asked of the system once:
+// what a folder that is not there would hold is known without asking.
+// Also gives the last-write time of the files it found.
+class DriveLookup {
+public:
+    explicit DriveLookup(const DriveDesignation& drive) : drive_(drive) {}
+    std::optional<FoundEntry> Find(const std::string& drive_path);
+    // In 100 ns units since 1601, as the file system keeps it.
+    std::optional<std::uint64_t> LastWriteTime(const std::string& drive_path);
+
+private:
+    struct Seen {
+        bool exists = false;
+        FoundEntry entry{};
+        std::uint64_t written = 0;
+    };
+    const Seen& Look(const std::string& drive_path);
+
+    DriveDesignation drive_;
+    std::unordered_map<std::string, Seen> seen_;
+};
 
 struct DriveSpace {
     std::uint32_t cluster_bytes = 0;

@@ -1,5 +1,6 @@
 // One run at a time per drive, across every instance of the program: a
-// named mutex per drive letter, held from the checks to the end of a run.
+// named mutex per volume (see VolumeKey), whichever letter reaches it,
+// held from the checks to the end of a run.
 #pragma once
 
 #include <expected>

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
+
+#include "win32/stop_signal.h"
 
 namespace brinlo::win32 {
 
@@ -22,8 +25,18 @@ inline constexpr std::size_t kMaxCommandLine = 512;
 // kMaxCommandLine); GetLastError() then says why. Returns only once the
 // child has ended, without a time-out; meanwhile the calling thread's
 // messages are dispatched (see WaitWithMessages). The child inherits the
-// current directory and the environment, with
-// NoDefaultCurrentDirectoryInExePath set.
-int ExecuteAndWait(std::wstring_view application, std::string_view command_line, bool visible);
+// current directory and the environment of ChildEnvironment().
+//
+// The child and every process it starts run in a job object that ends
+// them all when it is closed, so none outlives the call: when `stop` is
+// requested, the whole tree is ended at once (exit code kStoppedExit).
+//
+// `tick`, when given with `stop`, is called about once a second while the
+// child runs, on the calling thread: a watch may request the stop from it.
+int ExecuteAndWait(std::wstring_view application, std::string_view command_line, bool visible,
+                   const StopSignal* stop = nullptr, const std::function<void()>& tick = {});
+
+// The exit code of a process tree ended by a stop.
+inline constexpr unsigned int kStoppedExit = 0xC000013Au;
 
 }  // namespace brinlo::win32

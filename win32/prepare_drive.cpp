@@ -9,13 +9,14 @@
 namespace brinlo::win32 {
 
 Outcome PrepareDrive(std::string_view typed, Prompter& prompter,
-                     const std::function<void(int)>& on_step) {
+                     const std::function<void(int)>& on_step, const RunControls& controls) {
     const auto drive = DriveDesignation::Parse(typed);
     if (!drive) {
         prompter.ReportError(brinlo::texts::kErrorCaption, drive.error());
         return Outcome::kRefused;
     }
     WindowsExecutor executor{*drive};
+    executor.SetControls(controls);
     AnnouncingExecutor announcing{executor, on_step};
     return RunBuildSequence(announcing, prompter, texts::kConfirmText);
 }

@@ -64,10 +64,11 @@ std::wstring SystemCommandInterpreter() {
     return Joined(std::wstring(folder, length), L"cmd.exe");
 }
 
-int RunSystemCommand(std::string_view command_line, bool visible) {
+int RunSystemCommand(std::string_view command_line, bool visible, const StopSignal* stop,
+                     const std::function<void()>& tick) {
     const std::wstring interpreter = SystemCommandInterpreter();
     if (interpreter.empty()) return -1;
-    return ExecuteAndWait(interpreter, command_line, visible);
+    return ExecuteAndWait(interpreter, command_line, visible, stop, tick);
 }
 
 std::vector<std::wstring> CommandExtensions() {
@@ -101,7 +102,7 @@ std::optional<std::wstring> CommandStandIn(const std::wstring& folder, std::wstr
     return std::nullopt;
 }
 
-std::expected<void, std::string> CheckNoStandInCommands() {
+std::expected<void, std::string> CheckNoStandInCommands(std::string_view message) {
     std::vector<std::wstring> folders;
     for (std::wstring folder : {ProgramFolder(), CurrentFolder()}) {
         if (folder.empty()) continue;
@@ -112,7 +113,7 @@ std::expected<void, std::string> CheckNoStandInCommands() {
     for (const std::wstring& folder : folders) {
         if (const auto file = CommandStandIn(folder, L"xcopy")) {
             return std::unexpected(FormatText(
-                texts::kStandInCommand,
+                message,
                 {{"folder", Narrow(folder)}, {"file", Narrow(*file)}, {"command", "xcopy"}}));
         }
     }

@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <memory>
 
 #include "core/boot_chain.h"
 #include "core/fault_messages.h"
@@ -10,10 +13,14 @@
 #include "core/target_fit.h"
 #include "core/text_format.h"
 #include "core/tree_plan.h"
+#include "win32/copied_layout.h"
 #include "win32/copy_exit_codes.h"
 #include "win32/drive_contents.h"
 #include "win32/extract_resource_file.h"
 #include "win32/module_resource.h"
+#include "win32/replaced_space.h"
+#include "win32/source_overlap.h"
+#include "win32/step_readback.h"
 #include "win32/system_commands.h"
 #include "win32/system_error.h"
 #include "win32/utf8.h"
@@ -67,7 +74,7 @@ std::expected<void, std::string> WindowsExecutor::Check() {
     if (RunsFrom(drive_)) {
         return std::unexpected(FormatText(texts::kRunningFromTarget, {{"drive", name}}));
     }
-    if (auto clean = CheckNoStandInCommands(); !clean) return clean;
+    if (auto clean = CheckNoStandInCommands(texts::kStandInCommand); !clean) return clean;
     auto lock = DriveLock::Acquire(drive_);
     if (!lock) return std::unexpected(std::move(lock.error()));
     lock_.emplace(std::move(*lock));
@@ -89,42 +96,68 @@ std::expected<void, std::string> WindowsExecutor::CheckTree() {
     auto plan = PlanTree(source, rules,
                          FormatText(texts::kSourceHint, {{"folder", Narrow(source.wstring())}}));
     if (!plan) return std::unexpected(std::move(plan.error()));
-    layout_ = std::move(plan->layout);
+    if (auto apart = CheckApart(drive_, source, plan->layout); !apart) return apart;
+    layout_ = AsCopied(plan->layout);
     if (auto runs = CheckLegacyLoaderRuns(plan->boot); !runs) return runs;
     warnings_ = BootChainWarnings(plan->boot, false);
+    if (const auto left_out = FoldersLeftOut(plan->layout); !left_out.empty()) {
+        std::vector<std::string> shown;
+        for (const std::string& path : left_out) shown.push_back(WindowsPath(drive_, path));
+        warnings_.push_back(FormatText(texts::kEmptyFoldersLeftOut, {{"list", NamedPaths(shown)}}));
+    }
     return {};
 }
 
 // Nothing on the drive stands where the steps write the other kind of
-// thing, and the drive has room for the whole tree, counted in its clusters.
+// thing, and the drive has room for the whole tree, counted in its clusters;
+// what the run overwrites gives its clusters back.
 std::expected<void, std::string> WindowsExecutor::CheckDriveHolds() const {
-    const auto conflicts =
-        KindConflicts(layout_, [&](const std::string& path) { return KindOnDrive(drive_, path); });
+    DriveLookup on_drive{drive_};
+    const auto conflicts = KindConflicts(layout_, [&](const std::string& path) {
+        const auto found = on_drive.Find(path);
+        if (!found) return EntryKind::kNone;
+        return found->folder ? EntryKind::kFolder : EntryKind::kFile;
+    });
     if (!conflicts.empty()) return std::unexpected(DescribeFaults(conflicts));
     const auto space = ReadDriveSpace(drive_);
     if (!space) {
         return std::unexpected(
             FormatText(texts::kFreeUnknown, {{"drive", drive_.text()}, {"reason", space.error()}}));
     }
-    return CheckSpace(layout_, space->cluster_bytes, space->free_bytes, drive_.text());
+    const std::uint64_t replaced =
+        ReplacedBytes(layout_, space->cluster_bytes,
+                      [&](const std::string& path) { return on_drive.Find(path); });
+    return CheckSpace(layout_, space->cluster_bytes, space->free_bytes + replaced, drive_.text());
 }
 
 std::expected<void, std::string> WindowsExecutor::Prepare() {
-    const std::string path = InstallerPath(drive_);
-    if (!ExtractResourceFile(resource_type_, resource_name_, path)) {
-        const DWORD error = ::GetLastError();
-        // A write that broke off halfway must not leave a truncated program.
-        ::DeleteFileA(path.c_str());
-        return std::unexpected(
-            WithSystemReason(FormatText(texts::kInstallerNotWritten, {{"path", path}}), error));
-    }
-    installer_written_ = true;
+    const auto payload = ModuleResource(resource_type_.c_str(), resource_name_.c_str());
+    if (!payload) return std::unexpected(payload.error());
+    auto installer = SealedInstaller::Write(InstallerPath(drive_), *payload);
+    if (!installer) return std::unexpected(std::move(installer.error()));
+    installer_.emplace(std::move(*installer));
     return {};
 }
 
 StepResult WindowsExecutor::Run(const Step& step) {
-    const int exit_code = RunSystemCommand(WindowsCommandLine(step, drive_), true);
-    if (exit_code == -1) return {exit_code, SystemReasonLine(::GetLastError())};
+    if (StopRequested()) return Stopped(step, 0);
+    // Planted while the question was open or during an earlier step, an
+    // xcopy beside the program would run in place of the system's.
+    if (auto clean = CheckNoStandInCommands(texts::kStandInCommandAppeared); !clean) {
+        return {-1, std::move(clean.error())};
+    }
+    const bool installs = step.kind == StepKind::kInstallLoader;
+    if (installs) {
+        if (!installer_) return {-1, std::string{texts::kNoInstaller}};
+        if (auto same = installer_->CheckUnchanged(); !same) return {-1, std::move(same.error())};
+    }
+    const int exit_code =
+        RunSystemCommand(WindowsCommandLine(step, drive_), true, controls_.stop, StallWatch(step));
+    const DWORD error = ::GetLastError();
+    // It has done its work, or failed to; either way it goes now.
+    if (installs) installer_.reset();
+    if (StopRequested()) return Stopped(step, exit_code);
+    if (exit_code == -1) return {exit_code, SystemReasonLine(error)};
     return Verify(step, exit_code);
 }
 
@@ -132,27 +165,72 @@ StepResult WindowsExecutor::Run(const Step& step) {
 // drive, a console closed mid-copy), so the drive is read back whatever
 // the command said, and what is missing is named.
 StepResult WindowsExecutor::Verify(const Step& step, int exit_code) const {
-    std::vector<std::string> missing;
+    ReadBackFindings findings;
     if (step.kind == StepKind::kInstallLoader) {
         const auto loader = FindOnDrive(drive_, "/ldlinux.sys");
-        if (!loader || loader->folder || loader->size == 0) missing.emplace_back("/ldlinux.sys");
+        if (!loader || loader->folder || loader->size == 0) {
+            findings.missing.emplace_back("/ldlinux.sys");
+        }
     } else {
-        missing = MissingOrShort(StepLayout(layout_, step), [&](const std::string& path) {
-            return FindOnDrive(drive_, path);
-        });
+        const DriveLayout share = StepLayout(layout_, step);
+        // xcopy's 1 says it found no file to copy, which is all a folder
+        // with no file below it can give.
+        if (step.kind == StepKind::kCopyFolder && share.files == 0 && exit_code == 1) exit_code = 0;
+        findings = ReadBackStep(drive_, share);
     }
     std::string reason = ExitCodeMeaning(step, exit_code);
-    if (missing.empty()) return {exit_code, reason};
+    if (findings.clean()) return {exit_code, reason};
     if (!reason.empty()) reason.push_back('\n');
-    reason.append(DescribeMissing(missing));
+    reason.append(DescribeFindings(drive_, findings));
+    // The usual cause of files gone missing mid-copy, and one the copy
+    // commands do not always say (Wine's xcopy ends with 0).
+    if (const auto space = ReadDriveSpace(drive_);
+        space && space->free_bytes < std::max<std::uint64_t>(space->cluster_bytes, 1)) {
+        reason.push_back('\n');
+        reason.append(FormatText(texts::kDriveFull, {{"drive", drive_.text()}}));
+    }
     return {exit_code, reason, false};
 }
 
-void WindowsExecutor::Finish() {
-    if (!installer_written_) return;
-    ::DeleteFileA(InstallerPath(drive_).c_str());
-    installer_written_ = false;
+std::function<void()> WindowsExecutor::StallWatch(const Step& step) const {
+    if (controls_.stop == nullptr || !controls_.on_stall) return {};
+    struct Watch {
+        std::uint64_t free_bytes = 0;
+        std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+        bool asked = false;
+    };
+    auto watch = std::make_shared<Watch>();
+    if (const auto space = ReadDriveSpace(drive_)) watch->free_bytes = space->free_bytes;
+    return [this, watch, number = step.number] {
+        const auto now = std::chrono::steady_clock::now();
+        if (const auto space = ReadDriveSpace(drive_);
+            space && space->free_bytes != watch->free_bytes) {
+            watch->free_bytes = space->free_bytes;
+            watch->since = now;
+            return;
+        }
+        if (watch->asked || now - watch->since < controls_.stall_after) return;
+        watch->asked = true;
+        if (controls_.on_stall(number)) controls_.stop->Request();
+    };
 }
+
+StepResult WindowsExecutor::Stopped(const Step& step, int exit_code) const {
+    std::vector<std::string> done;
+    for (const Step& earlier : BuildSteps()) {
+        if (earlier.number < step.number) done.push_back(TargetName(earlier));
+    }
+    const std::string holds =
+        done.empty() ? std::string{texts::kStoppedNothingYet} : NamedPaths(done);
+    std::string text = FormatText(texts::kStoppedReport,
+                                  {{"step", std::to_string(step.number)},
+                                   {"what", DescribeStep(step, SourceName(step), TargetName(step))},
+                                   {"done", std::to_string(step.number - 1)},
+                                   {"holds", holds}});
+    return {exit_code, std::move(text), false, true};
+}
+
+void WindowsExecutor::Finish() { installer_.reset(); }
 
 std::string WindowsExecutor::SourceName(const Step& step) const { return WindowsSource(step); }
 

@@ -10,6 +10,8 @@
 #include "core/drive_layout.h"
 #include "win32/drive_designation.h"
 #include "win32/drive_lock.h"
+#include "win32/run_controls.h"
+#include "win32/sealed_installer.h"
 
 namespace brinlo::win32 {
 
@@ -31,7 +33,16 @@ public:
     std::string SourceName(const Step& step) const override;
     std::string TargetName(const Step& step) const override;
 
+    void SetControls(RunControls controls) { controls_ = std::move(controls); }
+
 private:
+    // The whole message for a run stopped at `step`: what it ended, the
+    // steps done and what the drive holds now.
+    StepResult Stopped(const Step& step, int exit_code) const;
+    bool StopRequested() const { return controls_.stop != nullptr && controls_.stop->requested(); }
+    // Called about once a second while `step` runs: asks once when the
+    // drive's free space has not changed for the stall time.
+    std::function<void()> StallWatch(const Step& step) const;
     std::expected<void, std::string> CheckTree();
     std::expected<void, std::string> CheckDriveHolds() const;
     // What the drive holds of a step's share after its command ended.
@@ -40,10 +51,11 @@ private:
     DriveDesignation drive_;
     std::string resource_type_;
     std::string resource_name_;
-    bool installer_written_ = false;
-    std::optional<DriveLock> lock_;  // held from the checks to the end
-    DriveLayout layout_;             // everything the steps write
+    std::optional<SealedInstaller> installer_;  // from Prepare until it has run
+    std::optional<DriveLock> lock_;             // held from the checks to the end
+    DriveLayout layout_;  // everything the steps write, as the commands make it
     std::vector<std::string> warnings_;
+    RunControls controls_;
 };
 
 }  // namespace brinlo::win32

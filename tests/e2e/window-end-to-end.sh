@@ -12,12 +12,18 @@
 #   planted-cmd    a cmd.exe beside the program never runs: prepared
 #   planted-xcopy  an xcopy.exe beside the program never runs: refused before
 #                  anything is written; the window then closes when asked
+#   close-at-question  the window is asked to close while the question is
+#                  open: the program ends and nothing is written
+#   leftover       the drive holds the installer an earlier run left: at
+#                  start a note says it was deleted; then closed when asked
 #   busy           while a copy step is held open, the window answers within a
 #                  second, its button and field are disabled, and a second
-#                  click and a close request change nothing: prepared
+#                  click, and a close request whose stop question is answered
+#                  with Return (no, the default), change nothing: prepared
 #
 # The test programs come from the environment: BRINLO_WINDOW_PROBE always,
-# BRINLO_PLANTED_RECORDER for planted-*, BRINLO_XCOPY_GATE for busy.
+# BRINLO_PLANTED_RECORDER for planted-*, BRINLO_XCOPY_GATE for busy,
+# BRINLO_STANDIN_INSTALLER (the installer the program carries) for leftover.
 set -eu
 
 program=$1
@@ -65,16 +71,24 @@ case $scenario in
         mkdir -p "$start_dir"
         ;;
     planted-cmd) cp "${BRINLO_PLANTED_RECORDER:?}" "$tree/cmd.exe" ;;
+    leftover) cp "${BRINLO_STANDIN_INSTALLER:?}" "$drive/syslinux.exe" ;;
     planted-xcopy) cp "${BRINLO_PLANTED_RECORDER:?}" "$tree/xcopy.exe" ;;
     busy)
-        # The gate is what cmd finds for xcopy through PATH; it holds the
-        # first copy folder step until told to go on.
+        # The children look for programs in the system folder only, so the
+        # gate goes there as xcopy.exe, and Wine is told to run that file
+        # rather than its built-in xcopy (Wine's own DllOverrides key). It
+        # holds the first copy folder step until told to go on, then runs
+        # the system's xcopy, kept under its name elsewhere.
         gate="$run_dir/gate"
         mkdir -p "$gate"
-        cp "${BRINLO_XCOPY_GATE:?}" "$gate/xcopy.exe"
-        WINEPATH=$(winepath -w "$gate")
-        BRINLO_GATE_DIR=$WINEPATH
-        export WINEPATH BRINLO_GATE_DIR
+        system32="$WINEPREFIX/drive_c/windows/system32"
+        mkdir -p "$WINEPREFIX/drive_c/brinlo-kept"
+        cp "$system32/xcopy.exe" "$WINEPREFIX/drive_c/brinlo-kept/xcopy.exe"
+        cp "${BRINLO_XCOPY_GATE:?}" "$system32/xcopy.exe"
+        wine reg add 'HKCU\Software\Wine\DllOverrides' /v xcopy.exe /d native /f >/dev/null 2>&1
+        BRINLO_GATE_DIR=$(winepath -w "$gate")
+        BRINLO_GATE_XCOPY='C:\brinlo-kept\xcopy.exe'
+        export BRINLO_GATE_DIR BRINLO_GATE_XCOPY
         ;;
 esac
 
@@ -115,7 +129,8 @@ click_button() {
     sleep 0.5  # Wine takes the click only once it has seen the pointer arrive
     xdotool click 1
 }
-click_button
+# With a note up at start the window takes no click until it is answered.
+[ "$scenario" = leftover ] || click_button
 
 probe() {
     wine "${BRINLO_WINDOW_PROBE:?}" "$@" 2>/dev/null | tr -d '\r'
@@ -140,7 +155,7 @@ answer_box() {
 }
 
 # While the gate holds the first xcopy: the window answers, shows the step
-# and takes no second run and no close.
+# and takes no second run; a close asks whether to stop, and no goes on.
 check_busy() {
     wait_file "$gate/entered" || fail "the copy step never reached xcopy"
     state=$(probe)
@@ -160,7 +175,13 @@ check_busy() {
     : > "$gate/release"
 }
 
-if [ "$scenario" = planted-xcopy ]; then
+if [ "$scenario" = leftover ]; then
+    note=$(wait_window '系统提示') || fail "no note about the installer left on the drive"
+    answer_box "$note" Return 系统提示
+    [ ! -e "$drive/syslinux.exe" ] || fail "the installer left on the drive is still there"
+    sleep 1
+    probe close
+elif [ "$scenario" = planted-xcopy ]; then
     refusal=$(wait_window '制作失败') || fail "no refusal although an xcopy.exe lies beside the program"
     xdotool search --onlyvisible --name '请确认' >/dev/null 2>&1 &&
         fail "asked to confirm although an xcopy.exe lies beside the program"
@@ -173,6 +194,10 @@ else
     confirm=$(wait_window '请确认') || fail "no confirmation box after the click"
     if [ "$scenario" = no ]; then
         answer_box "$confirm" n 请确认
+    elif [ "$scenario" = close-at-question ]; then
+        # Nothing is written before the answer, so closing just closes.
+        sleep 0.5
+        probe close
     else
         answer_box "$confirm" Return 请确认
         [ "$scenario" != busy ] || check_busy
@@ -193,7 +218,7 @@ wait "$program_pid" || fail "the program ended with an error"
 cd "$drive"
 found=$(find . -type f | LC_ALL=C sort | tr '\n' ' ')
 case $scenario in
-    no | planted-xcopy)
+    no | planted-xcopy | close-at-question | leftover)
         [ -z "$found" ] || fail "nothing should be written, yet the drive holds: $found"
         [ ! -e "$BRINLO_STANDIN_LOG" ] || fail "the installer was started"
         ;;

@@ -52,5 +52,33 @@ TEST(ChildEnvironmentTest, KeepsThisProcesssVariables) {
     EXPECT_TRUE(block.ends_with(std::wstring(L"\0\0", 2)));
 }
 
+// Wherever the user's PATH points first, children look for programs only
+// in the system's folders, under the one name PATH.
+TEST(ChildEnvironmentTest, PathHoldsTheSystemFoldersOnly) {
+    const std::wstring before = [] {
+        wchar_t value[4096] = {};
+        const DWORD length = GetEnvironmentVariableW(L"PATH", value, 4096);
+        return std::wstring(value, length);
+    }();
+    SetEnvironmentVariableW(L"PATH", (L"C:\\hostile;" + before).c_str());
+    const std::wstring block = ChildEnvironment();
+    SetEnvironmentVariableW(L"PATH", before.c_str());
+
+    wchar_t system[MAX_PATH] = {};
+    wchar_t windows[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    const std::wstring expected = std::wstring(L"PATH=") + system + L";" + windows;
+    std::vector<std::wstring> paths;
+    for (std::size_t at = 0; at < block.size() && block[at] != L'\0';) {
+        const std::wstring entry(block.c_str() + at);
+        if (CompareStringOrdinal(entry.c_str(), 5, L"PATH=", 5, TRUE) == CSTR_EQUAL) {
+            paths.push_back(entry);
+        }
+        at += entry.size() + 1;
+    }
+    EXPECT_EQ(paths, (std::vector<std::wstring>{expected}));
+}
+
 }  // namespace
 }  // namespace brinlo::win32

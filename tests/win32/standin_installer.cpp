@@ -7,6 +7,8 @@
 //   BRINLO_STANDIN_PING  a window (decimal handle) to send WM_NULL to
 //                        first, with a second's patience; the record says
 //                        whether it answered
+//   BRINLO_STANDIN_HOLD_MS  milliseconds to wait, writing nothing, before it
+//                        creates ldlinux.sys
 #include <windows.h>
 
 #include <cstdio>
@@ -68,6 +70,9 @@ void MarkDrive(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     Record(Env("BRINLO_STANDIN_LOG"), Ping(Env("BRINLO_STANDIN_PING")));
+    if (const std::string hold = Env("BRINLO_STANDIN_HOLD_MS"); !hold.empty()) {
+        Sleep(static_cast<DWORD>(std::strtoul(hold.c_str(), nullptr, 10)));
+    }
     MarkDrive(argc, argv);
     const std::string code = Env("BRINLO_STANDIN_EXIT");
     return code.empty() ? 0 : static_cast<int>(std::strtol(code.c_str(), nullptr, 10));

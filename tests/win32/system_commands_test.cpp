@@ -104,9 +104,9 @@ TEST_F(PlantedCommandTest, ExtensionsAreCmdsFourAndThoseOfPathext) {
 }
 
 TEST_F(PlantedCommandTest, RefusesACurrentFolderWithAStandInForXcopy) {
-    EXPECT_TRUE(CheckNoStandInCommands());
+    EXPECT_TRUE(CheckNoStandInCommands(texts::kStandInCommand));
     Plant(folder_.path(), "xcopy.exe");
-    const auto checked = CheckNoStandInCommands();
+    const auto checked = CheckNoStandInCommands(texts::kStandInCommand);
     ASSERT_FALSE(checked);
     EXPECT_EQ(checked.error(),
               FormatText(texts::kStandInCommand, {{"folder", folder_.path().string()},

@@ -132,4 +132,31 @@ std::string UnusedDrive() {
     throw std::runtime_error("no unused drive letter");
 }
 
+// Wine's own key: which DLLs and programs it runs from their files.
+constexpr const wchar_t* kOverrides = L"Software\\Wine\\DllOverrides";
+
+SystemXcopyGate::SystemXcopyGate(const fs::path& records) {
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    system_xcopy_ = fs::path(system) / "xcopy.exe";
+    kept_ = records / "system" / "xcopy.exe";
+    fs::create_directories(kept_.parent_path());
+    fs::copy_file(system_xcopy_, kept_, fs::copy_options::overwrite_existing);
+    HRSRC info = FindResourceA(nullptr, "GATE", "EXEFILE");
+    if (info == nullptr) throw std::runtime_error("the test program carries no xcopy gate");
+    const void* data = LockResource(LoadResource(nullptr, info));
+    WriteAll(system_xcopy_,
+             std::string(static_cast<const char*>(data), SizeofResource(nullptr, info)));
+    gate_dir_.emplace("BRINLO_GATE_DIR", records.string());
+    real_xcopy_.emplace("BRINLO_GATE_XCOPY", kept_.string());
+    const wchar_t native[] = L"native";
+    RegSetKeyValueW(HKEY_CURRENT_USER, kOverrides, L"xcopy.exe", REG_SZ, native, sizeof native);
+}
+
+SystemXcopyGate::~SystemXcopyGate() {
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kOverrides, L"xcopy.exe");
+    std::error_code ignored;
+    fs::copy_file(kept_, system_xcopy_, fs::copy_options::overwrite_existing, ignored);
+}
+
 }  // namespace brinlo::test

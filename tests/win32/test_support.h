@@ -73,4 +73,22 @@ void ClearFolder(const std::filesystem::path& root);
 // A drive letter with nothing behind it, e.g. "K:".
 std::string UnusedDrive();
 
+// The test program's xcopy gate (resource "gate") in place of the system's
+// xcopy.exe for the lifetime of the object, holding the first copy folder
+// step until `records`\release appears (see xcopy_gate.cpp); puts the
+// system's back afterwards.
+class SystemXcopyGate {
+public:
+    explicit SystemXcopyGate(const std::filesystem::path& records);
+    ~SystemXcopyGate();
+    SystemXcopyGate(const SystemXcopyGate&) = delete;
+    SystemXcopyGate& operator=(const SystemXcopyGate&) = delete;
+
+private:
+    std::filesystem::path system_xcopy_;
+    std::filesystem::path kept_;
+    std::optional<ScopedEnv> gate_dir_;
+    std::optional<ScopedEnv> real_xcopy_;
+};
+
 }  // namespace brinlo::test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,7 +16,6 @@
 #include "tests/win32/main_window.h"
 #include "tests/win32/test_support.h"
 #include "ui/vcl/application.h"
-#include "win32/extract_resource_file.h"
 #include "win32/utf8.h"
 #include "win32/win32_texts.h"
 
@@ -99,6 +100,27 @@ BoxSeen Answer(HWND owner, std::string_view caption, WPARAM button, DWORD ui_thr
     return seen;
 }
 
+// Clicks start and serves the window, as its program's message loop would,
+// while `act` plays the user and other programs on a helper thread; returns
+// once the helper is done and the run has ended.
+void ClickWhileActing(TForm1& form, const std::function<void()>& act) {
+    std::atomic<bool> done{false};
+    std::thread helper([&] {
+        act();
+        done = true;
+    });
+    SendMessageW(form.Button1->Handle(), BM_CLICK, 0, 0);
+    while (!done) {
+        vcl::Application().ProcessMessages();
+        Sleep(5);
+    }
+    helper.join();
+    for (int i = 0; i < 2000 && !form.Button1->Enabled(); ++i) {
+        vcl::Application().ProcessMessages();
+        Sleep(5);
+    }
+}
+
 // What the helper saw during the held copy step.
 struct DuringCopy {
     bool entered = false;
@@ -117,7 +139,6 @@ protected:
     void SetUp() override {
         ClearScratchDrive();
         MakeSourceTree(tree_.path());
-        ASSERT_TRUE(win32::ExtractResourceFile("exefile", "gate", (gate_ / "xcopy.exe").string()));
         form_.Edit1->SetText(kScratchDrive);
     }
     void TearDown() override {
@@ -127,11 +148,9 @@ protected:
 
     TForm1& form_ = MainWindow();
     TempDir tree_;
-    TempDir gate_;
     TempDir records_;
     ScopedCurrentDir in_tree_{tree_.path()};
-    ScopedEnv path_{"PATH", gate_.path().string() + ";" + EnvValue("PATH").value_or("")};
-    ScopedEnv gate_env_{"BRINLO_GATE_DIR", records_.path().string()};
+    SystemXcopyGate gate_{records_.path()};
     ScopedEnv log_env_{"BRINLO_STANDIN_LOG", (records_.path() / "installer.log").string()};
 };
 
@@ -145,7 +164,7 @@ TEST_F(WindowRunTest, DuringACopyStepTheWindowAnswersRefusesToCloseAndStartsNoth
     BoxSeen confirmation;
     DuringCopy during;
     BoxSeen failure;
-    std::thread helper([&] {
+    ClickWhileActing(form_, [&] {
         confirmation = Answer(main, texts::kConfirmCaption, IDYES, ui_thread);
         during.entered = WaitForFile(records_.path() / "entered");
         if (during.entered) {
@@ -179,8 +198,6 @@ TEST_F(WindowRunTest, DuringACopyStepTheWindowAnswersRefusesToCloseAndStartsNoth
         WriteAll(records_.path() / "release", "");
         failure = Answer(main, texts::kErrorCaption, IDOK, ui_thread);
     });
-    SendMessageW(button, BM_CLICK, 0, 0);
-    helper.join();
 
     EXPECT_TRUE(confirmation.shown);
     ASSERT_TRUE(during.entered) << "the copy step never reached xcopy";
@@ -207,6 +224,117 @@ TEST_F(WindowRunTest, DuringACopyStepTheWindowAnswersRefusesToCloseAndStartsNoth
     EXPECT_TRUE(form_.Edit1->Enabled());
     EXPECT_EQ(form_.Button1->Text(), "制作");
     EXPECT_TRUE(vcl::Application().ProcessMessages()) << "the program must go on";
+}
+
+// Stop, asked for by closing the window while a copy step is held: the
+// step's whole process tree ends, the installer is deleted, and the report
+// names the step, the steps done and what the drive holds.
+TEST_F(WindowRunTest, StopDuringAHeldStepEndsItsProcessesAndRemovesTheInstaller) {
+    HWND main = form_.Handle();
+    const DWORD ui_thread = GetCurrentThreadId();
+    BoxSeen question;
+    bool held = false;
+    bool child_ended = false;
+    BoxSeen report;
+    ClickWhileActing(form_, [&] {
+        Answer(main, texts::kConfirmCaption, IDYES, ui_thread);
+        held = WaitForFile(records_.path() / "entered");
+        if (!held) return;
+        const std::string id = ReadAll(records_.path() / "entered");
+        HANDLE gate = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::stoul(id)));
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        question = Answer(main, win32::texts::kBusyCaption, IDYES, ui_thread);
+        report = Answer(main, texts::kErrorCaption, IDOK, ui_thread);
+        if (gate != nullptr) {
+            child_ended = WaitForSingleObject(gate, 10000) == WAIT_OBJECT_0;
+            CloseHandle(gate);
+        }
+    });
+    ASSERT_TRUE(held) << "the copy step never reached xcopy";
+    EXPECT_EQ(question.text, win32::texts::kBusyText);
+    EXPECT_TRUE(child_ended) << "the held step's process outlived the stop";
+    ASSERT_TRUE(report.shown);
+    EXPECT_TRUE(report.text.starts_with(
+        "已按要求在第 6 步（复制文件夹 isolinux 到 R:\\isolinux\\）停止制作"))
+        << report.text;
+    EXPECT_NE(report.text.find("前 5 步已完成"), std::string::npos) << report.text;
+    EXPECT_NE(report.text.find("“R:\\syslinux.cfg”"), std::string::npos) << report.text;
+    EXPECT_FALSE(fs::exists(fs::path("R:\\syslinux.exe")));
+    EXPECT_FALSE(fs::exists(records_.path() / "installer.log")) << "the installer ran";
+    EXPECT_FALSE(fs::exists(fs::path("R:\\els")));
+    EXPECT_TRUE(IsWindow(main));
+    EXPECT_TRUE(form_.Button1->Enabled());
+    EXPECT_EQ(form_.Button1->Text(), "制作");
+    EXPECT_TRUE(vcl::Application().ProcessMessages()) << "the program must go on";
+}
+
+// The checks' warnings come as boxes of their own before the question, so
+// the user knows what the drive will lack before saying yes.
+TEST(WindowWarningTest, AMenuEntryWhoseKernelIsMissingIsNamedBeforeTheQuestion) {
+    ClearScratchDrive();
+    TempDir tree;
+    TempDir records;
+    MakeSourceTree(tree.path());
+    WriteAll(tree.path() / "isolinux" / "isolinux.cfg",
+             "DEFAULT brinlo\nLABEL brinlo\n KERNEL /els/linux/images/vmlinuz-gone\n");
+    const ScopedCurrentDir in_tree{tree.path()};
+    const ScopedEnv log{"BRINLO_STANDIN_LOG", (records.path() / "installer.log").string()};
+    // The installer fails, so the window stays for the tests after this one.
+    const ScopedEnv installer_exit{"BRINLO_STANDIN_EXIT", "5"};
+    TForm1& form = MainWindow();
+    form.Edit1->SetText(kScratchDrive);
+    HWND main = form.Handle();
+    const DWORD ui_thread = GetCurrentThreadId();
+
+    BoxSeen warning;
+    bool question_before_warning = false;
+    BoxSeen confirmation;
+    BoxSeen failure;
+    ClickWhileActing(form, [&] {
+        HWND box = WaitForBox(main, texts::kWarningCaption);
+        question_before_warning = FindBox(main, texts::kConfirmCaption) != nullptr;
+        if (box != nullptr) warning = Answer(main, texts::kWarningCaption, IDOK, ui_thread);
+        confirmation = Answer(main, texts::kConfirmCaption, IDYES, ui_thread);
+        failure = Answer(main, texts::kErrorCaption, IDOK, ui_thread);
+    });
+    form.Edit1->SetText("F:");
+
+    ASSERT_TRUE(warning.shown) << "no warning box";
+    EXPECT_NE(warning.text.find("brinlo"), std::string::npos) << warning.text;
+    EXPECT_NE(warning.text.find("/els/linux/images/vmlinuz-gone"), std::string::npos)
+        << warning.text;
+    EXPECT_TRUE(warning.in_front);
+    EXPECT_FALSE(question_before_warning);
+    EXPECT_TRUE(confirmation.shown);
+    EXPECT_TRUE(failure.shown);
+    ClearScratchDrive();
+}
+
+// A refusal naming a path too long for the copy commands: the box fits the
+// screen, so its start, where the cause is, can be read.
+TEST(WindowRefusalTest, ABoxNamingALongPathFitsTheScreen) {
+    ClearScratchDrive();
+    TempDir tree;
+    MakeSourceTree(tree.path());
+    WriteAll(tree.path() / "server" / std::string(120, 'a') / std::string(120, 'b') / "x.txt",
+             "deep");
+    const ScopedCurrentDir in_tree{tree.path()};
+    TForm1& form = MainWindow();
+    form.Edit1->SetText(kScratchDrive);
+    HWND main = form.Handle();
+    const DWORD ui_thread = GetCurrentThreadId();
+    BoxSeen refusal;
+    RECT box_rect{};
+    ClickWhileActing(form, [&] {
+        if (HWND box = WaitForBox(main, texts::kErrorCaption)) GetWindowRect(box, &box_rect);
+        refusal = Answer(main, texts::kErrorCaption, IDOK, ui_thread);
+    });
+    form.Edit1->SetText("F:");
+    ASSERT_TRUE(refusal.shown);
+    EXPECT_NE(refusal.text.find("路径太长"), std::string::npos) << refusal.text;
+    EXPECT_NE(refusal.text.find("…"), std::string::npos) << refusal.text;
+    EXPECT_GE(box_rect.left, 0);
+    EXPECT_LE(box_rect.right, GetSystemMetrics(SM_CXSCREEN));
 }
 
 }  // namespace

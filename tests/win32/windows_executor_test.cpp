@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <future>
@@ -18,6 +19,7 @@
 #include "tests/win32/test_support.h"
 #include "win32/drive_lock.h"
 #include "win32/extract_resource_file.h"
+#include "win32/leftover_installer.h"
 #include "win32/prepare_drive.h"
 #include "win32/win32_texts.h"
 
@@ -175,7 +177,9 @@ TEST_F(WindowsExecutorTest, ADriveThatFillsUpMidCopyFailsNamesTheFileAndLeavesNo
     const std::string& error = prompter_.shown[1];
     EXPECT_NE(error.find("第 8 步（复制文件夹 linux 到 S:\\els\\linux\\）"), std::string::npos)
         << error;
-    EXPECT_NE(error.find("“/els/linux/images/big.img”"), std::string::npos) << error;
+    EXPECT_NE(error.find("“S:\\els\\linux\\images\\big.img”"), std::string::npos) << error;
+    EXPECT_NE(error.find(FormatText(texts::kDriveFull, {{"drive", "S:"}})), std::string::npos)
+        << error;
     EXPECT_FALSE(fs::exists(small / "syslinux.exe"));
     EXPECT_FALSE(fs::exists(log_)) << "the installer ran";
     ClearFolder(small);
@@ -217,6 +221,103 @@ TEST_F(WindowsExecutorTest, AFailedCopyStepSaysWhatItsExitCodeMeans) {
     }
 }
 
+// xcopy /s makes no folder that has no file below it, so the drive is not
+// expected to hold one; the warning before the question names them.
+TEST_F(WindowsExecutorTest, EmptyFoldersAreNamedBeforeTheQuestionAndTheRunSucceeds) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& source)> empty;
+        std::string named;
+    };
+    const Case cases[] = {
+        {"an empty leaf",
+         [](const fs::path& source) { fs::create_directories(source / "linux" / "empty"); },
+         "“R:\\els\\linux\\empty”（共 1 个）"},
+        {"a nest of empty folders",
+         [](const fs::path& source) {
+             fs::create_directories(source / "server" / "pool" / "b" / "c");
+         },
+         "“R:\\els\\server\\pool”（共 1 个）"},
+        {"a whole copied folder",
+         [](const fs::path& source) {
+             fs::remove_all(source / "linux");
+             fs::create_directories(source / "linux");
+         },
+         "“R:\\els\\linux”（共 1 个）"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearScratchDrive();
+        ClearFolder(source_.path());
+        MakeSourceTree(source_.path());
+        c.empty(source_.path());
+        ASSERT_EQ(Run("R:", true), Outcome::kSucceeded);
+        ASSERT_EQ(prompter_.shown.size(), 3u);
+        EXPECT_TRUE(prompter_.shown[0].starts_with("warn ")) << prompter_.shown[0];
+        EXPECT_NE(prompter_.shown[0].find(c.named), std::string::npos) << prompter_.shown[0];
+        EXPECT_EQ(prompter_.shown[1], kConfirm);
+        EXPECT_EQ(prompter_.shown[2], kDone);
+        EXPECT_TRUE(fs::exists(drive_ / "ldlinux.sys"));
+    }
+}
+
+// Drive S: is a 1 MiB tmpfs (see wine-run.sh). The previous copy is on it
+// and the rest is nearly full: what the run overwrites is room it has.
+TEST_F(WindowsExecutorTest, RunningAgainOntoANearlyFullDriveThatHoldsThePreviousCopySucceeds) {
+    const fs::path small = "S:\\";
+    if (GetDriveTypeA("S:\\") == DRIVE_NO_ROOT_DIR) {
+        GTEST_SKIP() << "drive S: is a small tmpfs only when the tests run as root";
+    }
+    ClearFolder(small);
+    WriteAll(source_.path() / "linux" / "images" / "big.img", std::string(100 * 1024, 'L'));
+    ASSERT_EQ(PrepareDrive("S:", prompter_ = RecordingPrompter{true}), Outcome::kSucceeded);
+    ULARGE_INTEGER free{};
+    ASSERT_TRUE(GetDiskFreeSpaceExA("S:\\", &free, nullptr, nullptr));
+    // Room for the installer, which is written anew, and a little more: far
+    // less than the whole tree needs.
+    const std::size_t keep = CarriedInstaller().size() + 64 * 1024;
+    ASSERT_GT(free.QuadPart, keep);
+    WriteAll(small / "filler.bin",
+             std::string(static_cast<std::size_t>(free.QuadPart) - keep, 'F'));
+    EXPECT_EQ(PrepareDrive("S:", prompter_ = RecordingPrompter{true}), Outcome::kSucceeded);
+    EXPECT_EQ(prompter_.shown, (std::vector<std::string>{kConfirm, kDone}));
+    EXPECT_EQ(ReadAll(small / "els" / "linux" / "images" / "big.img").size(), 100u * 1024);
+    ClearFolder(small);
+}
+
+// A file of an earlier run, at the size of the new one, that the step could
+// not replace: another program holds it open while the steps run. Wine's
+// xcopy may still end with 0; its time gives it away.
+TEST_F(WindowsExecutorTest, AStaleFileOfTheSameSizeThatTheStepDidNotReplaceFailsTheStepAndIsNamed) {
+    const fs::path stale = drive_ / "els" / "server" / "repo" / "pool" / "a.rpm";
+    WriteAll(stale, "package z");  // the size of "package a"
+    {
+        HANDLE file = CreateFileW(stale.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        const FILETIME long_ago{0x256D4000, 0x01BF53EB};  // 1 January 2000
+        ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &long_ago));
+        CloseHandle(file);
+    }
+    HANDLE held = INVALID_HANDLE_VALUE;
+    prompter_ = RecordingPrompter{true};
+    prompter_.while_asked = [&] {
+        held = CreateFileW(stale.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    };
+    EXPECT_EQ(PrepareDrive("R:", prompter_), Outcome::kFailed);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    CloseHandle(held);
+    ASSERT_EQ(prompter_.shown.size(), 2u);
+    const std::string& error = prompter_.shown[1];
+    EXPECT_NE(error.find("第 7 步（复制文件夹 server 到 R:\\els\\server\\）"), std::string::npos)
+        << error;
+    EXPECT_NE(error.find("旧文件"), std::string::npos) << error;
+    EXPECT_NE(error.find("“R:\\els\\server\\repo\\pool\\a.rpm”"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(drive_ / "syslinux.exe"));
+    EXPECT_FALSE(fs::exists(log_)) << "the installer ran";
+}
+
 TEST_F(WindowsExecutorTest, FailingInstallerIsReportedAndRemoved) {
     ScopedEnv exit_env{"BRINLO_STANDIN_EXIT", "5"};
     EXPECT_EQ(Run("R:", true), Outcome::kFailed);
@@ -226,6 +327,49 @@ TEST_F(WindowsExecutorTest, FailingInstallerIsReportedAndRemoved) {
                     "第 9 步（在 R: 上安装 SYSLINUX 引导）失败，退出码 5，制作已停止。"));
     EXPECT_FALSE(fs::exists(drive_ / "syslinux.exe"));
     EXPECT_TRUE(fs::exists(log_));
+}
+
+// A step that writes nothing to the drive for the stall time is put to the
+// user once: yes stops the run and ends the step's processes, no waits on.
+// The stand-in installer holds four seconds; the stall time here is one.
+// Progress is the drive's free space, so the drive is S:, a tmpfs nothing
+// else writes to, unlike R:, a folder of the host's busy disk.
+TEST_F(WindowsExecutorTest, AStepThatWritesNothingIsPutToTheUserOnce) {
+    const fs::path small = "S:\\";
+    if (GetDriveTypeA("S:\\") == DRIVE_NO_ROOT_DIR) {
+        GTEST_SKIP() << "drive S: is a small tmpfs only when the tests run as root";
+    }
+    const ScopedEnv hold{"BRINLO_STANDIN_HOLD_MS", "4000"};
+    struct Case {
+        bool stop;
+        Outcome outcome;
+        bool loader_written;
+    };
+    for (const Case& c :
+         {Case{true, Outcome::kFailed, false}, Case{false, Outcome::kSucceeded, true}}) {
+        SCOPED_TRACE(c.stop ? "stopped" : "waited on");
+        ClearFolder(small);
+        fs::remove(log_);
+        const StopSignal stop;
+        std::vector<int> asked;
+        RunControls controls;
+        controls.stop = &stop;
+        controls.stall_after = std::chrono::seconds(1);
+        controls.on_stall = [&](int step) {
+            asked.push_back(step);
+            return c.stop;
+        };
+        EXPECT_EQ(PrepareDrive("S:", prompter_ = RecordingPrompter{true}, {}, controls), c.outcome);
+        EXPECT_EQ(asked, std::vector<int>{9});
+        EXPECT_EQ(fs::exists(small / "ldlinux.sys"), c.loader_written);
+        EXPECT_FALSE(fs::exists(small / "syslinux.exe"));
+        if (c.stop) {
+            ASSERT_EQ(prompter_.shown.size(), 2u);
+            EXPECT_NE(prompter_.shown[1].find("已按要求在第 9 步"), std::string::npos)
+                << prompter_.shown[1];
+        }
+    }
+    ClearFolder(small);
 }
 
 TEST_F(WindowsExecutorTest, RefusesUnsafeTargetsBeforeAsking) {
@@ -273,6 +417,91 @@ TEST_F(WindowsExecutorTest, ASecondRunOnTheSameDriveIsRefusedWhileTheFirstHoldsI
     EXPECT_EQ(Run("R:", true), Outcome::kSucceeded);
 }
 
+// T: is R:'s folder under another letter (see wine-run.sh): one drive,
+// one run, whichever letter each instance was given.
+TEST_F(WindowsExecutorTest, ASecondRunThroughAnotherLetterOfTheSameDriveIsRefused) {
+    std::promise<bool> held;
+    std::promise<void> release;
+    std::thread first([&] {
+        const auto lock = DriveLock::Acquire(*DriveDesignation::Parse("T:"));
+        held.set_value(lock.has_value());
+        release.get_future().wait();
+    });
+    ASSERT_TRUE(held.get_future().get());
+    EXPECT_EQ(Run("R:", true), Outcome::kRefused);
+    EXPECT_EQ(prompter_.shown,
+              (std::vector<std::string>{Shown("error", kErrorCaption,
+                                              FormatText(texts::kDriveBusy, {{"drive", "R:"}}))}));
+    EXPECT_TRUE(DriveContents().empty());
+    release.set_value();
+    first.join();
+}
+
+// A tree and a drive that overlap are refused before anything is written:
+// the tree on the drive, through its own letter or another, and a letter
+// that points into the tree (V: is the nested tree's server folder, see
+// wine-run.sh).
+TEST_F(WindowsExecutorTest, RefusesADriveAndATreeThatOverlap) {
+    const char* nested = std::getenv("BRINLO_NESTED_TREE_DIR");
+    if (nested == nullptr) GTEST_SKIP() << "wine-run.sh makes the nested tree";
+    struct Case {
+        const char* name;
+        fs::path tree;
+        std::string typed;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"the tree on the drive", "R:\\tree",
+         "R:", FormatText(texts::kSourceOnDrive, {{"drive", "R:"}, {"folder", "R:\\tree"}})},
+        {"the tree on the drive through another letter", "T:\\tree",
+         "R:", FormatText(texts::kSourceOnDrive, {{"drive", "R:"}, {"folder", "T:\\tree"}})},
+        {"the drive inside the tree", nested, "V:",
+         FormatText(texts::kDriveInSource,
+                    {{"drive", "V:"}, {"folder", (fs::path(nested) / "server").string()}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearScratchDrive();
+        MakeSourceTree(c.tree);
+        const std::vector<std::string> before = FilesUnder(c.tree);
+        {
+            const ScopedCurrentDir in_tree{c.tree};
+            EXPECT_EQ(Run(c.typed, true), Outcome::kRefused);
+        }
+        EXPECT_EQ(prompter_.shown,
+                  (std::vector<std::string>{Shown("error", kErrorCaption, c.message)}));
+        EXPECT_EQ(FilesUnder(c.tree), before);
+        EXPECT_FALSE(fs::exists(log_));
+    }
+    ClearFolder(nested);
+}
+
+// At start-up the program deletes the installers earlier runs left, and
+// nothing that only looks like one.
+TEST_F(WindowsExecutorTest, LeftoverInstallersThatAreTheCarriedOneAreRemovedAndNothingElse) {
+    const std::string carried = CarriedInstaller();
+    std::string changed = carried;
+    changed[changed.size() / 2] ^= 0x55;
+    struct Case {
+        const char* name;
+        std::string content;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"the carried installer", carried, true},
+        {"the same size, other bytes", changed, false},
+        {"another program", "MZ another program", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(drive_ / "syslinux.exe", c.content);
+        const auto removed = RemoveLeftoverInstallers(carried);
+        EXPECT_EQ(removed, c.removed ? std::vector<std::string>{"R:\\syslinux.exe"}
+                                     : std::vector<std::string>{});
+        EXPECT_EQ(fs::exists(drive_ / "syslinux.exe"), !c.removed);
+    }
+}
+
 TEST_F(WindowsExecutorTest, RefusesABadDesignationBeforeAnythingElse) {
     EXPECT_EQ(Run("R:&del", true), Outcome::kRefused);
     EXPECT_EQ(prompter_.shown,
@@ -316,6 +545,83 @@ TEST_F(PlantedBesideTheTreeTest, AnXcopyIsRefusedBeforeAnythingIsWritten) {
     }
     EXPECT_TRUE(DriveContents().empty());
     EXPECT_FALSE(fs::exists(log_));
+    EXPECT_FALSE(fs::exists(planted_log_));
+}
+
+// Put there after the checks passed, while the question is open: found
+// again right before the first step, and nothing runs.
+TEST_F(PlantedBesideTheTreeTest, AnXcopyPlantedWhileTheQuestionIsOpenNeverRuns) {
+    prompter_ = RecordingPrompter{true};
+    prompter_.while_asked = [&] { Plant("xcopy.exe"); };
+    EXPECT_EQ(PrepareDrive("R:", prompter_), Outcome::kFailed);
+    ASSERT_EQ(prompter_.shown.size(), 2u);
+    EXPECT_EQ(
+        prompter_.shown[1],
+        Shown("error", kErrorCaption,
+              "第 3 步（复制 isolinux\\isolinux.cfg 到 R:\\syslinux.cfg）无法启动，制作已停止。\n" +
+                  FormatText(texts::kStandInCommandAppeared, {{"folder", source_.path().string()},
+                                                              {"file", "xcopy.exe"},
+                                                              {"command", "xcopy"}})));
+    EXPECT_FALSE(fs::exists(drive_ / "syslinux.exe"));
+    EXPECT_FALSE(fs::exists(drive_ / "syslinux.cfg"));
+    EXPECT_FALSE(fs::exists(log_));
+    EXPECT_FALSE(fs::exists(planted_log_));
+}
+
+// Another program tries, before every step, to put its own program where
+// the installer waits on the drive, in each way it could. The seal holds:
+// the stand-in runs once and the recorder never.
+TEST_F(PlantedBesideTheTreeTest, AnInstallerSwappedOnTheDriveDuringTheRunNeverRuns) {
+    const std::string installer = std::string(kScratchDrive) + "\\syslinux.exe";
+    const std::string swap = (records_.path() / "swap.exe").string();
+    ASSERT_TRUE(ExtractResourceFile("exefile", "recorder", swap));
+    struct Attempt {
+        const char* name;
+        std::function<bool()> swap;
+    };
+    const Attempt attempts[] = {
+        {"written over", [&] { return ExtractResourceFile("exefile", "recorder", installer); }},
+        {"deleted and written anew",
+         [&] {
+             return DeleteFileA(installer.c_str()) &&
+                    ExtractResourceFile("exefile", "recorder", installer);
+         }},
+        {"moved over",
+         [&] {
+             return MoveFileExA(swap.c_str(), installer.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+         }},
+        {"moved away",
+         [&] {
+             return MoveFileA(installer.c_str(), (records_.path() / "old.exe").string().c_str()) &&
+                    ExtractResourceFile("exefile", "recorder", installer);
+         }},
+    };
+    std::vector<std::string> swapped;
+    const auto try_all = [&](int step) {
+        if (step < 3) return;  // the installer is written at step 2
+        for (const Attempt& attempt : attempts) {
+            if (attempt.swap())
+                swapped.push_back(attempt.name + (" before step " + std::to_string(step)));
+        }
+    };
+    EXPECT_EQ(PrepareDrive("R:", prompter_ = RecordingPrompter{true}, try_all),
+              Outcome::kSucceeded);
+    EXPECT_EQ(swapped, std::vector<std::string>{});
+    EXPECT_EQ(prompter_.shown, (std::vector<std::string>{kConfirm, kDone}));
+    EXPECT_FALSE(fs::exists(planted_log_));
+    EXPECT_EQ(ReadRecord(log_).count("cmdline"), 1u);
+    EXPECT_FALSE(fs::exists(drive_ / "syslinux.exe"));
+}
+
+// A folder first in PATH, as an installer of other tools may leave it: the
+// children look only in the system's folders. Wine's cmd honours PATH.
+TEST_F(PlantedBesideTheTreeTest, AnXcopyInAFolderFirstInPathNeverRuns) {
+    TempDir hostile;
+    ASSERT_TRUE(
+        ExtractResourceFile("exefile", "recorder", (hostile.path() / "xcopy.exe").string()));
+    const ScopedEnv path{"PATH", hostile.path().string() + ";" + EnvValue("PATH").value_or("")};
+    ASSERT_EQ(Run("R:", true), Outcome::kSucceeded);
+    EXPECT_EQ(DriveContents(), PreparedDriveFiles());
     EXPECT_FALSE(fs::exists(planted_log_));
 }
 

@@ -1,12 +1,17 @@
 // Holds a copy step open for the tests that look at the window while one
-// runs. Named xcopy.exe in a folder the test puts first in PATH (never the
-// program's or the current folder), it is what cmd finds for "xcopy":
+// runs. The children look for programs in the system's folders only, so
+// the test puts it there, in place of the system's xcopy.exe, and tells
+// Wine to run that file rather than its built-in xcopy (the value
+// xcopy.exe=native under HKCU\Software\Wine\DllOverrides, which is Wine's):
 //
-//   BRINLO_GATE_DIR  the first time, it writes "entered" there and waits
-//                    until "release" appears; later calls pass straight on
+//   BRINLO_GATE_DIR    the first time, it writes "entered" there, holding
+//                      its process id, and waits until "release" appears
+//   BRINLO_GATE_XCOPY  the system's own xcopy, kept elsewhere under its name
 //
-// Then it runs the system's own xcopy with its own arguments, in the same
-// console, and ends with that xcopy's exit code.
+// Once entered it takes the override away again, so Wine runs its built-in
+// xcopy for the kept file and for every later step; then it runs that
+// xcopy with its own arguments, in the same console, and ends with that
+// xcopy's exit code.
 #include <windows.h>
 
 #include <string>
@@ -29,6 +34,10 @@ void Gate(const std::wstring& folder) {
     HANDLE marker = CreateFileW((folder + L"\\entered").c_str(), GENERIC_WRITE, 0, nullptr,
                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (marker == INVALID_HANDLE_VALUE) return;
+    // Its process id, so a test can tell when it has ended.
+    const std::string id = std::to_string(GetCurrentProcessId());
+    DWORD written = 0;
+    WriteFile(marker, id.data(), static_cast<DWORD>(id.size()), &written, nullptr);
     CloseHandle(marker);
     while (!Exists(folder + L"\\release")) Sleep(20);
 }
@@ -48,10 +57,9 @@ std::wstring Arguments() {
 
 int main() {
     Gate(Env(L"BRINLO_GATE_DIR"));
-    wchar_t system[MAX_PATH] = {};
-    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return 99;
-    const std::wstring xcopy = std::wstring(system, length) + L"\\xcopy.exe";
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\DllOverrides", L"xcopy.exe");
+    const std::wstring xcopy = Env(L"BRINLO_GATE_XCOPY");
+    if (xcopy.empty()) return 99;
     std::wstring line = L"xcopy" + Arguments();
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

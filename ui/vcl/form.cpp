@@ -190,6 +190,10 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
             handle_ = nullptr;
             break;
         default:
+            if (message >= WM_APP) {
+                LRESULT result = 0;
+                if (HandleAppMessage(message, wparam, lparam, result)) return result;
+            }
             break;
     }
     return DefWindowProcW(window, message, wparam, lparam);

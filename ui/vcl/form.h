@@ -49,6 +49,12 @@ protected:
     // Asked when the user (or anyone) asks the window to close; false
     // keeps it open.
     virtual bool CloseQuery() { return true; }
+    // The form's own messages (WM_APP and above); true when handled, with
+    // the answer in `result`.
+    virtual bool HandleAppMessage(UINT /*message*/, WPARAM /*wparam*/, LPARAM /*lparam*/,
+                                  LRESULT& /*result*/) {
+        return false;
+    }
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
