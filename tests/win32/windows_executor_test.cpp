@@ -51,6 +51,27 @@ protected:
     }
     std::vector<std::string> DriveContents() const { return FilesUnder(drive_); }
 
+    // Another thread stands in for a first run that holds `letter`'s drive
+    // while R: is asked for (the lock is per holder): refused, nothing
+    // written, and the drive free again once the holder lets go.
+    void ExpectRefusedWhileHeld(const char* letter) {
+        std::promise<bool> held;
+        std::promise<void> release;
+        std::thread first([&] {
+            const auto lock = DriveLock::Acquire(*DriveDesignation::Parse(letter));
+            held.set_value(lock.has_value());
+            release.get_future().wait();
+        });
+        ASSERT_TRUE(held.get_future().get());
+        EXPECT_EQ(Run("R:", true), Outcome::kRefused);
+        EXPECT_EQ(prompter_.shown,
+                  (std::vector<std::string>{Shown("error", kErrorCaption,
+                                                  FormatText(texts::kDriveBusy, {{"drive", "R:"}}))}));
+        EXPECT_TRUE(DriveContents().empty());
+        release.set_value();
+        first.join();
+    }
+
     fs::path drive_ = fs::path(std::string(kScratchDrive) + "\\");
     TempDir source_;
     TempDir records_;
@@ -398,43 +419,14 @@ TEST_F(WindowsExecutorTest, RefusesUnsafeTargetsBeforeAsking) {
 }
 
 TEST_F(WindowsExecutorTest, ASecondRunOnTheSameDriveIsRefusedWhileTheFirstHoldsIt) {
-    // Another thread stands in for the first run: the lock is per holder.
-    std::promise<bool> held;
-    std::promise<void> release;
-    std::thread first([&] {
-        const auto lock = DriveLock::Acquire(*DriveDesignation::Parse("r:"));
-        held.set_value(lock.has_value());
-        release.get_future().wait();
-    });
-    ASSERT_TRUE(held.get_future().get());
-    EXPECT_EQ(Run("R:", true), Outcome::kRefused);
-    EXPECT_EQ(prompter_.shown,
-              (std::vector<std::string>{Shown("error", kErrorCaption,
-                                              FormatText(texts::kDriveBusy, {{"drive", "R:"}}))}));
-    EXPECT_TRUE(DriveContents().empty());
-    release.set_value();
-    first.join();
+    ExpectRefusedWhileHeld("r:");
     EXPECT_EQ(Run("R:", true), Outcome::kSucceeded);
 }
 
 // T: is R:'s folder under another letter (see wine-run.sh): one drive,
 // one run, whichever letter each instance was given.
 TEST_F(WindowsExecutorTest, ASecondRunThroughAnotherLetterOfTheSameDriveIsRefused) {
-    std::promise<bool> held;
-    std::promise<void> release;
-    std::thread first([&] {
-        const auto lock = DriveLock::Acquire(*DriveDesignation::Parse("T:"));
-        held.set_value(lock.has_value());
-        release.get_future().wait();
-    });
-    ASSERT_TRUE(held.get_future().get());
-    EXPECT_EQ(Run("R:", true), Outcome::kRefused);
-    EXPECT_EQ(prompter_.shown,
-              (std::vector<std::string>{Shown("error", kErrorCaption,
-                                              FormatText(texts::kDriveBusy, {{"drive", "R:"}}))}));
-    EXPECT_TRUE(DriveContents().empty());
-    release.set_value();
-    first.join();
+    ExpectRefusedWhileHeld("T:");
 }
 
 // A tree and a drive that overlap are refused before anything is written:
