@@ -95,8 +95,14 @@ std::optional<pid_t> Spawn(const Argv& argv, const Environment& env, std::option
             ::dup2(*output_fd, 1);
             ::dup2(*output_fd, 2);
         }
-        // dup2 leaves close-on-exec off the copy, so only this one is inherited.
-        if (target_fd >= 0) ::dup2(target_fd, kChildTargetFd);
+        // dup2 leaves close-on-exec off the copy, so only this one is
+        // inherited; a descriptor that already is the one is dup2's no-op,
+        // and loses close-on-exec here instead.
+        if (target_fd == kChildTargetFd) {
+            ::fcntl(kChildTargetFd, F_SETFD, 0);
+        } else if (target_fd >= 0) {
+            ::dup2(target_fd, kChildTargetFd);
+        }
         ::execve(program.c_str(), args.data(), envp.data());
         const int error = errno;
         (void)!::write(report[1], &error, sizeof error);

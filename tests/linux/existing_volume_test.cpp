@@ -228,6 +228,24 @@ TEST(ExistingVolumeSpaceTest, RunsAgainOntoANearlyFullStick) {
     EXPECT_TRUE(ReadAll(image) == before) << "target changed";
 }
 
+// Started with nothing open but its standard streams, the tool opens the
+// target as descriptor 3, the very one the installer is handed: it must
+// still reach it.
+TEST(ExistingVolumeDescriptorTest, ATargetOpenedAsDescriptorThreeReachesTheInstaller) {
+    TempDir dir;
+    const fs::path tree = dir / "tree";
+    const fs::path image = dir / "stick.img";
+    test::MakeSampleTree(tree);
+    MakeFatImage(image, 40 * kMiB, {"-F", "32"});
+    const ChildOutput result = RunChildCaptured(
+        {"sh", "-c",
+         "for fd in 3 4 5 6 7 8 9; do eval \"exec $fd>&-\"; done; exec \"$0\" \"$@\"",
+         BRINLO_USB_PATH, "--source", tree.string(), "--yes", image.string()},
+        ChildEnvironment());
+    EXPECT_EQ(result.exit_code, 0) << result.text;
+    EXPECT_EQ(result.text.find("No such file"), std::string::npos) << result.text;
+}
+
 struct RefusalCase {
     const char* name;
     std::uint64_t size;
