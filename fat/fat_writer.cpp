@@ -233,7 +233,8 @@ void FatLayout::Planner::BuildFolders() {
 
 std::expected<FatLayout, std::string> FatLayout::Plan(const std::vector<FatWriteEntry>& entries,
                                                       const FatGeometry& geometry,
-                                                      const SourceInspector& inspect) {
+                                                      const SourceInspector& inspect,
+                                                      bool leave_sourceless) {
     if (geometry.offset % kSectorBytes != 0) {
         return std::unexpected(
             FormatText(Tr(texts::kFatBadOffset), {{"offset", std::to_string(geometry.offset)}}));
@@ -260,6 +261,7 @@ std::expected<FatLayout, std::string> FatLayout::Plan(const std::vector<FatWrite
 
     Planner planner(layout, static_cast<std::time_t>(seconds.count()), inspect);
     for (const FatWriteEntry& entry : entries) {
+        if (leave_sourceless && !entry.folder && entry.source.empty()) continue;
         if (auto added = planner.Add(entry); !added) return std::unexpected(added.error());
     }
     if (auto allocated = planner.Allocate(); !allocated) {

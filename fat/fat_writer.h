@@ -45,9 +45,12 @@ public:
     // written: it does not fit, a name FAT cannot hold, a bad path.
     // Times are the sources' modification times (now for folders without
     // one).
+    // With `leave_sourceless`, files without a source are someone else's
+    // to write (the loader's installer) and are left out here.
     static std::expected<FatLayout, std::string> Plan(const std::vector<FatWriteEntry>& entries,
                                                       const FatGeometry& geometry,
-                                                      const SourceInspector& inspect);
+                                                      const SourceInspector& inspect,
+                                                      bool leave_sourceless = false);
 
     // Writes the whole volume to `out`, which starts at the volume's first
     // byte, and finishes it. `progress` gets the bytes of file contents

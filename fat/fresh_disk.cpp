@@ -19,21 +19,20 @@ std::expected<FreshDisk, std::string> FreshDisk::Plan(const DriveLayout& layout,
     geometry.offset = kPartitionStart;
     geometry.size = disk - kPartitionStart;
     geometry.hidden_sectors = static_cast<std::uint32_t>(kPartitionStart / 512);
-    std::vector<FatWriteEntry> entries;
+    // The layout's own entries, not a copy of them: on trees of many files
+    // their paths are most of the memory.
     std::vector<std::uint64_t> ends;
     std::uint64_t total = 0;
     std::uint64_t loader_bytes = 0;
     for (const DriveEntry& entry : layout.entries) {
-        if (entry.folder) {
-            entries.push_back(entry);
-        } else if (!entry.source.empty()) {
-            entries.push_back(entry);
+        if (entry.folder) continue;
+        if (!entry.source.empty()) {
             ends.push_back(total += entry.size);
         } else {
             loader_bytes += entry.size;  // written by the installer afterwards
         }
     }
-    auto planned = FatLayout::Plan(entries, geometry, inspect);
+    auto planned = FatLayout::Plan(layout.entries, geometry, inspect, true);
     if (!planned) return std::unexpected(std::move(planned.error()));
     const std::uint32_t cluster = planned->cluster_bytes();
     // The loader's files, and a cluster more for the root folder to grow.

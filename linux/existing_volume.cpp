@@ -29,7 +29,7 @@ std::expected<void, std::string> ExistingVolume::Open() {
 // counted from the FAT itself (the free count a volume keeps is often
 // stale), with what the replaced files give back.
 std::expected<void, std::string> ExistingVolume::CheckFits(const DriveLayout& layout,
-                                                           const std::vector<DriveLayout>& parts) {
+                                                           const StepParts& parts) {
     const auto unknown = [&](const std::string& reason) {
         return std::unexpected(
             FormatText(Tr(texts::kFreeUnknown), {{"target", name_}, {"reason", reason}}));
@@ -49,7 +49,7 @@ std::expected<void, std::string> ExistingVolume::CheckFits(const DriveLayout& la
     for (const DriveEntry& entry : layout.entries) {
         if (!entry.folder && entry.source.empty()) tools_bytes += entry.size;
     }
-    auto update = fat::VolumeUpdate::Plan(target_->device(), target_->volume_offset(), parts,
+    auto update = fat::VolumeUpdate::Plan(target_->device(), target_->volume_offset(), parts(),
                                           tools_bytes, InspectSource, ReadSource, name_);
     if (!update) return std::unexpected(std::move(update.error()));
     update_.emplace(std::move(*update));

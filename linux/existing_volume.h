@@ -20,7 +20,7 @@ public:
     std::vector<std::string> Tools() const override { return {}; }
     std::expected<void, std::string> Open() override;
     std::expected<void, std::string> CheckFits(const DriveLayout& layout,
-                                               const std::vector<DriveLayout>& parts) override;
+                                               const StepParts& parts) override;
     std::string Describe() const override;
     std::expected<void, std::string> Prepare(const DriveLayout&, ProgressReport&) override {
         return {};

@@ -15,7 +15,7 @@
 namespace brinlo::linux_port {
 
 std::expected<void, std::string> FreshVolume::CheckFits(const DriveLayout& layout,
-                                                       const std::vector<DriveLayout>&) {
+                                                       const StepParts&) {
     const std::uint64_t bytes = DiskBytes();
     if (bytes < kSmallestFreshDisk) {
         return std::unexpected(FormatText(

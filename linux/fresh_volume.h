@@ -15,7 +15,7 @@ class FreshVolume : public TargetStrategy {
 public:
     std::vector<std::string> Tools() const override { return {}; }
     std::expected<void, std::string> CheckFits(const DriveLayout& layout,
-                                               const std::vector<DriveLayout>& parts) override;
+                                               const StepParts& parts) override;
     std::expected<void, std::string> Prepare(const DriveLayout& layout,
                                              ProgressReport& progress) override;
     std::expected<void, std::string> Copy(std::size_t, const DriveLayout&, ProgressReport&,

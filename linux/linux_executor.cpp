@@ -67,11 +67,13 @@ std::expected<void, std::string> LinuxExecutor::Check() {
             }
         }
     }
-    std::vector<DriveLayout> parts;
-    for (const Step& step : BuildSteps()) {
-        if (step.kind != StepKind::kInstallLoader) parts.push_back(StepFiles(step));
-    }
-    return strategy_->CheckFits(layout_, parts);
+    return strategy_->CheckFits(layout_, [this] {
+        std::vector<DriveLayout> parts;
+        for (const Step& step : BuildSteps()) {
+            if (step.kind != StepKind::kInstallLoader) parts.push_back(StepFiles(step));
+        }
+        return parts;
+    });
 }
 
 std::expected<void, std::string> LinuxExecutor::CheckTools() const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,9 +29,12 @@ public:
     // Opens and checks the target; writes nothing.
     virtual std::expected<void, std::string> Open() = 0;
     // Whether the layout fits the target as it is, or as it will be;
-    // `parts` are the copy steps' shares of it, in step order.
+    // `parts` gives the copy steps' shares of it, in step order, for a
+    // strategy that plans step by step (made only when asked: they copy
+    // every entry once more).
+    using StepParts = std::function<std::vector<DriveLayout>()>;
     virtual std::expected<void, std::string> CheckFits(const DriveLayout& layout,
-                                                       const std::vector<DriveLayout>& parts) = 0;
+                                                       const StepParts& parts) = 0;
     // What will be written to, for the confirmation.
     virtual std::string Describe() const = 0;
     // Before the first step: a new volume is written here, whole.
