@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "core/drive_path.h"
 #include "core/layout_views.h"
@@ -10,24 +11,42 @@
 namespace brinlo::linux_port {
 namespace {
 
-DriveEntry* Find(DriveLayout& layout, const std::string& key) {
-    const auto found =
-        std::find_if(layout.entries.begin(), layout.entries.end(),
-                     [&](const DriveEntry& e) { return DrivePathKey(e.drive_path) == key; });
-    return found == layout.entries.end() ? nullptr : &*found;
-}
+// The layout's entries by key, made once: a look-up per placed file over
+// tens of thousands of entries would cost more than the rest of the plan.
+class LayoutIndex {
+public:
+    explicit LayoutIndex(DriveLayout& layout) : layout_(layout) {
+        for (std::size_t i = 0; i < layout.entries.size(); ++i) {
+            index_.emplace(DrivePathKey(layout.entries[i].drive_path), i);
+        }
+    }
+    DriveEntry* Find(const std::string& key) {
+        const auto found = index_.find(key);
+        return found == index_.end() ? nullptr : &layout_.entries[found->second];
+    }
+    void Add(const DriveEntry& entry) {
+        index_.emplace(DrivePathKey(entry.drive_path), layout_.entries.size());
+        layout_.entries.push_back(entry);
+    }
+
+private:
+    DriveLayout& layout_;
+    std::unordered_map<std::string, std::size_t> index_;
+};
 
 }  // namespace
 
 std::vector<DriveEntry> PlaceFiles(DriveLayout& layout, const std::vector<DriveEntry>& files) {
+    if (files.empty()) return {};
+    LayoutIndex index(layout);
     std::vector<DriveEntry> placed;
     std::set<std::string> made;  // keys of the folders appended here
     const auto ensure_folder = [&](const std::string& path) {
         if (path == "/") return;
         const std::string key = DrivePathKey(path);
-        if (Find(layout, key) != nullptr) return;
+        if (index.Find(key) != nullptr) return;
         const DriveEntry folder{path, {}, true, 0};
-        layout.entries.push_back(folder);
+        index.Add(folder);
         placed.push_back(folder);
         made.insert(key);
     };
@@ -40,11 +59,11 @@ std::vector<DriveEntry> PlaceFiles(DriveLayout& layout, const std::vector<DriveE
         }
         std::for_each(folders.rbegin(), folders.rend(), ensure_folder);
         if (entry.folder) continue;
-        if (DriveEntry* same = Find(layout, DrivePathKey(entry.drive_path))) {
+        if (DriveEntry* same = index.Find(DrivePathKey(entry.drive_path))) {
             *same = entry;
             continue;
         }
-        layout.entries.push_back(entry);
+        index.Add(entry);
         if (made.contains(DrivePathKey(DriveFolder(entry.drive_path)))) placed.push_back(entry);
     }
     return placed;
