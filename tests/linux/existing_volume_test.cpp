@@ -402,8 +402,15 @@ TEST(ExistingVolumeKillTest, EveryFileIsOldOrNewAfterKillNine) {
         }
         }
         // And the next run completes it, the FATs agreeing again; clusters
-        // the stop left unused stay for fsck.fat to reclaim.
-        const ChildOutput again = RunBrinlo(tree, image, {"--verify"});
+        // the stop left unused stay for fsck.fat to reclaim. The helper
+        // the kill left behind dies with it, but not at once: until then
+        // it holds the lock.
+        ChildOutput again = RunBrinlo(tree, image, {"--verify"});
+        for (int wait = 0; wait < 30 && again.text.find("being written by another") != std::string::npos;
+             ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            again = RunBrinlo(tree, image, {"--verify"});
+        }
         EXPECT_EQ(again.exit_code, 0) << "seed " << seed << ": " << again.text;
         EXPECT_EQ(NotLostClusters(FsckComplaints(image)), std::vector<std::string>{})
             << "seed " << seed;
