@@ -363,6 +363,10 @@ StepResult LinuxExecutor::InstallLoader() {
     return {};
 }
 
+std::expected<std::string, std::string> LinuxExecutor::Conclude() {
+    return std::string(Tr(texts::kDoneText));
+}
+
 void LinuxExecutor::Finish() {
     progress_.End();
     strategy_->Finish();
