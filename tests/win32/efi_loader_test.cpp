@@ -41,6 +41,10 @@ protected:
                  std::string("UI menu.c32\nMENU TITLE ") + kTitle +
                      "\nLABEL brinlo\n  KERNEL /els/linux/images/vmlinuz\n"
                      "  APPEND initrd=/initrd.gz\n");
+        // A COM32R module as SYSLINUX 3.x built them: its signature, then
+        // code the test never runs.
+        WriteAll(source_.path() / "isolinux" / "menu.c32",
+                 std::string("\xb8\xff\x4c\xcd\x21", 5) + std::string(2043, '\0'));
     }
     void TearDown() override { ClearScratchDrive(); }
 
@@ -72,7 +76,7 @@ TEST_F(EfiLoaderTest, WritesTheUefiLoaderAfterTheStepsAndSaysSo) {
     // The menu the configuration runs, its EFI build, and its library.
     ASSERT_NE(efi.Module("menu.c32"), nullptr);
     EXPECT_EQ(ReadAll(efi_boot_ / "x64" / "menu.c32"), *efi.Module("menu.c32"));
-    EXPECT_NE(ReadAll(efi_boot_ / "x64" / "menu.c32"), "menu module");
+    EXPECT_NE(ReadAll(efi_boot_ / "x64" / "menu.c32"), ReadAll(drive_ / "menu.c32"));
     ASSERT_NE(efi.Module("libutil.c32"), nullptr);
     EXPECT_EQ(ReadAll(efi_boot_ / "x64" / "libutil.c32"), *efi.Module("libutil.c32"));
     // Only what the configuration needs.
