@@ -65,6 +65,20 @@ std::string Failed(std::string_view pattern, const std::string& path, DWORD erro
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::uint64_t>> EfiFilesRoom(const CarriedEfi& efi) {
+    // A configuration with its INCLUDEs written in, with room to spare.
+    constexpr std::uint64_t kConfigBytes = 64 * 1024;
+    const std::string boot(kEfiBootFolder);
+    std::vector<std::pair<std::string, std::uint64_t>> room{
+        {boot + "/BOOTX64.EFI", efi.loader.size()},
+        {boot + "/ldlinux.e64", efi.core.size()},
+        {boot + "/syslinux.cfg", kConfigBytes}};
+    for (const auto& [name, bytes] : efi.modules) {
+        room.emplace_back(std::string(kEfiModuleFolder) + "/" + name, bytes.size());
+    }
+    return room;
+}
+
 std::expected<EfiWritten, std::string> WriteEfiLoader(const DriveDesignation& drive,
                                                       const CarriedEfi& efi) {
     const DriveReader read = [&](const std::string& drive_path) -> std::optional<std::string> {

@@ -5,8 +5,10 @@
 // configuration (core/efi_config), each read back after writing.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "win32/carried_efi.h"
@@ -16,6 +18,12 @@ namespace brinlo::win32 {
 
 // The module folder as the EFI loader's PATH names it.
 inline constexpr const char* kEfiModuleFolder = "/EFI/BOOT/x64";
+
+// What the UEFI half may place, by drive path and size, for the checks
+// before the question: every carried module, as which ones the
+// configuration runs is known only once it is on the drive, and room for
+// the configuration's copy.
+std::vector<std::pair<std::string, std::uint64_t>> EfiFilesRoom(const CarriedEfi& efi);
 
 struct EfiWritten {
     // Modules the configuration runs that have no carried EFI build.

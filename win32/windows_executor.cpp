@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 
 #include "core/boot_chain.h"
@@ -93,8 +94,11 @@ std::expected<void, std::string> WindowsExecutor::CheckTree() {
     std::error_code ec;
     const std::filesystem::path source = std::filesystem::current_path(ec);
     const auto installer = ModuleResource(resource_type_.c_str(), resource_name_.c_str());
+    std::vector<std::pair<std::string, std::uint64_t>> added{
+        {"/syslinux.exe", installer ? installer->size() : 0}, {"/ldlinux.sys", kLoaderFileBytes}};
+    if (efi_) std::ranges::copy(EfiFilesRoom(*efi_), std::back_inserter(added));
     const LayoutRules rules{
-        {{"/syslinux.exe", installer ? installer->size() : 0}, {"/ldlinux.sys", kLoaderFileBytes}},
+        std::move(added),
         false,
         kMaxPathUnits,
         drive_.text()};

@@ -14,6 +14,8 @@
 #include "tests/win32/test_support.h"
 #include "win32/carried_efi.h"
 #include "win32/prepare_drive.h"
+#include "win32/scoped_handles.h"
+#include "win32/system_error.h"
 #include "win32/win32_texts.h"
 
 namespace brinlo::win32 {
@@ -100,16 +102,32 @@ TEST_F(EfiLoaderTest, WritesTheUefiLoaderAfterTheStepsAndSaysSo) {
     }
 }
 
-// A file where \EFI must be a folder: the BIOS half is done, and the
-// message says the UEFI half failed and why.
-TEST_F(EfiLoaderTest, NamesTheCauseWhenTheUefiHalfCannotBeWritten) {
+// A file where \EFI must be a folder is refused before anything is written.
+TEST_F(EfiLoaderTest, RefusesAFileWhereTheUefiFolderGoes) {
     WriteAll(drive_ / "EFI", "not a folder");
+    ASSERT_EQ(Run(), Outcome::kRefused);
+    ASSERT_EQ(prompter_.shown.size(), 1u);
+    EXPECT_NE(prompter_.shown.front().find("/EFI"), std::string::npos) << prompter_.shown.front();
+    EXPECT_EQ(FilesUnder(drive_), std::vector<std::string>{"EFI"});
+}
+
+// A loader file another program holds open: the BIOS half is done, and the
+// message says the UEFI half failed, on which file and the system's reason.
+TEST_F(EfiLoaderTest, NamesTheFileAndTheReasonWhenTheUefiHalfCannotBeWritten) {
+    fs::create_directories(efi_boot_);
+    WriteAll(efi_boot_ / "BOOTX64.EFI", "held");
+    const UniqueHandle held{::CreateFileW((efi_boot_ / "BOOTX64.EFI").c_str(), GENERIC_READ, 0,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    ASSERT_TRUE(held.valid());
     ASSERT_EQ(Run(), Outcome::kFailed);
     ASSERT_FALSE(prompter_.shown.empty());
     const std::string& shown = prompter_.shown.back();
     EXPECT_TRUE(shown.starts_with("error ")) << shown;
     EXPECT_NE(shown.find(texts::kEfiFailed), std::string::npos) << shown;
-    EXPECT_NE(shown.find("无法在U盘上建立文件夹 R:\\EFI。"), std::string::npos) << shown;
+    const std::string named = "无法写入文件 R:\\EFI\\BOOT\\BOOTX64.EFI。\n";
+    const std::size_t at = shown.find(named);
+    ASSERT_NE(at, std::string::npos) << shown;
+    EXPECT_NE(shown.find(SystemReasonLine(ERROR_SHARING_VIOLATION)), std::string::npos) << shown;
     EXPECT_EQ(std::find(prompter_.shown.begin(), prompter_.shown.end(), DoneWithUefi()),
               prompter_.shown.end());
     EXPECT_TRUE(fs::exists(drive_ / "ldlinux.sys"));
