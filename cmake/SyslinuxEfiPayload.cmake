@@ -5,9 +5,12 @@
 # brinlo_efi_payload_rc(<out.rc> <root>) checks the files and writes an .rc
 # that embeds them; it stops with a clear message when one is missing or
 # the loader and its ldlinux are not of one release.
+#
+# Usable in script mode too:
+#   cmake -DSYSLINUX_EFI_DIR=ROOT -DBRINLO_EFI_RC=OUT.rc -P SyslinuxEfiPayload.cmake
 
-set(SYSLINUX_EFI_DIR "" CACHE PATH
-    "Root of Debian's syslinux-efi files to carry the UEFI loader from (/ for the system's)")
+cmake_policy(VERSION 3.25)
+
 
 # The menus a configuration may name; their libraries follow.
 set(BRINLO_EFI_MENUS menu.c32 vesamenu.c32 libutil.c32 libcom32.c32)
@@ -105,3 +108,11 @@ function(brinlo_efi_payload_rc out_file root)
     message(STATUS "Carrying SYSLINUX ${loader_version}'s UEFI loader from "
         "${root}/usr/lib: ldlinux.e64 and ${modules}")
 endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE)
+    brinlo_efi_payload_rc("${BRINLO_EFI_RC}" "${SYSLINUX_EFI_DIR}")
+    return()
+endif()
+
+set(SYSLINUX_EFI_DIR "" CACHE PATH
+    "Root of Debian's syslinux-efi files to carry the UEFI loader from (/ for the system's)")

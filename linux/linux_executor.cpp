@@ -364,7 +364,7 @@ StepResult LinuxExecutor::InstallLoader() {
 }
 
 std::expected<std::string, std::string> LinuxExecutor::Conclude() {
-    return std::string(Tr(texts::kDoneText));
+    return std::string(Tr(brinlo::texts::kDoneText));
 }
 
 void LinuxExecutor::Finish() {
