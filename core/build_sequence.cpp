@@ -53,8 +53,13 @@ Outcome RunBuildSequence(StepExecutor& executor, Prompter& prompter, std::string
             return Outcome::kFailed;
         }
     }
+    const auto concluded = executor.Conclude();
     executor.Finish();
-    prompter.Inform(Tr(texts::kDoneCaption), Tr(texts::kDoneText));
+    if (!concluded) {
+        prompter.ReportError(Tr(texts::kErrorCaption), concluded.error());
+        return Outcome::kFailed;
+    }
+    prompter.Inform(Tr(texts::kDoneCaption), *concluded);
     return Outcome::kSucceeded;
 }
 

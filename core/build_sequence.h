@@ -53,6 +53,9 @@ public:
     // Work before the first step (on Windows, writing the installer out).
     virtual std::expected<void, std::string> Prepare() = 0;
     virtual StepResult Run(const Step& step) = 0;
+    // After the last step succeeded: work that needs the whole drive (on
+    // Windows, the UEFI loader), then the text that reports success.
+    virtual std::expected<std::string, std::string> Conclude() = 0;
     // Always called once Prepare has succeeded, also after a failed step.
     virtual void Finish() = 0;
     // The step's source and destination as the user knows them, e.g.

@@ -365,6 +365,10 @@ StepResult LinuxExecutor::InstallLoader() {
     return {};
 }
 
+std::expected<std::string, std::string> LinuxExecutor::Conclude() {
+    return std::string(Tr(brinlo::texts::kDoneText));
+}
+
 void LinuxExecutor::Finish() {
     progress_.End();
     strategy_->Finish();

@@ -45,6 +45,7 @@ public:
     std::vector<std::string> Warnings() const override { return warnings_; }
     std::expected<void, std::string> Prepare() override;
     StepResult Run(const Step& step) override;
+    std::expected<std::string, std::string> Conclude() override;
     void Finish() override;
     std::string SourceName(const Step& step) const override;
     std::string TargetName(const Step& step) const override;

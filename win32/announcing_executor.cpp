@@ -25,6 +25,8 @@ StepResult AnnouncingExecutor::Run(const Step& step) {
     return inner_.Run(step);
 }
 
+std::expected<std::string, std::string> AnnouncingExecutor::Conclude() { return inner_.Conclude(); }
+
 void AnnouncingExecutor::Finish() { inner_.Finish(); }
 
 std::string AnnouncingExecutor::SourceName(const Step& step) const {

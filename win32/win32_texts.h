@@ -105,4 +105,20 @@ inline constexpr std::string_view kBusyCaption = "请稍候";
 inline constexpr std::string_view kBusyText =
     "正在制作。现在停止，U盘上会留下没有做完的内容，还不能用来启动。\n要停止制作吗？";
 
+// The UEFI loader the program writes itself after the seven steps.
+inline constexpr std::string_view kDoneUefi =
+    "这个U盘在 UEFI 下也能启动（UEFI 启动文件在 \\EFI\\BOOT，需在固件设置中关闭安全启动）。";
+inline constexpr std::string_view kEfiModulesLeftOut =
+    "以下模块没有 UEFI 版本，在 UEFI 下不能使用：{modules}";
+inline constexpr std::string_view kEfiCarriedBroken =
+    "本程序内置的 UEFI 启动文件不完整，无法制作：{reason}";
+inline constexpr std::string_view kEfiFailed =
+    "BIOS 启动部分已经做好，但写入 UEFI 启动文件时出错，这个U盘在 UEFI 下不能启动：";
+inline constexpr std::string_view kEfiFolderNotMade = "无法在U盘上建立文件夹 {path}。";
+inline constexpr std::string_view kEfiFileNotWritten = "无法写入文件 {path}。";
+inline constexpr std::string_view kEfiFileNotRead = "写入后无法读回文件 {path}。";
+inline constexpr std::string_view kEfiFileDiffers =
+    "写入后读回的文件 {path} 与写入的内容不同（应为 {expected} 字节，读到 {found} 字节），"
+    "U盘可能有故障。";
+
 }  // namespace brinlo::win32::texts

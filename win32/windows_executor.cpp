@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 
 #include "core/boot_chain.h"
@@ -12,10 +13,12 @@
 #include "core/layout_views.h"
 #include "core/target_fit.h"
 #include "core/text_format.h"
+#include "core/texts.h"
 #include "core/tree_plan.h"
 #include "win32/copied_layout.h"
 #include "win32/copy_exit_codes.h"
 #include "win32/drive_contents.h"
+#include "win32/efi_loader_writer.h"
 #include "win32/extract_resource_file.h"
 #include "win32/module_resource.h"
 #include "win32/replaced_space.h"
@@ -74,6 +77,9 @@ std::expected<void, std::string> WindowsExecutor::Check() {
     if (RunsFrom(drive_)) {
         return std::unexpected(FormatText(texts::kRunningFromTarget, {{"drive", name}}));
     }
+    auto efi = FindCarriedEfi();
+    if (!efi) return std::unexpected(FormatText(texts::kEfiCarriedBroken, {{"reason", efi.error()}}));
+    efi_ = std::move(*efi);
     if (auto clean = CheckNoStandInCommands(texts::kStandInCommand); !clean) return clean;
     auto lock = DriveLock::Acquire(drive_);
     if (!lock) return std::unexpected(std::move(lock.error()));
@@ -88,8 +94,11 @@ std::expected<void, std::string> WindowsExecutor::CheckTree() {
     std::error_code ec;
     const std::filesystem::path source = std::filesystem::current_path(ec);
     const auto installer = ModuleResource(resource_type_.c_str(), resource_name_.c_str());
+    std::vector<std::pair<std::string, std::uint64_t>> added{
+        {"/syslinux.exe", installer ? installer->size() : 0}, {"/ldlinux.sys", kLoaderFileBytes}};
+    if (efi_) std::ranges::copy(EfiFilesRoom(*efi_), std::back_inserter(added));
     const LayoutRules rules{
-        {{"/syslinux.exe", installer ? installer->size() : 0}, {"/ldlinux.sys", kLoaderFileBytes}},
+        std::move(added),
         false,
         kMaxPathUnits,
         drive_.text()};
@@ -228,6 +237,26 @@ StepResult WindowsExecutor::Stopped(const Step& step, int exit_code) const {
                                    {"done", std::to_string(step.number - 1)},
                                    {"holds", holds}});
     return {exit_code, std::move(text), false, true};
+}
+
+// The seven steps have left the BIOS half; the UEFI half follows, written
+// by the program itself, as no step command may change.
+std::expected<std::string, std::string> WindowsExecutor::Conclude() {
+    std::string done(brinlo::texts::kDoneText);
+    if (!efi_) return done;
+    const auto written = WriteEfiLoader(drive_, *efi_);
+    if (!written) return std::unexpected(std::string(texts::kEfiFailed) + "\n" + written.error());
+    done += "\n";
+    done += texts::kDoneUefi;
+    if (!written->left_out.empty()) {
+        std::string modules;
+        for (const std::string& name : written->left_out) {
+            if (!modules.empty()) modules += brinlo::texts::kListSeparator;
+            modules += name;
+        }
+        done += "\n" + FormatText(texts::kEfiModulesLeftOut, {{"modules", modules}});
+    }
+    return done;
 }
 
 void WindowsExecutor::Finish() { installer_.reset(); }

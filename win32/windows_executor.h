@@ -8,6 +8,7 @@
 
 #include "core/build_sequence.h"
 #include "core/drive_layout.h"
+#include "win32/carried_efi.h"
 #include "win32/drive_designation.h"
 #include "win32/drive_lock.h"
 #include "win32/run_controls.h"
@@ -29,6 +30,7 @@ public:
     std::vector<std::string> Warnings() const override { return warnings_; }
     std::expected<void, std::string> Prepare() override;
     StepResult Run(const Step& step) override;
+    std::expected<std::string, std::string> Conclude() override;
     void Finish() override;
     std::string SourceName(const Step& step) const override;
     std::string TargetName(const Step& step) const override;
@@ -56,6 +58,7 @@ private:
     DriveLayout layout_;  // everything the steps write, as the commands make it
     std::vector<std::string> warnings_;
     RunControls controls_;
+    std::optional<CarriedEfi> efi_;  // the UEFI loader, when the build carries one
 };
 
 }  // namespace brinlo::win32

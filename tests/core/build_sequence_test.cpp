@@ -36,6 +36,7 @@ public:
         const auto it = results.find(step.number);
         return it == results.end() ? StepResult{} : it->second;
     }
+    std::expected<std::string, std::string> Conclude() override { return std::string(texts::kDoneText); }
     void Finish() override { log.push_back("finish"); }
     std::string SourceName(const Step& step) const override { return step.source; }
     std::string TargetName(const Step& step) const override { return "R:" + step.target; }

@@ -7,6 +7,9 @@
 #   window-end-to-end.sh PROGRAM.exe SCENARIO [SCREENSHOT.png]
 #
 #   yes            answers the confirmation with Return: the drive is prepared
+#   uefi           as yes, with a program that carries the UEFI loader: the
+#                  drive also holds \EFI\BOOT, its loader byte for byte the
+#                  carried one (BRINLO_EFI_LOADER)
 #   no             answers it with n: nothing is written
 #   elsewhere      starts the program from another current folder: prepared
 #   planted-cmd    a cmd.exe beside the program never runs: prepared
@@ -223,7 +226,14 @@ case $scenario in
         [ ! -e "$BRINLO_STANDIN_LOG" ] || fail "the installer was started"
         ;;
     *)
-        expected="./els/linux/images/vmlinuz ./els/server/repo/pool/a.rpm ./els/server/说明.txt ./initrd.gz ./isolinux/help/f1.txt ./isolinux/initrd.gz ./isolinux/isolinux.cfg ./isolinux/menu.c32 ./ldlinux.sys ./menu.c32 ./syslinux.cfg "
+        expected=""
+        if [ "$scenario" = uefi ]; then
+            expected="./EFI/BOOT/BOOTX64.EFI ./EFI/BOOT/ldlinux.e64 ./EFI/BOOT/syslinux.cfg "
+            cmp -s "$BRINLO_EFI_LOADER" EFI/BOOT/BOOTX64.EFI || fail "BOOTX64.EFI differs"
+            [ -d EFI/BOOT/x64 ] || fail "no EFI/BOOT/x64"
+            grep -q '^MENU TITLE Brinlo' EFI/BOOT/syslinux.cfg || fail "EFI syslinux.cfg lacks the title"
+        fi
+        expected="$expected./els/linux/images/vmlinuz ./els/server/repo/pool/a.rpm ./els/server/说明.txt ./initrd.gz ./isolinux/help/f1.txt ./isolinux/initrd.gz ./isolinux/isolinux.cfg ./isolinux/menu.c32 ./ldlinux.sys ./menu.c32 ./syslinux.cfg "
         [ "$found" = "$expected" ] || fail "drive holds: $found"
         cmp -s "$tree/isolinux/isolinux.cfg" syslinux.cfg || fail "syslinux.cfg differs"
         [ "$(grep -c '^cmdline=' "$BRINLO_STANDIN_LOG")" = 1 ] ||

@@ -33,6 +33,7 @@ public:
         log_.push_back("run " + std::to_string(step.number));
         return {step.number == failing ? 1 : 0, {}};
     }
+    std::expected<std::string, std::string> Conclude() override { return std::string(brinlo::texts::kDoneText); }
     void Finish() override { log_.push_back("finish"); }
     std::string SourceName(const Step& step) const override { return "src:" + step.source; }
     std::string TargetName(const Step& step) const override { return "dst:" + step.target; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/build_sequence.h"
+#include "core/texts.h"
 
 namespace brinlo::win32 {
 namespace {
@@ -58,6 +59,7 @@ TEST(ExitCodeMeaningTest, FollowsTheStepsFailureMessage) {
         std::vector<std::string> Warnings() const override { return {}; }
         std::expected<void, std::string> Prepare() override { return {}; }
         StepResult Run(const Step&) override { return {}; }
+        std::expected<std::string, std::string> Conclude() override { return std::string(brinlo::texts::kDoneText); }
         void Finish() override {}
         std::string SourceName(const Step& step) const override { return step.source; }
         std::string TargetName(const Step& step) const override { return "F:" + step.target; }
