@@ -13,7 +13,7 @@ namespace brinlo::fat {
 
 std::expected<VolumeUpdate, std::string> VolumeUpdate::Plan(const BlockDevice& device,
                                                             std::uint64_t offset,
-                                                            const std::vector<DriveLayout>& parts,
+                                                            std::vector<DriveLayout> parts,
                                                             std::uint64_t reserve_bytes,
                                                             const SourceInspector& inspect,
                                                             const SourceReader& read,
@@ -51,7 +51,7 @@ std::expected<VolumeUpdate, std::string> VolumeUpdate::Plan(const BlockDevice& d
     }
     model.unchanged = std::move(planned.unchanged);
     model.times = std::move(planned.times);
-    VolumeUpdate update(std::move(model), offset, parts, inspect);
+    VolumeUpdate update(std::move(model), offset, std::move(parts), inspect);
     update.free_before_ = free_before;
     return update;
 }

@@ -34,7 +34,7 @@ public:
     // its source, through `read`, and kept when they agree.
     static std::expected<VolumeUpdate, std::string> Plan(const BlockDevice& device,
                                                          std::uint64_t offset,
-                                                         const std::vector<DriveLayout>& parts,
+                                                         std::vector<DriveLayout> parts,
                                                          std::uint64_t reserve_bytes,
                                                          const SourceInspector& inspect,
                                                          const SourceReader& read,
