@@ -89,7 +89,7 @@ inline constexpr std::string_view kFatRootFull =
     "根目录放不下新的条目：FAT12/FAT16 的根目录只有固定数量的目录项，这里需要 {slots} 个。";
 inline constexpr std::string_view kNoSpaceReplacing =
     "{target} 空间不足：按 FAT 的簇计算，需要 {needed}，只有 {free} 可用，被替换的文件还能腾出 "
-    "{returned}。";
+    "{returned}，但要等新内容写完才腾出，所以每个文件的新内容都必须先放得进可用空间。";
 
 // Making a partition the one the BIOS starts.
 inline constexpr std::string_view kMbrNotBootCode = "{path}：不是 MBR 引导代码";

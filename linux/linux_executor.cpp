@@ -302,11 +302,10 @@ StepResult LinuxExecutor::RunStep(const Step& step) {
         if (const auto written = CheckWritten(own, part); !written) {
             return {0, written.error(), false};
         }
-        progress_.StepDone();
-        return {};
+    } else if (const auto written = CheckStepWritten(part); !written) {
+        // The volume holds the step's share already; it must be there.
+        return {0, written.error(), false};
     }
-    // The volume holds the step's share already; it must be there.
-    if (const auto written = CheckStepWritten(part); !written) return {0, written.error(), false};
     progress_.StepDone();
     completed_.push_back(step.number);
     return {};

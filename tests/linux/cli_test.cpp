@@ -583,8 +583,9 @@ TEST(CliTest, CtrlCDuringACopyEndsEveryHelperAndSaysWhatTheTargetHolds) {
         const std::string text = ReadAll(err);
         EXPECT_NE(text.find("已按要求中断"), std::string::npos) << text;
         EXPECT_NE(text.find("不完整，不能用来启动"), std::string::npos) << text;
-        // The wrapper held up the first copy: nothing was completed yet.
-        EXPECT_NE(text.find("还没有完成任何步骤"), std::string::npos) << text;
+        // The wrapper held up the loader's installer, the one helper left:
+        // the copies before it were done, and are named.
+        EXPECT_NE(text.find("已完成的步骤：1、2、3、4、5、6。"), std::string::npos) << text;
         EXPECT_FALSE(AnyProcessRuns("sleep 37.5")) << "a helper outlived the run";
     }
 }
