@@ -4,6 +4,7 @@
 
 #include "core/byte_units.h"
 #include "core/text_format.h"
+#include "core/texts.h"
 #include "core/translation.h"
 #include "fat/fat_constants.h"
 #include "fat/fat_texts.h"
@@ -42,8 +43,9 @@ std::expected<VolumeUpdate, std::string> VolumeUpdate::Plan(const BlockDevice& d
     const std::uint64_t cluster = record->cluster_bytes;
     const std::uint64_t reserve = (reserve_bytes + cluster - 1) / cluster;
     if (planned.shortfall > 0 || planned.free < reserve) {
+        // Only where files are replaced is there room that comes too late.
         return std::unexpected(FormatText(
-            Tr(texts::kNoSpaceReplacing),
+            planned.released == 0 ? Tr(brinlo::texts::kNoSpace) : Tr(texts::kNoSpaceReplacing),
             {{"target", target_name},
              {"needed", FormatBytes((planned.allocated + reserve) * cluster)},
              {"free", FormatBytes(std::uint64_t{free_before} * cluster)},
