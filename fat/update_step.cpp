@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "core/byte_units.h"
+#include "core/drive_path.h"
 #include "core/fat_names.h"
 #include "core/layout_views.h"
 #include "core/little_endian.h"
@@ -13,11 +14,6 @@
 
 namespace brinlo::fat {
 namespace {
-
-std::string ParentPath(const std::string& drive_path) {
-    const std::size_t slash = drive_path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : drive_path.substr(0, slash);
-}
 
 std::string NameOf(const std::string& drive_path) {
     return drive_path.substr(drive_path.rfind('/') + 1);
@@ -53,7 +49,7 @@ std::expected<DirectoryTable*, std::string> UpdateStep::FindFolder(const std::st
                    ? DirectoryTable::ReadChain(device_, offset_, model_.table, record().root_cluster, "/")
                    : DirectoryTable::ReadRoot(device_, offset_, model_.table);
     } else {
-        auto parent = Folder(ParentPath(path));
+        auto parent = Folder(DriveFolder(path));
         if (!parent) return std::unexpected(parent.error());
         const FolderEntry* entry = (*parent)->Find(NameOf(path));
         if (entry == nullptr || !entry->folder()) {
@@ -135,7 +131,7 @@ std::expected<void, std::string> UpdateStep::Append(DirectoryTable& folder,
     entry.short_name = choice->name;
     if (choice->needs_long_name) entry.long_name = std::move(*units);
     if (!folder.Append(entry)) {
-        const std::string shown = folder_key == "/" ? "/" : ParentPath(path);
+        const std::string shown = folder_key == "/" ? "/" : DriveFolder(path);
         return std::unexpected(FormatText(
             Tr(folder.fixed() ? texts::kFatRootFull : texts::kFatFolderTooLarge),
             {{"path", shown}, {"slots", std::to_string(folder.slots_in_use() + EntrySlots(entry.long_name.size()))}}));
@@ -147,7 +143,7 @@ std::expected<void, std::string> UpdateStep::Append(DirectoryTable& folder,
 }
 
 std::expected<void, std::string> UpdateStep::AddFolder(const DriveEntry& entry) {
-    const std::string parent_path = ParentPath(entry.drive_path);
+    const std::string parent_path = DriveFolder(entry.drive_path);
     auto parent = Folder(parent_path);
     if (!parent) return std::unexpected(parent.error());
     if (const FolderEntry* there = (*parent)->Find(NameOf(entry.drive_path))) {
@@ -206,7 +202,7 @@ std::expected<bool, std::string> UpdateStep::SameContents(const FolderEntry& the
 }
 
 std::expected<void, std::string> UpdateStep::AddFile(const DriveEntry& entry) {
-    const std::string parent_path = ParentPath(entry.drive_path);
+    const std::string parent_path = DriveFolder(entry.drive_path);
     auto parent = Folder(parent_path);
     if (!parent) return std::unexpected(parent.error());
     // The plan learns each file's time; the writing takes it from there.
@@ -314,7 +310,7 @@ std::expected<void, std::string> UpdateStep::Apply(const DriveLayout& part,
     next_time_ = 0;
     for (const DriveEntry& entry : part.entries) {
         if (entry.source.empty() && !entry.folder) continue;
-        children_[DrivePathKey(ParentPath(entry.drive_path))].push_back(NameOf(entry.drive_path));
+        children_[DrivePathKey(DriveFolder(entry.drive_path))].push_back(NameOf(entry.drive_path));
     }
     const std::uint64_t cluster_bytes = record().cluster_bytes;
     for (const DriveEntry& entry : part.entries) {
