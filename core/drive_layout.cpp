@@ -461,8 +461,7 @@ private:
         bool folder = false;
         if (!error && !link) folder = entry.is_directory(error);
         if (error) {
-            Fault(IsGone(error) ? TreeFaultKind::kNotFileOrFolder : TreeFaultKind::kUnreadable,
-                  shown);
+            Unreachable(error, name, shown);
             return;
         }
         if (link && !LinkAllowed(entry.path(), shown)) return;
@@ -470,10 +469,7 @@ private:
         if (!folder) {
             facts = Facts(entry.path(), link);
             if (facts.error) {
-                Fault(facts.error == std::errc::not_supported || IsGone(facts.error)
-                          ? TreeFaultKind::kNotFileOrFolder
-                          : TreeFaultKind::kUnreadable,
-                      shown);
+                Unreachable(facts.error, name, shown);
                 return;
             }
             folder = facts.type == fs::file_type::directory;
@@ -492,8 +488,23 @@ private:
         } else if (facts.type == fs::file_type::regular) {
             AddFile(parent.drive, parent.id, name, entry.path(), shown, facts, parent.too_long);
         } else {
-            Fault(TreeFaultKind::kNotFileOrFolder, shown);
+            Unreachable(std::make_error_code(std::errc::not_supported), name, shown);
         }
+    }
+
+    // An entry the listing names that is no file or folder, or cannot be
+    // asked about.
+    void Unreachable(std::error_code error, std::string_view name, const std::string& shown) {
+        // Windows takes some names it lists for something else ("CON" for
+        // the console, "a." for "a", "a?b" for a pattern); the name is the
+        // cause then.
+        if (const NameFault fault = NameFaultOf(name); fault != NameFault::kNone) {
+            Fault(TreeFaultKind::kBadName, shown, {}, fault);
+            return;
+        }
+        Fault(error == std::errc::not_supported || IsGone(error) ? TreeFaultKind::kNotFileOrFolder
+                                                                 : TreeFaultKind::kUnreadable,
+              shown);
     }
 
     // A link is followed when it stays in the tree or the rules allow it;

@@ -47,6 +47,13 @@ struct TreeFault {
     NameFault name_fault = NameFault::kNone;
 };
 
+// Paths in messages as the platform's users write them: "server/a.txt" and
+// "/ldlinux.sys" on Linux; "server\a.txt" and "F:\ldlinux.sys" on Windows.
+struct PathStyle {
+    char separator = '/';
+    std::string drive_prefix;  // put before a drive path, e.g. "F:"
+};
+
 struct LayoutRules {
     // Drive path and size of each file the tools add, e.g. {"/ldlinux.sys", 65536}.
     std::vector<std::pair<std::string, std::uint64_t>> added_files;
@@ -58,6 +65,8 @@ struct LayoutRules {
     // A link whose target lies outside the source tree is a fault, so no
     // file from elsewhere on the machine lands on the drive unasked.
     bool refuse_outside_links = false;
+    // How a refusal shows the faults' paths.
+    PathStyle shown_paths;
 };
 
 struct DriveLayout {

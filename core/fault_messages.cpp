@@ -1,5 +1,6 @@
 #include "core/fault_messages.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -45,8 +46,8 @@ std::string_view NameReason(NameFault fault) {
     return {};
 }
 
-std::string FaultItem(const TreeFault& fault) {
-    const std::string path = PrintablePath(fault.path);
+std::string FaultItem(const TreeFault& fault, const PathStyle& style) {
+    const std::string path = PrintablePath(StyledPath(fault.path, style));
     switch (fault.kind) {
         case TreeFaultKind::kBadName:
             return FormatText(Tr(texts::kBadNameItem),
@@ -55,7 +56,7 @@ std::string FaultItem(const TreeFault& fault) {
             if (fault.other.empty())
                 return FormatText(Tr(texts::kClashOnDriveItem), {{"path", path}});
             return FormatText(Tr(texts::kClashItem),
-                              {{"path", path}, {"other", PrintablePath(fault.other)}});
+                              {{"path", path}, {"other", PrintablePath(StyledPath(fault.other, style))}});
         case TreeFaultKind::kLinkOutside:
             return FormatText(Tr(texts::kLinkItem),
                               {{"path", path}, {"target", PrintablePath(fault.other)}});
@@ -106,7 +107,15 @@ std::string PrintablePath(std::string_view path) {
     return out;
 }
 
-std::string DescribeFaults(const std::vector<TreeFault>& faults) {
+std::string StyledPath(std::string_view path, const PathStyle& style) {
+    std::string out;
+    if (path.starts_with('/')) out = style.drive_prefix;
+    out.append(path);
+    if (style.separator != '/') std::ranges::replace(out, '/', style.separator);
+    return out;
+}
+
+std::string DescribeFaults(const std::vector<TreeFault>& faults, const PathStyle& style) {
     std::string message;
     for (const FaultGroup& group : kFaultGroups) {
         std::vector<std::string> items;
@@ -116,7 +125,7 @@ std::string DescribeFaults(const std::vector<TreeFault>& faults) {
             if (fault.kind == TreeFaultKind::kClash && fault.other.empty() != group.on_target) {
                 continue;
             }
-            if (++count <= kNamedPerGroup) items.push_back(FaultItem(fault));
+            if (++count <= kNamedPerGroup) items.push_back(FaultItem(fault, style));
         }
         if (count == 0) continue;
         message += '\n';

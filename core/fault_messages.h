@@ -14,9 +14,12 @@ namespace brinlo {
 // bytes that are not UTF-8 are shown as \xNN instead of garbling the message.
 std::string PrintablePath(std::string_view path);
 
+// A fault's path in `style`: a drive path ("/a/b") gets the drive prefix.
+std::string StyledPath(std::string_view path, const PathStyle& style);
+
 // A message grouped by kind, naming up to five paths of each. Empty when
 // there are no faults.
-std::string DescribeFaults(const std::vector<TreeFault>& faults);
+std::string DescribeFaults(const std::vector<TreeFault>& faults, const PathStyle& style = {});
 
 // A message naming up to five of the paths the drive lacks and how many
 // there are.

@@ -15,7 +15,7 @@ std::expected<TreePlan, std::string> PlanTree(const std::filesystem::path& sourc
     plan.layout = PlanDriveLayout(source, BuildSteps(), rules);
     const std::vector<TreeFault>& faults = plan.layout.faults;
     if (!faults.empty()) {
-        std::string refusal = DescribeFaults(faults);
+        std::string refusal = DescribeFaults(faults, rules.shown_paths);
         const bool part_missing = std::any_of(faults.begin(), faults.end(), [](const auto& fault) {
             return fault.kind == TreeFaultKind::kMissingPart;
         });

@@ -118,12 +118,10 @@ std::expected<void, std::string> LinuxExecutor::CheckMbr() const {
 std::expected<void, std::string> LinuxExecutor::PlanSource() {
     std::error_code ec;
     const auto ldlinux = fs::file_size(settings_.modules_dir / "ldlinux.c32", ec);
-    const LayoutRules rules{
-        {{"/ldlinux.sys", kLoaderFileBytes}, {"/ldlinux.c32", ec ? kLoaderModuleBytes : ldlinux}},
-        true,
-        0,
-        "",
-        !settings_.follow_links};
+    LayoutRules rules;
+    rules.added_files = {{"/ldlinux.sys", kLoaderFileBytes},
+                         {"/ldlinux.c32", ec ? kLoaderModuleBytes : ldlinux}};
+    rules.refuse_outside_links = !settings_.follow_links;
     auto plan = PlanTree(settings_.source, rules,
                          FormatText(Tr(texts::kSourceHint), {{"source", settings_.source.string()}}));
     if (!plan) return std::unexpected(std::move(plan.error()));

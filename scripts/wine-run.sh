@@ -47,6 +47,13 @@ printf 'upper\n' > "$clash_dir/server/README.TXT"
 printf 'lower\n' > "$clash_dir/server/readme.txt"
 export BRINLO_CASE_CLASH_DIR="Z:$(echo "$clash_dir" | tr / '\\')"
 
+# Names a Linux folder holds and Windows lists but cannot open, nor FAT
+# hold, reached as Z: like the folder above.
+odd_dir="$run_dir/odd-names"
+mkdir -p "$odd_dir/server"
+for name in 'bad?name' 'trailing.' 'CON'; do printf 'odd\n' > "$odd_dir/server/$name"; done
+export BRINLO_ODD_NAMES_DIR="Z:$(echo "$odd_dir" | tr / '\\')"
+
 status=0
 wine "$@" || status=$?
 wineserver -w

@@ -74,10 +74,12 @@ std::function<void()> TForm1::FindHandler(std::string_view name) {
 }
 
 void TForm1::Button1Click() {
-    // The window answers during a run, so a click can still get here
-    // (one the system had queued, or one sent to the button directly).
-    if (running_) return;
-    run_.emplace(*Button1, *Edit1, running_);
+    // During a run the button reads 停止.
+    if (running_) {
+        AskToStop();
+        return;
+    }
+    run_.emplace(Handle(), *Button1, *Edit1, running_);
     questioned_ = false;
     close_requested_ = false;
     worker_ = std::make_unique<RunWorker>(Handle(), Edit1->Text());
@@ -143,12 +145,21 @@ bool TForm1::CloseQuery() {
         if (HWND box = OpenBox(Handle())) PostMessageW(box, WM_COMMAND, IDNO, 0);
         return false;
     }
-    if (worker_ == nullptr || worker_->stopping()) return false;
+    AskToStop();
+    return false;
+}
+
+void TForm1::AskToStop() {
+    // Before the answer the question's own box is up, modal: its No is the
+    // way out then, and nothing has been written.
+    if (!questioned_ || asking_stop_ || worker_ == nullptr || worker_->stopping()) return;
+    // The run goes on while the box is open, and may end before the answer.
+    asking_stop_ = true;
     const int answer =
         vcl::Application().MessageBox(win32::texts::kBusyText, win32::texts::kBusyCaption,
                                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    asking_stop_ = false;
     if (answer == IDYES && worker_ != nullptr) worker_->Stop();
-    return false;
 }
 
 void TForm1::Image1Click() { OpenAddress(Handle(), kFirmAddress); }

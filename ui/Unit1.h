@@ -46,11 +46,15 @@ protected:
 
 private:
     LRESULT Answer(const RunWorker::Question& question);
+    // The 停止 button and a close request during a run: asks, once at a
+    // time, whether to stop.
+    void AskToStop();
     void RunEnded(Outcome outcome);
 
     bool running_ = false;
     bool questioned_ = false;       // the question was answered
     bool close_requested_ = false;  // before that
+    bool asking_stop_ = false;
     std::optional<RunInProgress> run_;
     std::unique_ptr<RunWorker> worker_;
 };

@@ -98,9 +98,10 @@ inline constexpr std::string_view kStallText =
     "第 {step} 步已经 {seconds} 秒没有向U盘写入任何内容，可能卡住了。\n"
     "要停止制作吗？选“否”则继续等待。";
 
-// The start button while a run is in progress, and the question a close
-// request asks then.
-inline constexpr std::string_view kRunningStep = "第 {step}/{last} 步";
+// The window while a run is in progress: the start button stops it, the
+// caption tells the step, and the button or a close request asks this.
+inline constexpr std::string_view kStopButton = "停止";
+inline constexpr std::string_view kRunningCaption = "{caption} - 第 {step}/{last} 步";
 inline constexpr std::string_view kBusyCaption = "请稍候";
 inline constexpr std::string_view kBusyText =
     "正在制作。现在停止，U盘上会留下没有做完的内容，还不能用来启动。\n要停止制作吗？";

@@ -97,11 +97,11 @@ std::expected<void, std::string> WindowsExecutor::CheckTree() {
     std::vector<std::pair<std::string, std::uint64_t>> added{
         {"/syslinux.exe", installer ? installer->size() : 0}, {"/ldlinux.sys", kLoaderFileBytes}};
     if (efi_) std::ranges::copy(EfiFilesRoom(*efi_), std::back_inserter(added));
-    const LayoutRules rules{
-        std::move(added),
-        false,
-        kMaxPathUnits,
-        drive_.text()};
+    const LayoutRules rules{.added_files = std::move(added),
+                            .require_utf8 = false,
+                            .max_path_units = kMaxPathUnits,
+                            .drive_prefix = drive_.text(),
+                            .shown_paths = ShownPaths()};
     auto plan = PlanTree(source, rules,
                          FormatText(texts::kSourceHint, {{"folder", Narrow(source.wstring())}}));
     if (!plan) return std::unexpected(std::move(plan.error()));
@@ -127,7 +127,7 @@ std::expected<void, std::string> WindowsExecutor::CheckDriveHolds() const {
         if (!found) return EntryKind::kNone;
         return found->folder ? EntryKind::kFolder : EntryKind::kFile;
     });
-    if (!conflicts.empty()) return std::unexpected(DescribeFaults(conflicts));
+    if (!conflicts.empty()) return std::unexpected(DescribeFaults(conflicts, ShownPaths()));
     const auto space = ReadDriveSpace(drive_);
     if (!space) {
         return std::unexpected(

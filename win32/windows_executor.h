@@ -47,6 +47,8 @@ private:
     std::function<void()> StallWatch(const Step& step) const;
     std::expected<void, std::string> CheckTree();
     std::expected<void, std::string> CheckDriveHolds() const;
+    // Faults' paths as Windows writes them: "server\a.txt", "F:\syslinux.cfg".
+    PathStyle ShownPaths() const { return {'\\', drive_.text()}; }
     // What the drive holds of a step's share after its command ended.
     StepResult Verify(const Step& step, int exit_code) const;
 

@@ -33,7 +33,7 @@ void WriteBaseTree(const fs::path& root) {
     WriteAll(root / "linux/kernel", "kernel!");
 }
 
-LayoutRules BaseRules() { return LayoutRules{{{kLdlinuxSys, 65536}}, true, 0, "F:"}; }
+LayoutRules BaseRules() { return LayoutRules{{{kLdlinuxSys, 65536}}, true, 0, "F:", false, {}}; }
 
 std::string KindName(TreeFaultKind kind) {
     switch (kind) {

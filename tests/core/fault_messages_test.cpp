@@ -80,6 +80,26 @@ TEST(DescribeFaultsTest, SaysWhatEachKindMeans) {
     }
 }
 
+// Windows users read "\\" and the drive's letter; a link's target is the
+// system's own path and stays as it is.
+TEST(DescribeFaultsTest, ShowsPathsInTheStyleAsked) {
+    const PathStyle windows{'\\', "F:"};
+    const std::vector<std::pair<TreeFault, std::string>> cases{
+        {{TreeFaultKind::kBadName, "server/a/b?c", {}, NameFault::kForbiddenCharacter},
+         "“server\\a\\b?c”"},
+        {{TreeFaultKind::kClash, "/syslinux.cfg", {}}, "“F:\\syslinux.cfg”"},
+        {{TreeFaultKind::kClash, "server/A", "server/a"}, "“server\\A”与“server\\a”"},
+    };
+    for (const auto& [fault, part] : cases) {
+        const std::string text = DescribeFaults({fault}, windows);
+        EXPECT_NE(text.find(part), std::string::npos) << text;
+        EXPECT_EQ(DescribeFaults({fault}).find(part), std::string::npos) << "Linux keeps '/'";
+    }
+    const std::string link =
+        DescribeFaults({{TreeFaultKind::kLinkOutside, "server/l", "C:\\x/y"}}, windows);
+    EXPECT_NE(link.find("server\\l（指向 C:\\x/y）"), std::string::npos) << link;
+}
+
 TEST(DescribeMissingTest, NamesFiveAndTheCount) {
     EXPECT_EQ(DescribeMissing({}), "");
     const std::string two = DescribeMissing({"/a", "/b"});

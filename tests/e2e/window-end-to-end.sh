@@ -20,9 +20,10 @@
 #   leftover       the drive holds the installer an earlier run left: at
 #                  start a note says it was deleted; then closed when asked
 #   busy           while a copy step is held open, the window answers within a
-#                  second, its button and field are disabled, and a second
-#                  click, and a close request whose stop question is answered
-#                  with Return (no, the default), change nothing: prepared
+#                  second, its caption shows the step, its field is disabled
+#                  and its button reads 停止; the button, and a close request,
+#                  ask whether to stop, and Return (no, the default) changes
+#                  nothing: prepared
 #
 # The test programs come from the environment: BRINLO_WINDOW_PROBE always,
 # BRINLO_PLANTED_RECORDER for planted-*, BRINLO_XCOPY_GATE for busy,
@@ -145,8 +146,13 @@ probe() {
 # Without a window manager X hands keys to the window under the pointer,
 # so the pointer is moved onto the box, without clicking.
 answer_box() {
-    sleep 0.5
-    state=$(probe)
+    # Wine settles the foreground after X's own events, so a box may show
+    # behind its owner for a moment; it must come in front within 3 s.
+    for _ in 1 2 3 4 5 6; do
+        sleep 0.5
+        state=$(probe)
+        printf '%s\n' "$state" | grep -qx "foreground=$3" && break
+    done
     printf '%s\n' "$state" | grep -qx "foreground=$3" ||
         fail "the box $3 is not in front: $state"
     printf '%s\n' "$state" | grep -qx "foreground_owner_is_main=1" ||
@@ -157,23 +163,30 @@ answer_box() {
     xdotool key --clearmodifiers "$2"
 }
 
-# While the gate holds the first xcopy: the window answers, shows the step
-# and takes no second run; a close asks whether to stop, and no goes on.
+# While the gate holds the first xcopy: the window answers and shows the
+# step; its button and a close each ask whether to stop, and no goes on.
 check_busy() {
     wait_file "$gate/entered" || fail "the copy step never reached xcopy"
     state=$(probe)
-    for expected in answered=1 button_enabled=0 field_enabled=0 'button_text=第 6/9 步'; do
+    for expected in answered=1 'caption=Torvexa.* - 第 6/9 步' button_enabled=1 field_enabled=0 \
+        'button_text=停止'; do
         printf '%s\n' "$state" | grep -qx "$expected" ||
             fail "during the copy step, expected $expected in: $state"
     done
     [ -z "$screenshot" ] || import -window root "${screenshot%.png}-during-copy.png"
+    # The step's console window may lie over the button, as on Windows;
+    # the user brings the window forward first.
+    xdotool windowraise "$main"
     click_button
+    busy=$(wait_window '请稍候') || fail "the 停止 button did not ask whether to stop"
+    answer_box "$busy" Return 请稍候
+    sleep 1
     probe close
     busy=$(wait_window '请稍候') || fail "a close request during the run was not refused"
     answer_box "$busy" Return 请稍候
     sleep 1
     xdotool search --onlyvisible --name '请确认' >/dev/null 2>&1 &&
-        fail "the second click started a second run"
+        fail "a click during the run started a second run"
     kill -0 "$program_pid" 2>/dev/null || fail "the program ended during the run"
     : > "$gate/release"
 }

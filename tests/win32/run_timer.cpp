@@ -69,7 +69,7 @@ bool Bare(const win32::DriveDesignation& drive, bool separate) {
 bool ReadBack(const win32::DriveDesignation& drive) {
     char folder[MAX_PATH] = {};
     ::GetCurrentDirectoryA(MAX_PATH, folder);
-    const auto plan = PlanTree(folder, LayoutRules{{}, false, 0, drive.text()}, "");
+    const auto plan = PlanTree(folder, LayoutRules{{}, false, 0, drive.text(), false, {}}, "");
     if (!plan) return false;
     const DriveLayout layout = win32::AsCopied(plan->layout);
     bool clean = true;

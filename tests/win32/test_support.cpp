@@ -155,8 +155,9 @@ SystemXcopyGate::SystemXcopyGate(const fs::path& records) {
 
 SystemXcopyGate::~SystemXcopyGate() {
     RegDeleteKeyValueW(HKEY_CURRENT_USER, kOverrides, L"xcopy.exe");
-    std::error_code ignored;
-    fs::copy_file(kept_, system_xcopy_, fs::copy_options::overwrite_existing, ignored);
+    // The system's copy back; libstdc++'s copy_file cannot overwrite it
+    // under mingw, so the system's own call does it.
+    CopyFileW(kept_.c_str(), system_xcopy_.c_str(), FALSE);
 }
 
 }  // namespace brinlo::test

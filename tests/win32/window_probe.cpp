@@ -2,8 +2,9 @@
 // system and other programs do, for the end-to-end tests:
 //
 //   window_probe.exe          prints whether the window answered WM_NULL
-//                             within a second, and the state of the start
-//                             button and the drive field, as key=value lines
+//                             within a second, its caption, and the state of
+//                             the start button and the drive field, as
+//                             key=value lines
 //   window_probe.exe close    asks the window to close, as the close
 //                             button does
 //
@@ -48,9 +49,10 @@ int main(int argc, char** argv) {
     wchar_t title[128] = {};
     InternalGetWindowText(foreground, title, 128);
     std::printf(
-        "answered=%d\nbutton_enabled=%d\nfield_enabled=%d\nbutton_text=%s\n"
+        "answered=%d\ncaption=%s\nbutton_enabled=%d\nfield_enabled=%d\nbutton_text=%s\n"
         "foreground=%s\nforeground_owner_is_main=%d\n",
-        answered ? 1 : 0, IsWindowEnabled(button) ? 1 : 0, IsWindowEnabled(field) ? 1 : 0,
-        Text(button).c_str(), Utf8(title).c_str(), GetWindow(foreground, GW_OWNER) == main ? 1 : 0);
+        answered ? 1 : 0, Text(main).c_str(), IsWindowEnabled(button) ? 1 : 0,
+        IsWindowEnabled(field) ? 1 : 0, Text(button).c_str(), Utf8(title).c_str(),
+        GetWindow(foreground, GW_OWNER) == main ? 1 : 0);
     return 0;
 }

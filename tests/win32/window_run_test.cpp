@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/texts.h"
@@ -115,7 +116,9 @@ void ClickWhileActing(TForm1& form, const std::function<void()>& act) {
         Sleep(5);
     }
     helper.join();
-    for (int i = 0; i < 2000 && !form.Button1->Enabled(); ++i) {
+    // The button stays enabled during a run (it reads 停止); the field
+    // comes back at its end.
+    for (int i = 0; i < 2000 && !form.Edit1->Enabled(); ++i) {
         vcl::Application().ProcessMessages();
         Sleep(5);
     }
@@ -125,14 +128,22 @@ void ClickWhileActing(TForm1& form, const std::function<void()>& act) {
 struct DuringCopy {
     bool entered = false;
     bool answered = false;  // WM_NULL within a second
+    std::string caption;
     std::string button_text;
-    bool button_enabled = true;
+    bool button_enabled = false;
     bool field_enabled = true;
-    bool second_click_returned = false;
-    bool second_confirmation = false;
-    BoxSeen close_refusal;
+    BoxSeen close_question;
+    BoxSeen second_confirmation;
     bool window_alive = false;
 };
+
+std::string TextOf(HWND window) {
+    wchar_t text[128] = {};
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 1000,
+                        &result);
+    return Narrow(text);
+}
 
 class WindowRunTest : public testing::Test {
 protected:
@@ -154,15 +165,19 @@ protected:
     ScopedEnv log_env_{"BRINLO_STANDIN_LOG", (records_.path() / "installer.log").string()};
 };
 
-TEST_F(WindowRunTest, DuringACopyStepTheWindowAnswersRefusesToCloseAndStartsNothingNew) {
+// While a copy step is held the window answers, shows the step, and its
+// 停止 button and a close request ask whether to stop; no goes on.
+TEST_F(WindowRunTest, DuringACopyStepTheWindowAnswersAndAsksBeforeStopping) {
     HWND main = form_.Handle();
     HWND button = form_.Button1->Handle();
     const DWORD ui_thread = GetCurrentThreadId();
+    const std::string caption = TextOf(main);
     // The installer fails, so the window stays for the checks afterwards.
     ScopedEnv installer_exit{"BRINLO_STANDIN_EXIT", "5"};
 
     BoxSeen confirmation;
     DuringCopy during;
+    BoxSeen button_question;
     BoxSeen failure;
     ClickWhileActing(form_, [&] {
         confirmation = Answer(main, texts::kConfirmCaption, IDYES, ui_thread);
@@ -171,27 +186,23 @@ TEST_F(WindowRunTest, DuringACopyStepTheWindowAnswersRefusesToCloseAndStartsNoth
             DWORD_PTR result = 0;
             during.answered =
                 SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result) != 0;
-            wchar_t text[64] = {};
-            SendMessageTimeoutW(button, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
-                                1000, &result);
-            during.button_text = Narrow(text);
+            during.caption = TextOf(main);
+            during.button_text = TextOf(button);
             during.button_enabled = IsWindowEnabled(button) != FALSE;
             during.field_enabled = IsWindowEnabled(form_.Edit1->Handle()) != FALSE;
-            // A click that reaches the window anyway, as the button reports
-            // it. A second run would show a box, modal, before returning.
-            const WPARAM clicked = MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED);
-            during.second_click_returned =
-                SendMessageTimeoutW(main, WM_COMMAND, clicked, reinterpret_cast<LPARAM>(button),
-                                    SMTO_NORMAL, 1000, &result) != 0;
-            if (HWND second = FindBox(main, texts::kConfirmCaption)) {
-                during.second_confirmation = true;
-                PostMessageW(second, WM_COMMAND, IDNO, 0);
-            }
             // A window that does not answer would take the request later,
             // when no one is left to answer its box.
             if (during.answered) {
                 PostMessageW(main, WM_CLOSE, 0, 0);
-                during.close_refusal = Answer(main, win32::texts::kBusyCaption, IDOK, ui_thread);
+                during.close_question = Answer(main, win32::texts::kBusyCaption, IDNO, ui_thread);
+                Sleep(200);
+                PostMessageW(button, BM_CLICK, 0, 0);
+                button_question = Answer(main, win32::texts::kBusyCaption, IDNO, ui_thread);
+                Sleep(200);
+                if (HWND second = FindBox(main, texts::kConfirmCaption)) {
+                    during.second_confirmation.shown = true;
+                    PostMessageW(second, WM_COMMAND, IDNO, 0);
+                }
             }
             during.window_alive = IsWindow(main) != FALSE;
         }
@@ -202,13 +213,15 @@ TEST_F(WindowRunTest, DuringACopyStepTheWindowAnswersRefusesToCloseAndStartsNoth
     EXPECT_TRUE(confirmation.shown);
     ASSERT_TRUE(during.entered) << "the copy step never reached xcopy";
     EXPECT_TRUE(during.answered) << "the window did not answer within a second";
-    EXPECT_EQ(during.button_text, "第 6/9 步");
-    EXPECT_FALSE(during.button_enabled);
+    EXPECT_EQ(during.caption, caption + " - 第 6/9 步");
+    EXPECT_EQ(during.button_text, "停止");
+    EXPECT_TRUE(during.button_enabled);
     EXPECT_FALSE(during.field_enabled);
-    EXPECT_TRUE(during.second_click_returned);
-    EXPECT_FALSE(during.second_confirmation);
-    EXPECT_TRUE(during.close_refusal.shown);
-    EXPECT_EQ(during.close_refusal.text, win32::texts::kBusyText);
+    EXPECT_TRUE(during.close_question.shown);
+    EXPECT_EQ(during.close_question.text, win32::texts::kBusyText);
+    EXPECT_TRUE(button_question.shown) << "停止 did not ask";
+    EXPECT_EQ(button_question.text, win32::texts::kBusyText);
+    EXPECT_FALSE(during.second_confirmation.shown) << "a click during the run started another";
     EXPECT_TRUE(during.window_alive);
 
     // The run went on to its end after all that.
@@ -220,52 +233,96 @@ TEST_F(WindowRunTest, DuringACopyStepTheWindowAnswersRefusesToCloseAndStartsNoth
 
     // And the window is as it was before the run.
     EXPECT_TRUE(IsWindow(main));
+    EXPECT_EQ(TextOf(main), caption);
     EXPECT_TRUE(form_.Button1->Enabled());
     EXPECT_TRUE(form_.Edit1->Enabled());
     EXPECT_EQ(form_.Button1->Text(), "制作");
     EXPECT_TRUE(vcl::Application().ProcessMessages()) << "the program must go on";
 }
 
-// Stop, asked for by closing the window while a copy step is held: the
-// step's whole process tree ends, the installer is deleted, and the report
-// names the step, the steps done and what the drive holds.
-TEST_F(WindowRunTest, StopDuringAHeldStepEndsItsProcessesAndRemovesTheInstaller) {
+// A stop question left open does not hold the run: the held step is let
+// go while the box is up, and the run reaches its end and reports; the
+// late yes then finds nothing to stop.
+TEST_F(WindowRunTest, AnOpenStopQuestionDoesNotHoldTheRun) {
     HWND main = form_.Handle();
     const DWORD ui_thread = GetCurrentThreadId();
-    BoxSeen question;
+    ScopedEnv installer_exit{"BRINLO_STANDIN_EXIT", "5"};
     bool held = false;
-    bool child_ended = false;
-    BoxSeen report;
+    HWND question = nullptr;
+    BoxSeen failure;
+    bool question_open_at_end = false;
     ClickWhileActing(form_, [&] {
         Answer(main, texts::kConfirmCaption, IDYES, ui_thread);
         held = WaitForFile(records_.path() / "entered");
         if (!held) return;
-        const std::string id = ReadAll(records_.path() / "entered");
-        HANDLE gate = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::stoul(id)));
-        PostMessageW(main, WM_CLOSE, 0, 0);
-        question = Answer(main, win32::texts::kBusyCaption, IDYES, ui_thread);
-        report = Answer(main, texts::kErrorCaption, IDOK, ui_thread);
-        if (gate != nullptr) {
-            child_ended = WaitForSingleObject(gate, 10000) == WAIT_OBJECT_0;
-            CloseHandle(gate);
-        }
+        PostMessageW(form_.Button1->Handle(), BM_CLICK, 0, 0);
+        question = WaitForBox(main, win32::texts::kBusyCaption);
+        WriteAll(records_.path() / "release", "");
+        failure = Answer(main, texts::kErrorCaption, IDOK, ui_thread);
+        question_open_at_end = question != nullptr && IsWindowVisible(question);
+        if (question != nullptr) PostMessageW(question, WM_COMMAND, IDYES, 0);
     });
     ASSERT_TRUE(held) << "the copy step never reached xcopy";
-    EXPECT_EQ(question.text, win32::texts::kBusyText);
-    EXPECT_TRUE(child_ended) << "the held step's process outlived the stop";
-    ASSERT_TRUE(report.shown);
-    EXPECT_TRUE(report.text.starts_with(
-        "已按要求在第 6 步（复制文件夹 isolinux 到 R:\\isolinux\\）停止制作"))
-        << report.text;
-    EXPECT_NE(report.text.find("前 5 步已完成"), std::string::npos) << report.text;
-    EXPECT_NE(report.text.find("“R:\\syslinux.cfg”"), std::string::npos) << report.text;
-    EXPECT_FALSE(fs::exists(fs::path("R:\\syslinux.exe")));
-    EXPECT_FALSE(fs::exists(records_.path() / "installer.log")) << "the installer ran";
-    EXPECT_FALSE(fs::exists(fs::path("R:\\els")));
-    EXPECT_TRUE(IsWindow(main));
+    EXPECT_NE(question, nullptr) << "停止 did not ask";
+    EXPECT_TRUE(question_open_at_end);
+    EXPECT_TRUE(failure.shown) << "the run did not go on while the question was open";
+    EXPECT_EQ(failure.text, "第 9 步（在 R: 上安装 SYSLINUX 引导）失败，退出码 5，制作已停止。");
+    EXPECT_EQ(ReadRecord(records_.path() / "installer.log").count("cmdline"), 1u);
     EXPECT_TRUE(form_.Button1->Enabled());
     EXPECT_EQ(form_.Button1->Text(), "制作");
     EXPECT_TRUE(vcl::Application().ProcessMessages()) << "the program must go on";
+}
+
+// Stop, asked for with the 停止 button or by closing the window while a
+// copy step is held: the step's whole process tree ends, the installer is
+// deleted, and the report names the step, the steps done and what the
+// drive holds.
+TEST_F(WindowRunTest, StopDuringAHeldStepEndsItsProcessesAndRemovesTheInstaller) {
+    HWND main = form_.Handle();
+    const DWORD ui_thread = GetCurrentThreadId();
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"停止", [&] { PostMessageW(form_.Button1->Handle(), BM_CLICK, 0, 0); }},
+        {"close", [&] { PostMessageW(main, WM_CLOSE, 0, 0); }},
+    };
+    for (const auto& [way, ask] : ways) {
+        ClearScratchDrive();
+        fs::remove(records_.path() / "entered");
+        fs::remove(records_.path() / "release");
+        BoxSeen question;
+        bool held = false;
+        bool child_ended = false;
+        BoxSeen report;
+        ClickWhileActing(form_, [&] {
+            Answer(main, texts::kConfirmCaption, IDYES, ui_thread);
+            held = WaitForFile(records_.path() / "entered");
+            if (!held) return;
+            const std::string id = ReadAll(records_.path() / "entered");
+            HANDLE gate = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::stoul(id)));
+            ask();
+            question = Answer(main, win32::texts::kBusyCaption, IDYES, ui_thread);
+            report = Answer(main, texts::kErrorCaption, IDOK, ui_thread);
+            if (gate != nullptr) {
+                child_ended = WaitForSingleObject(gate, 10000) == WAIT_OBJECT_0;
+                CloseHandle(gate);
+            }
+        });
+        ASSERT_TRUE(held) << way << ": the copy step never reached xcopy";
+        EXPECT_EQ(question.text, win32::texts::kBusyText) << way;
+        EXPECT_TRUE(child_ended) << way << ": the held step's process outlived the stop";
+        ASSERT_TRUE(report.shown) << way;
+        EXPECT_TRUE(report.text.starts_with(
+            "已按要求在第 6 步（复制文件夹 isolinux 到 R:\\isolinux\\）停止制作"))
+            << way << ": " << report.text;
+        EXPECT_NE(report.text.find("前 5 步已完成"), std::string::npos) << report.text;
+        EXPECT_NE(report.text.find("“R:\\syslinux.cfg”"), std::string::npos) << report.text;
+        EXPECT_FALSE(fs::exists(fs::path("R:\\syslinux.exe"))) << way;
+        EXPECT_FALSE(fs::exists(records_.path() / "installer.log")) << way << ": the installer ran";
+        EXPECT_FALSE(fs::exists(fs::path("R:\\els"))) << way;
+        EXPECT_TRUE(IsWindow(main)) << way;
+        EXPECT_TRUE(form_.Button1->Enabled()) << way;
+        EXPECT_EQ(form_.Button1->Text(), "制作") << way;
+        EXPECT_TRUE(vcl::Application().ProcessMessages()) << way << ": the program must go on";
+    }
 }
 
 // The checks' warnings come as boxes of their own before the question, so

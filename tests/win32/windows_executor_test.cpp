@@ -131,7 +131,7 @@ TEST_F(WindowsExecutorTest, RefusesTreesAndDrivesThatCannotWorkBeforeWriting) {
          [](const fs::path&, const fs::path& drive) {
              fs::create_directories(drive / "syslinux.cfg");
          },
-         {"“/syslinux.cfg”（U盘上已有同名的文件或文件夹）"}},
+         {"“R:\\syslinux.cfg”（U盘上已有同名的文件或文件夹）"}},
         {"a path too long for the copy commands",
          [](const fs::path& source, const fs::path&) {
              WriteAll(source / "server" / std::string(120, 'a') / std::string(120, 'b') / "x.txt",
@@ -168,8 +168,28 @@ TEST_F(WindowsExecutorTest, RefusesNamesFatWouldMerge) {
     EXPECT_EQ(Run("R:", true), Outcome::kRefused);
     ASSERT_EQ(prompter_.shown.size(), 1u);
     EXPECT_NE(prompter_.shown[0].find("在 FAT 上会重名"), std::string::npos) << prompter_.shown[0];
-    EXPECT_NE(prompter_.shown[0].find("server/README.TXT"), std::string::npos)
+    EXPECT_NE(prompter_.shown[0].find("server\\README.TXT"), std::string::npos)
         << prompter_.shown[0];
+    EXPECT_TRUE(DriveContents().empty());
+}
+
+// Each name FAT cannot hold is refused for its name, though Windows cannot
+// open it either (Wine, like Windows, takes "CON" for the device and drops
+// a trailing dot), and paths are shown with Windows's separator.
+TEST_F(WindowsExecutorTest, RefusesNamesFatCannotHoldForTheirNames) {
+    const char* odd = std::getenv("BRINLO_ODD_NAMES_DIR");
+    if (odd == nullptr) GTEST_SKIP() << "wine-run.sh makes the folder of odd names";
+    const fs::path source = odd;
+    MakeSourceTree(source);
+    const ScopedCurrentDir in_odd{source};
+    EXPECT_EQ(Run("R:", true), Outcome::kRefused);
+    ASSERT_EQ(prompter_.shown.size(), 1u);
+    const std::string& text = prompter_.shown[0];
+    for (const char* part : {"“server\\bad?name”（含有", "“server\\trailing.”（以点或空格结尾",
+                             "“server\\CON”（是 Windows 保留的设备名"}) {
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in: " << text;
+    }
+    EXPECT_EQ(text.find("不是普通文件或文件夹"), std::string::npos) << text;
     EXPECT_TRUE(DriveContents().empty());
 }
 
