@@ -64,4 +64,7 @@ echo "the program's whole run:      $program s  (runs: $(tr '\n' ' ' < "$run_dir
 echo "read-back of every step:      $readback s"
 awk -v p="$program" -v b="$bare" -v s="$separate" -v r="$readback" 'BEGIN {
     printf "program / bare: %.2f   seven cmds / bare: %.2f   program without the read-back / bare: %.2f\n",
-        p / b, s / b, (p - r) / b }'
+        p / b, s / b, (p - r) / b
+    # Each command in a console of its own is how the program must start
+    # them; beyond that it adds its checks and the read-back.
+    printf "program / seven cmds: %.2f\n", p / s }'
