@@ -36,7 +36,7 @@ std::expected<AllocationTable, std::string> AllocationTable::Read(const BlockDev
                 if (!std::equal(copy.begin() + static_cast<std::ptrdiff_t>(from),
                                 copy.begin() + static_cast<std::ptrdiff_t>(from + length),
                                 table.bytes_.begin() + static_cast<std::ptrdiff_t>(from))) {
-                    table.dirty_.insert(from / record.sector_bytes);
+                    table.MarkDirty(from / record.sector_bytes);
                 }
             }
         }
@@ -87,8 +87,16 @@ void AllocationTable::Set(std::uint32_t cluster, std::uint32_t value) {
             break;
         }
     }
-    dirty_.insert(at / record_.sector_bytes);
-    dirty_.insert((at + length - 1) / record_.sector_bytes);
+    MarkDirty(at / record_.sector_bytes);
+    MarkDirty((at + length - 1) / record_.sector_bytes);
+}
+
+void AllocationTable::MarkDirty(std::size_t sector) {
+    if (dirty_.size() <= sector) dirty_.resize(bytes_.size() / record_.sector_bytes + 1);
+    if (!dirty_[sector]) {
+        dirty_[sector] = true;
+        ++dirty_count_;
+    }
 }
 
 std::uint32_t AllocationTable::EndMark() const {
@@ -149,21 +157,25 @@ std::expected<void, std::string> AllocationTable::Flush(BlockDevice& device, std
         const std::uint64_t start = record_.mirrored
                                         ? record_.first_fat_start + copy * record_.fat_stride
                                         : record_.fat_start;
-        auto run = dirty_.begin();
-        while (run != dirty_.end()) {
+        std::size_t run = 0;
+        while (run < dirty_.size()) {
+            if (!dirty_[run]) {
+                ++run;
+                continue;
+            }
             // Neighbouring sectors go in one write.
-            auto end = run;
-            std::uint64_t last = *run;
-            while (std::next(end) != dirty_.end() && *std::next(end) == last + 1) last = *++end;
-            const std::uint64_t from = *run * sector;
+            std::size_t last = run;
+            while (last + 1 < dirty_.size() && dirty_[last + 1]) ++last;
+            const std::uint64_t from = run * sector;
             const std::uint64_t to = std::min<std::uint64_t>((last + 1) * sector, bytes_.size());
             const std::span<const std::uint8_t> bytes(bytes_.data() + from,
                                                       static_cast<std::size_t>(to - from));
             if (auto written = device.WriteAt(offset + start + from, bytes); !written) return written;
-            run = std::next(end);
+            run = last + 1;
         }
     }
-    dirty_.clear();
+    dirty_.assign(dirty_.size(), false);
+    dirty_count_ = 0;
     return {};
 }
 

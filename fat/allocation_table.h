@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <expected>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -37,7 +36,7 @@ public:
 
     // Writes the changed sectors to every copy; the reason on failure.
     std::expected<void, std::string> Flush(BlockDevice& device, std::uint64_t offset);
-    bool dirty() const { return !dirty_.empty(); }
+    bool dirty() const { return dirty_count_ != 0; }
 
     const FatBootRecord& record() const { return record_; }
 
@@ -46,7 +45,12 @@ private:
 
     FatBootRecord record_;
     std::vector<std::uint8_t> bytes_;
-    std::set<std::uint64_t> dirty_;  // sectors of the FAT, counted from its start
+    void MarkDirty(std::size_t sector);
+
+    // One flag per sector of the FAT, counted from its start: a set of
+    // them cost a node per change.
+    std::vector<bool> dirty_;
+    std::size_t dirty_count_ = 0;
 };
 
 }  // namespace brinlo::fat

@@ -136,9 +136,7 @@ std::expected<void, std::string> UpdateStep::Append(DirectoryTable& folder,
             Tr(folder.fixed() ? texts::kFatRootFull : texts::kFatFolderTooLarge),
             {{"path", shown}, {"slots", std::to_string(folder.slots_in_use() + EntrySlots(entry.long_name.size()))}}));
     }
-    if (std::find(touched_.begin(), touched_.end(), folder_key) == touched_.end()) {
-        touched_.push_back(folder_key);
-    }
+    Touch(folder_key);
     return {};
 }
 
@@ -165,7 +163,7 @@ std::expected<void, std::string> UpdateStep::AddFolder(const DriveEntry& entry) 
     if (auto added = Append(**parent, parent_key, entry.drive_path, made); !added) return added;
     const std::string key = DrivePathKey(entry.drive_path);
     model_.folders.emplace(key, DirectoryTable::Made(record(), cluster, parent_cluster, now));
-    touched_.push_back(key);
+    Touch(key);
     return {};
 }
 
@@ -272,9 +270,7 @@ std::expected<void, std::string> UpdateStep::AddFile(const DriveEntry& entry) {
             old_clusters_.insert(old_clusters_.end(), old->begin(), old->end());
         }
         (*parent)->Switch(*there, first, size, time);
-        if (std::find(touched_.begin(), touched_.end(), parent_key) == touched_.end()) {
-            touched_.push_back(parent_key);
-        }
+        Touch(parent_key);
         return {};
     }
     FatDirEntry made;
@@ -343,6 +339,7 @@ std::expected<void, std::string> UpdateStep::Cut() {
     links_.clear();
     old_clusters_.clear();
     touched_.clear();
+    touched_keys_.clear();
     return {};
 }
 

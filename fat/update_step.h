@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -92,7 +93,12 @@ private:
     std::vector<FileWrite> files_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> links_;
     std::vector<std::uint32_t> old_clusters_;
+    // Marks a folder to be grown and written, once, in the order met.
+    void Touch(const std::string& key) {
+        if (touched_keys_.insert(key).second) touched_.push_back(key);
+    }
     std::vector<std::string> touched_;  // folder keys, each once
+    std::unordered_set<std::string> touched_keys_;
     std::unordered_map<std::string, std::unordered_map<std::string, ShortNameChoice>> choices_;
     // The part's names by the key of their folder.
     std::unordered_map<std::string, std::vector<std::string>> children_;

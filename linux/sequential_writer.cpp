@@ -230,7 +230,8 @@ std::expected<void, std::string> SequentialWriter::PutFile(
     const std::filesystem::path& path, std::uint64_t size,
     const std::function<void(std::uint64_t)>& advance) {
     if (auto go_on = CheckStop(); !go_on) return go_on;
-    UniqueFd source(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK: a pipe put where the file was does not hold the run.
+    UniqueFd source(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!source.valid()) return std::unexpected(Unreadable(path, errno));
     if (size < kSmallFile) return PutSmallFile(path, source.get(), size, advance);
     const auto size_now = [&]() -> std::uint64_t {

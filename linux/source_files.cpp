@@ -50,11 +50,18 @@ std::expected<void, std::string> ReadSource(const std::filesystem::path& source,
     // O_NONBLOCK: a pipe put where the file was does not hold the run.
     const UniqueFd fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd) return unreadable(errno);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return unreadable(errno);
-    if (!S_ISREG(st.st_mode)) return unreadable(EINVAL);
-    if (static_cast<std::uint64_t>(st.st_size) != size) return changed(static_cast<std::uint64_t>(st.st_size));
-    if (size > kReadChunk) ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    // A file that fits one read needs no stat: the read of one byte more
+    // than planned shows a changed size, and a pipe (opened without
+    // waiting) reads empty, a folder fails.
+    if (size >= kReadChunk) {
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0) return unreadable(errno);
+        if (!S_ISREG(st.st_mode)) return unreadable(EINVAL);
+        if (static_cast<std::uint64_t>(st.st_size) != size) {
+            return changed(static_cast<std::uint64_t>(st.st_size));
+        }
+        ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
     // Small files in one read, one byte more than planned so growth shows.
     std::vector<std::uint8_t> buffer(
         static_cast<std::size_t>(std::min<std::uint64_t>(size + 1, kReadChunk)));
