@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -199,6 +200,7 @@ public:
             }
         }
         for (const auto& [drive_path, size] : rules_.added_files) AddToolFile(drive_path, size);
+        layout_.source_root = root_;
         // The layout lives through the whole run; growth left up to half of
         // its entries' room unused.
         layout_.entries.shrink_to_fit();
@@ -334,12 +336,12 @@ private:
         if (Place(FolderId(parent), name, drive_path, shown, true) == Placed::kSameFolder) {
             const std::size_t index = folders_.at(drive_path);
             DriveEntry& existing = layout_.entries[index];
-            if (existing.source.empty()) existing.source = source;
+            if (existing.source_part.empty()) existing.source_part = SourcePart(source);
             return {too_long, index + 1};
         }
         const std::size_t index = layout_.entries.size();
-        folders_.emplace(drive_path, index);
-        layout_.entries.push_back({std::move(drive_path), source, true, 0});
+        layout_.entries.push_back({Keep(drive_path), SourcePart(source), true, 0});
+        folders_.emplace(std::move(drive_path), index);
         return {too_long, index + 1};
     }
 
@@ -364,7 +366,7 @@ private:
         Place(folder, name, drive_path, shown, false);
         if (facts.size >= kFatFileLimit) Fault(TreeFaultKind::kTooLarge, shown);
         if (!facts.readable) Fault(TreeFaultKind::kUnreadable, shown);
-        layout_.entries.push_back({std::move(drive_path), source, false, facts.size,
+        layout_.entries.push_back({Keep(drive_path), SourcePart(source), false, facts.size,
                                    facts.modified_seconds, facts.modified_nanoseconds});
         ++layout_.files;
         layout_.bytes += facts.size;
@@ -376,11 +378,33 @@ private:
         EnsureFolders(parent);
         CheckItem(name, drive_path, drive_path, {}, false);
         Place(FolderId(parent), name, drive_path, drive_path, false, true);
-        layout_.entries.push_back({drive_path, {}, false, size});
+        layout_.entries.push_back({Keep(drive_path), {}, false, size});
+    }
+
+    std::string_view Keep(std::string_view text) { return layout_.text->Keep(text); }
+
+    // What the layout keeps of a source: the part below the root, which
+    // all the tree's paths share.
+    SourceText SourcePart(const fs::path& source) {
+        if (source.empty()) return {};
+        const auto separator = [](fs::path::value_type c) {
+            return c == '/' || c == fs::path::preferred_separator;
+        };
+        SourceText rest = source.native();
+        const SourceText root = root_.native();
+        const bool below =
+            rest.starts_with(root) && (rest.size() == root.size() || root.empty() ||
+                                       separator(root.back()) || separator(rest[root.size()]));
+        if (below) {
+            rest.remove_prefix(root.size());
+            while (!rest.empty() && separator(rest.front())) rest.remove_prefix(1);
+            if (rest.empty()) rest = dot_;
+        }
+        return layout_.text->Keep(rest);
     }
 
     // A part the steps name must be there as the kind they copy.
-    std::optional<fs::path> SourcePart(const Step& step, fs::file_type kind) {
+    std::optional<fs::path> NamedPart(const Step& step, fs::file_type kind) {
         const fs::path source = root_ / FromUtf8(step.source);
         std::error_code error;
         const fs::file_status status = fs::status(source, error);
@@ -407,7 +431,7 @@ private:
     }
 
     void CopyFile(const Step& step) {
-        const auto source = SourcePart(step, fs::file_type::regular);
+        const auto source = NamedPart(step, fs::file_type::regular);
         if (!source) return;
         const FileFacts facts = Facts(*source, true);
         if (facts.error || facts.type != fs::file_type::regular) {
@@ -424,7 +448,7 @@ private:
     }
 
     void CopyFolder(const Step& step) {
-        const auto source = SourcePart(step, fs::file_type::directory);
+        const auto source = NamedPart(step, fs::file_type::directory);
         if (!source) return;
         std::error_code error;
         const int links = fs::is_symlink(fs::symlink_status(*source, error)) ? 1 : 0;
@@ -537,6 +561,7 @@ private:
     };
 
     fs::path root_;
+    const fs::path::string_type dot_ = fs::path(".").native();
     const LayoutRules& rules_;
     DriveLayout layout_;
 #if !defined(_WIN32)
@@ -554,6 +579,30 @@ private:
 };
 
 }  // namespace
+
+char* PathArena::Room(std::size_t bytes, std::size_t align) {
+    constexpr std::size_t kChunkBytes = 256 * 1024;
+    std::size_t skip = (align - reinterpret_cast<std::uintptr_t>(next_) % align) % align;
+    if (next_ == nullptr || left_ < skip + bytes) {
+        const std::size_t size = std::max(kChunkBytes, bytes + align);
+        chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+        next_ = chunks_.back().get();
+        left_ = size;
+        skip = (align - reinterpret_cast<std::uintptr_t>(next_) % align) % align;
+    }
+    char* const at = next_ + skip;
+    next_ = at + bytes;
+    left_ -= skip + bytes;
+    return at;
+}
+
+DriveEntry MakeDriveEntry(std::string_view drive_path, const fs::path& source, bool folder,
+                          std::uint64_t size) {
+    static std::mutex guard;
+    static PathArena text;
+    const std::lock_guard lock(guard);
+    return {text.Keep(drive_path), text.Keep(SourceText(source.native())), folder, size};
+}
 
 DriveLayout PlanDriveLayout(const fs::path& source_root, const std::vector<Step>& steps,
                             const LayoutRules& rules) {

@@ -47,7 +47,7 @@ private:
     std::expected<void, std::string> Write(BlockDevice& device);
 
     struct FileWrite {
-        std::filesystem::path source;
+        SourceText source;  // as the part has it
         std::uint64_t size;
         std::vector<std::uint32_t> clusters;
     };

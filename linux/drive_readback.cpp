@@ -130,9 +130,9 @@ std::expected<void, std::string> CompareContents(
     std::uint64_t files = 0;
     std::vector<char> expected;
     for (const DriveEntry& entry : layout.entries) {
-        if (entry.folder || entry.source.empty()) continue;
+        if (entry.folder || entry.source_part.empty()) continue;
         const auto found = on_drive.find(DrivePathKey(entry.drive_path));
-        std::ifstream source(entry.source, std::ios::binary);
+        std::ifstream source(layout.SourceOf(entry), std::ios::binary);
         bool same = found != on_drive.end() && source.good();
         if (same) {
             const auto read =
@@ -148,7 +148,7 @@ std::expected<void, std::string> CompareContents(
             // Nothing may be left in the source once the drive's copy ends.
             same = same && read.has_value() && source.peek() == std::char_traits<char>::eof();
         }
-        if (!same) different.push_back(entry.drive_path);
+        if (!same) different.emplace_back(entry.drive_path);
         progress(bytes, ++files);
     }
     if (different.empty()) return {};
