@@ -32,13 +32,26 @@ std::expected<void, std::string> DriveContents::Load(const fat::BlockDevice& dev
                                                      std::uint64_t offset) {
     const auto volume = fat::FatVolume::Open(device, offset);
     if (!volume) return std::unexpected(volume.error());
-    const auto entries = volume->Walk();
-    if (!entries) return std::unexpected(entries.error());
-    entries_.clear();
-    for (const fat::FatEntry& entry : *entries) {
-        entries_[DrivePathKey(entry.path)] = FoundEntry{entry.folder, entry.size};
-    }
+    keys_ = PathArena{};
+    items_.clear();
+    const auto walked = volume->WalkEach("/", [&](const fat::FatEntry& entry) {
+        Put(entry.path, FoundEntry{entry.folder, entry.size});
+    });
+    Sort();
+    if (!walked) return std::unexpected(walked.error());
     return {};
+}
+
+void DriveContents::Put(std::string_view drive_path, FoundEntry found) {
+    key_ = DrivePathKey(drive_path);
+    const std::string_view key = keys_.Keep(std::string_view(key_));
+    items_.push_back({std::hash<std::string_view>{}(key), key, found});
+}
+
+// Of equal keys the one put last is found, as a map assigned in order gave it.
+void DriveContents::Sort() {
+    std::stable_sort(items_.begin(), items_.end(),
+                     [](const Item& a, const Item& b) { return a.hash < b.hash; });
 }
 
 std::expected<void, std::string> DriveContents::LoadPart(const fat::BlockDevice& device,
@@ -53,23 +66,44 @@ std::expected<void, std::string> DriveContents::LoadPart(const fat::BlockDevice&
         path = folder.substr(0, at);
         if (path == "/") continue;
         const auto found = volume->Find(path);
-        if (!found) return std::unexpected(found.error());
-        if (!*found) return {};
-        entries_[DrivePathKey(path)] = FoundEntry{(*found)->folder, (*found)->size};
-        if (!(*found)->folder) return {};
+        if (!found) {
+            Sort();
+            return std::unexpected(found.error());
+        }
+        if (!*found) {
+            Sort();
+            return {};
+        }
+        Put(path, FoundEntry{(*found)->folder, (*found)->size});
+        if (!(*found)->folder) {
+            Sort();
+            return {};
+        }
     }
-    const auto entries = below ? volume->Walk(folder) : volume->List(folder);
-    if (!entries) return std::unexpected(entries.error());
-    for (const fat::FatEntry& entry : *entries) {
-        entries_[DrivePathKey(entry.path)] = FoundEntry{entry.folder, entry.size};
+    const auto put = [&](const fat::FatEntry& entry) {
+        Put(entry.path, FoundEntry{entry.folder, entry.size});
+    };
+    std::expected<void, std::string> loaded;
+    if (below) {
+        loaded = volume->WalkEach(folder, put);
+    } else if (const auto entries = volume->List(folder); entries) {
+        std::ranges::for_each(*entries, put);
+    } else {
+        loaded = std::unexpected(entries.error());
     }
-    return {};
+    Sort();
+    return loaded;
 }
 
 std::optional<FoundEntry> DriveContents::Find(const std::string& drive_path) const {
-    const auto found = entries_.find(DrivePathKey(drive_path));
-    if (found == entries_.end()) return std::nullopt;
-    return found->second;
+    const std::string key = DrivePathKey(drive_path);
+    const std::size_t hash = std::hash<std::string_view>{}(key);
+    auto it = std::upper_bound(items_.begin(), items_.end(), hash,
+                               [](std::size_t h, const Item& item) { return h < item.hash; });
+    while (it != items_.begin() && (--it)->hash == hash) {
+        if (it->key == key) return it->found;
+    }
+    return std::nullopt;
 }
 
 EntryKind DriveContents::KindOf(const std::string& drive_path) const {

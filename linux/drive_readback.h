@@ -7,7 +7,8 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <vector>
 
 #include "core/drive_layout.h"
 #include "core/fault_messages.h"
@@ -35,7 +36,19 @@ public:
     EntryKind KindOf(const std::string& drive_path) const;
 
 private:
-    std::unordered_map<std::string, FoundEntry> entries_;
+    void Put(std::string_view drive_path, FoundEntry found);
+    void Sort();
+
+    // By key hash, sorted after each load; the keys in one arena, so that
+    // a volume of a million files costs no string per entry.
+    struct Item {
+        std::size_t hash;
+        std::string_view key;
+        FoundEntry found;
+    };
+    PathArena keys_;
+    std::vector<Item> items_;
+    std::string key_;  // reused
 };
 
 // Every file and folder of `expected` there, files at their size; the

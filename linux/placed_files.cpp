@@ -51,6 +51,13 @@ private:
 
 std::vector<DriveEntry> PlaceFiles(DriveLayout& layout, const std::vector<DriveEntry>& files) {
     if (files.empty()) return {};
+    // Room for each file and every folder on its way, so the layout's
+    // entries, sized to the tree, are not moved to twice their room.
+    std::size_t most = layout.entries.size();
+    for (const DriveEntry& entry : files) {
+        most += 1 + static_cast<std::size_t>(std::ranges::count(entry.drive_path, '/'));
+    }
+    layout.entries.reserve(most);
     LayoutIndex index(layout);
     std::vector<DriveEntry> placed;
     std::set<std::string> made;  // keys of the folders appended here
