@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <system_error>
+#include <type_traits>
 #include <unordered_map>
 
 #include "core/utf8.h"
@@ -173,6 +174,20 @@ FileFacts FactsOf(const fs::path& path, const Identity& identity) {
 }
 #endif
 
+// The end of `drive_path` as a view, where it spells `rest` after a '/'.
+template <class Char>
+std::optional<std::basic_string_view<Char>> TailOf(
+    [[maybe_unused]] std::string_view drive_path,
+    [[maybe_unused]] std::basic_string_view<Char> rest) {
+    if constexpr (std::is_same_v<Char, char>) {
+        if (drive_path.size() > rest.size() && drive_path.ends_with(rest) &&
+            drive_path[drive_path.size() - rest.size() - 1] == '/') {
+            return drive_path.substr(drive_path.size() - rest.size());
+        }
+    }
+    return std::nullopt;
+}
+
 bool IsGone(const std::error_code& error) {
     return error == std::errc::no_such_file_or_directory ||
            error == std::errc::too_many_symbolic_link_levels;
@@ -336,11 +351,14 @@ private:
         if (Place(FolderId(parent), name, drive_path, shown, true) == Placed::kSameFolder) {
             const std::size_t index = folders_.at(drive_path);
             DriveEntry& existing = layout_.entries[index];
-            if (existing.source_part.empty()) existing.source_part = SourcePart(source);
+            if (existing.source_part.empty()) {
+                existing.source_part = SourcePart(source, existing.drive_path);
+            }
             return {too_long, index + 1};
         }
         const std::size_t index = layout_.entries.size();
-        layout_.entries.push_back({Keep(drive_path), SourcePart(source), true, 0});
+        const std::string_view kept = Keep(drive_path);
+        layout_.entries.push_back({kept, SourcePart(source, kept), true, 0});
         folders_.emplace(std::move(drive_path), index);
         return {too_long, index + 1};
     }
@@ -366,7 +384,8 @@ private:
         Place(folder, name, drive_path, shown, false);
         if (facts.size >= kFatFileLimit) Fault(TreeFaultKind::kTooLarge, shown);
         if (!facts.readable) Fault(TreeFaultKind::kUnreadable, shown);
-        layout_.entries.push_back({Keep(drive_path), SourcePart(source), false, facts.size,
+        const std::string_view kept = Keep(drive_path);
+        layout_.entries.push_back({kept, SourcePart(source, kept), false, facts.size,
                                    facts.modified_seconds, facts.modified_nanoseconds});
         ++layout_.files;
         layout_.bytes += facts.size;
@@ -384,8 +403,10 @@ private:
     std::string_view Keep(std::string_view text) { return layout_.text->Keep(text); }
 
     // What the layout keeps of a source: the part below the root, which
-    // all the tree's paths share.
-    SourceText SourcePart(const fs::path& source) {
+    // all the tree's paths share. Where the system's paths are UTF-8 bytes
+    // it is, as a rule, the end of the drive path ("server/a" of
+    // "/els/server/a"), and then takes no room of its own.
+    SourceText SourcePart(const fs::path& source, std::string_view drive_path) {
         if (source.empty()) return {};
         const auto separator = [](fs::path::value_type c) {
             return c == '/' || c == fs::path::preferred_separator;
@@ -400,6 +421,7 @@ private:
             while (!rest.empty() && separator(rest.front())) rest.remove_prefix(1);
             if (rest.empty()) rest = dot_;
         }
+        if (const auto tail = TailOf(drive_path, rest)) return *tail;
         return layout_.text->Keep(rest);
     }
 
