@@ -115,25 +115,32 @@ DriveLayout StepLayout(const DriveLayout& layout, const Step& step) {
     DriveLayout part;
     part.source_root = layout.source_root;
     part.text = layout.text;
-    const auto keep = [&](const DriveEntry& entry) { part.entries.push_back(entry); };
-    if (step.kind == StepKind::kCopyFile) {
-        const std::string destination = FileDestination(step);
-        for (const DriveEntry& entry : layout.entries) {
-            if (!entry.folder && entry.drive_path == destination) keep(entry);
+    const auto select = [&](const auto& keep) {
+        if (step.kind == StepKind::kCopyFile) {
+            const std::string destination = FileDestination(step);
+            for (const DriveEntry& entry : layout.entries) {
+                if (!entry.folder && entry.drive_path == destination) keep(entry);
+            }
+        } else if (step.kind == StepKind::kCopyFolder) {
+            const std::string folder = Folder(step.target);
+            const auto below = [](std::string_view path, std::string_view above) {
+                return path.size() > above.size() && path.starts_with(above) &&
+                       path[above.size()] == '/';
+            };
+            for (const DriveEntry& entry : layout.entries) {
+                const std::string_view path = entry.drive_path;
+                const bool inside = below(path, folder);
+                const bool on_the_way = entry.folder && (folder == path || below(folder, path));
+                if (inside || on_the_way) keep(entry);
+            }
         }
-    } else if (step.kind == StepKind::kCopyFolder) {
-        const std::string folder = Folder(step.target);
-        const auto below = [](std::string_view path, std::string_view above) {
-            return path.size() > above.size() && path.starts_with(above) &&
-                   path[above.size()] == '/';
-        };
-        for (const DriveEntry& entry : layout.entries) {
-            const std::string_view path = entry.drive_path;
-            const bool inside = below(path, folder);
-            const bool on_the_way = entry.folder && (folder == path || below(folder, path));
-            if (inside || on_the_way) keep(entry);
-        }
-    }
+    };
+    // Counted first, then copied: a share of a million entries is not
+    // grown to twice its room.
+    std::size_t count = 0;
+    select([&](const DriveEntry&) { ++count; });
+    part.entries.reserve(count);
+    select([&](const DriveEntry& entry) { part.entries.push_back(entry); });
     for (const DriveEntry& entry : part.entries) {
         if (entry.folder || entry.source_part.empty()) continue;
         ++part.files;

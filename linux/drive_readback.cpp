@@ -45,13 +45,17 @@ std::expected<void, std::string> DriveContents::Load(const fat::BlockDevice& dev
 void DriveContents::Put(std::string_view drive_path, FoundEntry found) {
     key_ = DrivePathKey(drive_path);
     const std::string_view key = keys_.Keep(std::string_view(key_));
-    items_.push_back({std::hash<std::string_view>{}(key), key, found});
+    items_.push_back({std::hash<std::string_view>{}(key), key, found.size,
+                      static_cast<std::uint32_t>(items_.size()), found.folder});
 }
 
-// Of equal keys the one put last is found, as a map assigned in order gave it.
+// Of equal keys the one put last is found, as a map assigned in order gave
+// it; the order is in the items, as a stable sort would want as much room
+// again.
 void DriveContents::Sort() {
-    std::stable_sort(items_.begin(), items_.end(),
-                     [](const Item& a, const Item& b) { return a.hash < b.hash; });
+    std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.order < b.order;
+    });
 }
 
 std::expected<void, std::string> DriveContents::LoadPart(const fat::BlockDevice& device,
@@ -101,7 +105,7 @@ std::optional<FoundEntry> DriveContents::Find(const std::string& drive_path) con
     auto it = std::upper_bound(items_.begin(), items_.end(), hash,
                                [](std::size_t h, const Item& item) { return h < item.hash; });
     while (it != items_.begin() && (--it)->hash == hash) {
-        if (it->key == key) return it->found;
+        if (it->key == key) return FoundEntry{it->folder, it->size};
     }
     return std::nullopt;
 }

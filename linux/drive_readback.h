@@ -39,12 +39,15 @@ private:
     void Put(std::string_view drive_path, FoundEntry found);
     void Sort();
 
-    // By key hash, sorted after each load; the keys in one arena, so that
-    // a volume of a million files costs no string per entry.
+    // By key hash, then in the order put, sorted after each load; the keys
+    // in one arena, so that a volume of a million files costs no string
+    // per entry.
     struct Item {
         std::size_t hash;
         std::string_view key;
-        FoundEntry found;
+        std::uint64_t size;
+        std::uint32_t order;
+        bool folder;
     };
     PathArena keys_;
     std::vector<Item> items_;
