@@ -278,6 +278,13 @@ std::expected<FatLayout, std::string> FatLayout::Plan(const DriveLayout& entries
     layout.folders_.emplace_back();  // the root
     layout.source_root_ = entries.source_root;
     layout.text_ = entries.text;
+    // Sized once: on a tree of many files these lists are much of the plan.
+    std::size_t files = 0;
+    for (const FatWriteEntry& entry : entries.entries) {
+        if (!entry.folder) ++files;
+    }
+    layout.files_.reserve(files);
+    layout.extents_.reserve(entries.entries.size() + 1);
 
     Planner planner(layout, static_cast<std::time_t>(seconds.count()), inspect,
                     entries.entries.size());

@@ -22,6 +22,7 @@ std::expected<FreshDisk, std::string> FreshDisk::Plan(const DriveLayout& layout,
     // The layout's own entries, not a copy of them: on trees of many files
     // their paths are most of the memory.
     std::vector<std::uint64_t> ends;
+    ends.reserve(static_cast<std::size_t>(layout.files));
     std::uint64_t total = 0;
     std::uint64_t loader_bytes = 0;
     for (const DriveEntry& entry : layout.entries) {
