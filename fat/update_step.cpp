@@ -100,13 +100,16 @@ std::expected<ShortNameChoice, std::string> UpdateStep::ChooseShortName(
     const std::string& folder_key, DirectoryTable& folder, const std::string& name) {
     auto& chosen = choices_[folder_key];
     if (chosen.empty()) {
+        std::vector<std::string_view> views;
         std::vector<std::string> names;
-        for (const std::string& child : children_[folder_key]) {
-            if (folder.Find(child) == nullptr) names.push_back(child);
+        for (const std::string_view child : children_[folder_key]) {
+            if (folder.Find(child) != nullptr) continue;
+            views.push_back(child);
+            names.emplace_back(child);
         }
         const std::vector<ShortName> taken = folder.TakenShortNames();
         const std::vector<ShortNameChoice> choices = AssignShortNames(names, taken);
-        for (std::size_t i = 0; i < names.size(); ++i) chosen.emplace(names[i], choices[i]);
+        for (std::size_t i = 0; i < names.size(); ++i) chosen.emplace(views[i], choices[i]);
     }
     const auto found = chosen.find(name);
     if (found == chosen.end()) {
@@ -312,7 +315,8 @@ std::expected<void, std::string> UpdateStep::Apply(const DriveLayout& part,
     next_time_ = 0;
     for (const DriveEntry& entry : part.entries) {
         if (entry.source_part.empty() && !entry.folder) continue;
-        children_[DrivePathKey(DriveFolder(entry.drive_path))].push_back(NameOf(entry.drive_path));
+        const std::string_view name = entry.drive_path.substr(entry.drive_path.rfind('/') + 1);
+        children_[DrivePathKey(DriveFolder(entry.drive_path))].push_back(name);
     }
     const std::uint64_t cluster_bytes = record().cluster_bytes;
     for (const DriveEntry& entry : part.entries) {

@@ -93,9 +93,10 @@ private:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> links_;
     std::vector<std::uint32_t> old_clusters_;
     std::vector<std::string> touched_;  // folder keys, each once
-    std::unordered_map<std::string, std::unordered_map<std::string, ShortNameChoice>> choices_;
+    // Names are views of the part's text, which outlives the step.
+    std::unordered_map<std::string, std::unordered_map<std::string_view, ShortNameChoice>> choices_;
     // The part's names by the key of their folder.
-    std::unordered_map<std::string, std::vector<std::string>> children_;
+    std::unordered_map<std::string, std::vector<std::string_view>> children_;
 };
 
 }  // namespace brinlo::fat
