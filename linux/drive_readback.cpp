@@ -34,19 +34,18 @@ std::expected<void, std::string> DriveContents::Load(const fat::BlockDevice& dev
     if (!volume) return std::unexpected(volume.error());
     keys_ = PathArena{};
     items_.clear();
-    const auto walked = volume->WalkEach("/", [&](const fat::FatEntry& entry) {
-        Put(entry.path, FoundEntry{entry.folder, entry.size});
-    });
+    const auto walked = volume->WalkEach("/", [&](const fat::FatEntry& entry) { Put(entry); });
     Sort();
     if (!walked) return std::unexpected(walked.error());
     return {};
 }
 
-void DriveContents::Put(std::string_view drive_path, FoundEntry found) {
-    key_ = DrivePathKey(drive_path);
+void DriveContents::Put(const fat::FatEntry& entry) {
+    key_ = DrivePathKey(entry.path);
     const std::string_view key = keys_.Keep(std::string_view(key_));
-    items_.push_back({std::hash<std::string_view>{}(key), key, found.size,
-                      static_cast<std::uint32_t>(items_.size()), found.folder});
+    items_.push_back({std::hash<std::string_view>{}(key), key,
+                      static_cast<std::uint32_t>(entry.size), entry.first_cluster,
+                      static_cast<std::uint32_t>(items_.size()), entry.folder});
 }
 
 // Of equal keys the one put last is found, as a map assigned in order gave
@@ -78,15 +77,13 @@ std::expected<void, std::string> DriveContents::LoadPart(const fat::BlockDevice&
             Sort();
             return {};
         }
-        Put(path, FoundEntry{(*found)->folder, (*found)->size});
+        Put(**found);
         if (!(*found)->folder) {
             Sort();
             return {};
         }
     }
-    const auto put = [&](const fat::FatEntry& entry) {
-        Put(entry.path, FoundEntry{entry.folder, entry.size});
-    };
+    const auto put = [&](const fat::FatEntry& entry) { Put(entry); };
     std::expected<void, std::string> loaded;
     if (below) {
         loaded = volume->WalkEach(folder, put);
@@ -99,15 +96,27 @@ std::expected<void, std::string> DriveContents::LoadPart(const fat::BlockDevice&
     return loaded;
 }
 
-std::optional<FoundEntry> DriveContents::Find(const std::string& drive_path) const {
+const DriveContents::Item* DriveContents::FindItem(const std::string& drive_path) const {
     const std::string key = DrivePathKey(drive_path);
     const std::size_t hash = std::hash<std::string_view>{}(key);
     auto it = std::upper_bound(items_.begin(), items_.end(), hash,
                                [](std::size_t h, const Item& item) { return h < item.hash; });
     while (it != items_.begin() && (--it)->hash == hash) {
-        if (it->key == key) return FoundEntry{it->folder, it->size};
+        if (it->key == key) return &*it;
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+std::optional<FoundEntry> DriveContents::Find(const std::string& drive_path) const {
+    const Item* item = FindItem(drive_path);
+    if (item == nullptr) return std::nullopt;
+    return FoundEntry{item->folder, item->size};
+}
+
+std::optional<fat::FatEntry> DriveContents::Entry(const std::string& drive_path) const {
+    const Item* item = FindItem(drive_path);
+    if (item == nullptr) return std::nullopt;
+    return fat::FatEntry{{}, drive_path, item->folder, item->size, item->first_cluster};
 }
 
 EntryKind DriveContents::KindOf(const std::string& drive_path) const {
@@ -156,12 +165,11 @@ std::expected<void, std::string> CheckLoaderInstalled(const fat::BlockDevice& de
 std::expected<void, std::string> CompareContents(
     const fat::BlockDevice& device, std::uint64_t offset, const DriveLayout& layout,
     const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress) {
+    // One record a file, not the walk's list and a map of strings.
+    DriveContents on_drive;
+    if (auto loaded = on_drive.Load(device, offset); !loaded) return loaded;
     const auto volume = fat::FatVolume::Open(device, offset);
     if (!volume) return std::unexpected(volume.error());
-    const auto walked = volume->Walk();
-    if (!walked) return std::unexpected(walked.error());
-    std::unordered_map<std::string, const fat::FatEntry*> on_drive;
-    for (const fat::FatEntry& entry : *walked) on_drive[DrivePathKey(entry.path)] = &entry;
 
     std::vector<std::string> different;
     std::uint64_t bytes = 0;
@@ -169,24 +177,24 @@ std::expected<void, std::string> CompareContents(
     std::vector<char> expected;
     for (const DriveEntry& entry : layout.entries) {
         if (entry.folder || entry.source_part.empty()) continue;
-        const auto found = on_drive.find(DrivePathKey(entry.drive_path));
+        std::string path(entry.drive_path);
+        const std::optional<fat::FatEntry> found = on_drive.Entry(path);
         std::ifstream source(layout.SourceOf(entry), std::ios::binary);
-        bool same = found != on_drive.end() && source.good();
+        bool same = found.has_value() && source.good();
         if (same) {
-            const auto read =
-                volume->ReadFile(*found->second, [&](std::span<const std::uint8_t> chunk) {
-                    if (!same) return;
-                    expected.resize(chunk.size());
-                    source.read(expected.data(), static_cast<std::streamsize>(chunk.size()));
-                    same = source.gcount() == static_cast<std::streamsize>(chunk.size()) &&
-                           std::memcmp(expected.data(), chunk.data(), chunk.size()) == 0;
-                    bytes += chunk.size();
-                    progress(bytes, files);
-                });
+            const auto read = volume->ReadFile(*found, [&](std::span<const std::uint8_t> chunk) {
+                if (!same) return;
+                expected.resize(chunk.size());
+                source.read(expected.data(), static_cast<std::streamsize>(chunk.size()));
+                same = source.gcount() == static_cast<std::streamsize>(chunk.size()) &&
+                       std::memcmp(expected.data(), chunk.data(), chunk.size()) == 0;
+                bytes += chunk.size();
+                progress(bytes, files);
+            });
             // Nothing may be left in the source once the drive's copy ends.
             same = same && read.has_value() && source.peek() == std::char_traits<char>::eof();
         }
-        if (!same) different.emplace_back(entry.drive_path);
+        if (!same) different.push_back(std::move(path));
         progress(bytes, ++files);
     }
     if (different.empty()) return {};

@@ -34,10 +34,14 @@ public:
     // By drive path, matched as FAT matches names.
     std::optional<FoundEntry> Find(const std::string& drive_path) const;
     EntryKind KindOf(const std::string& drive_path) const;
+    // As the reader reads it, named by the path asked for.
+    std::optional<fat::FatEntry> Entry(const std::string& drive_path) const;
 
 private:
-    void Put(std::string_view drive_path, FoundEntry found);
+    struct Item;
+    void Put(const fat::FatEntry& entry);
     void Sort();
+    const Item* FindItem(const std::string& drive_path) const;
 
     // By key hash, then in the order put, sorted after each load; the keys
     // in one arena, so that a volume of a million files costs no string
@@ -45,7 +49,8 @@ private:
     struct Item {
         std::size_t hash;
         std::string_view key;
-        std::uint64_t size;
+        std::uint32_t size;  // FAT's sizes take 32 bits
+        std::uint32_t first_cluster;
         std::uint32_t order;
         bool folder;
     };
