@@ -25,6 +25,8 @@ constexpr std::uint64_t kFatFileLimit = std::uint64_t{1} << 32;
 constexpr std::size_t kMaxNameUnits = 255;
 // Links to folders followed in one chain before the walk stops trusting it.
 constexpr int kMaxFolderLinks = 16;
+// Entries the layout has room for beyond the tree's: the loader's files.
+constexpr std::size_t kRoomForPlacedFiles = 64;
 
 // A name as UTF-8 whatever the platform's own form: Linux gives bytes, kept
 // as they are; Windows gives UTF-16, where a lone surrogate turns into bytes
@@ -217,8 +219,12 @@ public:
         for (const auto& [drive_path, size] : rules_.added_files) AddToolFile(drive_path, size);
         layout_.source_root = root_;
         // The layout lives through the whole run; growth left up to half of
-        // its entries' room unused.
-        layout_.entries.shrink_to_fit();
+        // its entries' room unused. A little room stays for the loader's
+        // files placed later, which would otherwise move the list again.
+        std::vector<DriveEntry> fitted;
+        fitted.reserve(layout_.entries.size() + kRoomForPlacedFiles);
+        fitted.assign(layout_.entries.begin(), layout_.entries.end());
+        layout_.entries = std::move(fitted);
         return std::move(layout_);
     }
 
@@ -237,10 +243,10 @@ private:
     // and its drive path in its entry, so that a claim holds no string.
     struct Claim {
         std::size_t hash;
-        std::size_t folder;  // 0 for the root, else 1 + the folder's entry
-        std::size_t entry;   // the claimant's index in layout_.entries
         std::size_t shown_at;
-        std::size_t shown_size;
+        std::uint32_t folder;  // 0 for the root, else 1 + the folder's entry
+        std::uint32_t entry;   // the claimant's index in layout_.entries
+        std::uint32_t shown_size;
         bool folder_claim;
     };
 
@@ -324,20 +330,21 @@ private:
             }
             return Placed::kClash;
         }
-        claims_.push_back({hash, folder, layout_.entries.size(), shown_text_.size(), shown.size(),
-                           is_folder});
+        claims_.push_back({hash, shown_text_.size(), static_cast<std::uint32_t>(folder),
+                           static_cast<std::uint32_t>(layout_.entries.size()),
+                           static_cast<std::uint32_t>(shown.size()), is_folder});
         shown_text_.append(shown);
-        slots_[slot] = claims_.size();
+        slots_[slot] = static_cast<std::uint32_t>(claims_.size());
         return Placed::kNew;
     }
 
     void Rehash() {
-        std::vector<std::size_t> slots(std::max<std::size_t>(slots_.size() * 2, 1024), 0);
+        std::vector<std::uint32_t> slots(std::max<std::size_t>(slots_.size() * 2, 1024), 0);
         const std::size_t mask = slots.size() - 1;
         for (std::size_t i = 0; i < claims_.size(); ++i) {
             std::size_t slot = claims_[i].hash & mask;
             while (slots[slot] != 0) slot = (slot + 1) & mask;
-            slots[slot] = i + 1;
+            slots[slot] = static_cast<std::uint32_t>(i + 1);
         }
         slots_ = std::move(slots);
     }
@@ -591,7 +598,7 @@ private:
 #endif
     // Every name taken, in one open-addressed table of claim numbers + 1.
     std::vector<Claim> claims_;
-    std::vector<std::size_t> slots_;
+    std::vector<std::uint32_t> slots_;
     std::string shown_text_;  // the claims' shown paths, end to end
     std::string key_, other_key_, shown_;  // reused, so that a name costs no allocation
     std::unordered_map<std::string, std::size_t> folders_;  // drive path to entry index
