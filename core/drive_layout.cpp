@@ -358,14 +358,14 @@ private:
         if (Place(FolderId(parent), name, drive_path, shown, true) == Placed::kSameFolder) {
             const std::size_t index = folders_.at(drive_path);
             DriveEntry& existing = layout_.entries[index];
-            if (existing.source_part.empty()) {
-                existing.source_part = SourcePart(source, existing.drive_path);
+            if (existing.source_tail.empty()) {
+                existing.source_tail = KeptSource(source, existing.drive_path);
             }
             return {too_long, index + 1};
         }
         const std::size_t index = layout_.entries.size();
         const std::string_view kept = Keep(drive_path);
-        layout_.entries.push_back({kept, SourcePart(source, kept), true, 0});
+        layout_.entries.push_back({kept, KeptSource(source, kept), true, 0});
         folders_.emplace(std::move(drive_path), index);
         return {too_long, index + 1};
     }
@@ -392,7 +392,7 @@ private:
         if (facts.size >= kFatFileLimit) Fault(TreeFaultKind::kTooLarge, shown);
         if (!facts.readable) Fault(TreeFaultKind::kUnreadable, shown);
         const std::string_view kept = Keep(drive_path);
-        layout_.entries.push_back({kept, SourcePart(source, kept), false, facts.size,
+        layout_.entries.push_back({kept, KeptSource(source, kept), false, facts.size,
                                    facts.modified_seconds, facts.modified_nanoseconds});
         ++layout_.files;
         layout_.bytes += facts.size;
@@ -409,11 +409,11 @@ private:
 
     std::string_view Keep(std::string_view text) { return layout_.text->Keep(text); }
 
-    // What the layout keeps of a source: the part below the root, which
+    // What the layout keeps of a source: what lies below the root, which
     // all the tree's paths share. Where the system's paths are UTF-8 bytes
     // it is, as a rule, the end of the drive path ("server/a" of
     // "/els/server/a"), and then takes no room of its own.
-    SourceText SourcePart(const fs::path& source, std::string_view drive_path) {
+    SourceText KeptSource(const fs::path& source, std::string_view drive_path) {
         if (source.empty()) return {};
         const auto separator = [](fs::path::value_type c) {
             return c == '/' || c == fs::path::preferred_separator;
@@ -433,7 +433,7 @@ private:
     }
 
     // A part the steps name must be there as the kind they copy.
-    std::optional<fs::path> NamedPart(const Step& step, fs::file_type kind) {
+    std::optional<fs::path> SourcePart(const Step& step, fs::file_type kind) {
         const fs::path source = root_ / FromUtf8(step.source);
         std::error_code error;
         const fs::file_status status = fs::status(source, error);
@@ -460,7 +460,7 @@ private:
     }
 
     void CopyFile(const Step& step) {
-        const auto source = NamedPart(step, fs::file_type::regular);
+        const auto source = SourcePart(step, fs::file_type::regular);
         if (!source) return;
         const FileFacts facts = Facts(*source, true);
         if (facts.error || facts.type != fs::file_type::regular) {
@@ -477,7 +477,7 @@ private:
     }
 
     void CopyFolder(const Step& step) {
-        const auto source = NamedPart(step, fs::file_type::directory);
+        const auto source = SourcePart(step, fs::file_type::directory);
         if (!source) return;
         std::error_code error;
         const int links = fs::is_symlink(fs::symlink_status(*source, error)) ? 1 : 0;

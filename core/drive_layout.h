@@ -48,7 +48,7 @@ struct DriveEntry {
     // elsewhere (a module of this machine's loader); DriveLayout::SourceOf
     // gives the path. Empty for the files the tools add and for folders
     // that only hold others, such as /els.
-    SourceText source_part;
+    SourceText source_tail;
     bool folder = false;
     std::uint64_t size = 0;
     // The source's modification time as the walk's one stat gave it, so that
@@ -110,8 +110,8 @@ struct DriveLayout {
     std::shared_ptr<PathArena> text = std::make_shared<PathArena>();
 
     std::filesystem::path SourceOf(const DriveEntry& entry) const {
-        if (entry.source_part.empty()) return {};
-        return source_root / std::filesystem::path(entry.source_part);
+        if (entry.source_tail.empty()) return {};
+        return source_root / std::filesystem::path(entry.source_tail);
     }
 };
 

@@ -52,11 +52,11 @@ public:
         : text_(layout.text), root_(layout.source_root) {
         std::string key;
         for (const DriveEntry& entry : layout.entries) {
-            if (entry.folder || entry.source_part.empty()) continue;
+            if (entry.folder || entry.source_tail.empty()) continue;
             key.clear();
             AppendDrivePathKey(key, entry.drive_path);
             items_.push_back(
-                {std::hash<std::string_view>{}(key), entry.drive_path, entry.source_part});
+                {std::hash<std::string_view>{}(key), entry.drive_path, entry.source_tail});
         }
         // Of equal keys the later entry wins, as it did in a map filled in order.
         std::stable_sort(items_.begin(), items_.end(),
@@ -142,7 +142,7 @@ DriveLayout StepLayout(const DriveLayout& layout, const Step& step) {
     part.entries.reserve(count);
     select([&](const DriveEntry& entry) { part.entries.push_back(entry); });
     for (const DriveEntry& entry : part.entries) {
-        if (entry.folder || entry.source_part.empty()) continue;
+        if (entry.folder || entry.source_tail.empty()) continue;
         ++part.files;
         part.bytes += entry.size;
     }

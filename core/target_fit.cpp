@@ -72,7 +72,7 @@ std::vector<std::string> MissingOrShort(
     const std::function<std::optional<FoundEntry>(const std::string& drive_path)>& on_target) {
     std::vector<std::string> missing;
     for (const DriveEntry& entry : layout.entries) {
-        if (!entry.folder && entry.source_part.empty()) continue;  // the tools' own file
+        if (!entry.folder && entry.source_tail.empty()) continue;  // the tools' own file
         std::string path(entry.drive_path);
         const std::optional<FoundEntry> found = on_target(path);
         const bool as_expected =

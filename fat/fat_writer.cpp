@@ -95,12 +95,12 @@ std::expected<void, std::string> FatLayout::Planner::Add(const FatWriteEntry& en
                                           {{"path", path}, {"size", FormatBytes(entry.size)}}));
     }
     node.time = now_;
-    if (!entry.source_part.empty() && !entry.folder && HasTime(entry)) {
+    if (!entry.source_tail.empty() && !entry.folder && HasTime(entry)) {
         // The walk's one stat gave the time; the copy checks the size.
         node.time = ToFatTime(static_cast<std::time_t>(entry.modified_seconds),
                               static_cast<long>(entry.modified_nanoseconds));
-    } else if (!entry.source_part.empty()) {
-        const std::filesystem::path source = layout_.source_root_ / entry.source_part;
+    } else if (!entry.source_tail.empty()) {
+        const std::filesystem::path source = layout_.source_root_ / entry.source_tail;
         const auto facts = inspect_(source);
         if (!facts) return std::unexpected(facts.error());
         node.time = ToFatTime(static_cast<std::time_t>(facts->seconds), facts->nanoseconds);
@@ -125,7 +125,7 @@ std::expected<void, std::string> FatLayout::Planner::Add(const FatWriteEntry& en
         folder_paths_.push_back(path);
     } else {
         node.index = static_cast<std::uint32_t>(layout_.files_.size());
-        layout_.files_.push_back({entry.source_part, static_cast<std::uint32_t>(entry.size), 0});
+        layout_.files_.push_back({entry.source_tail, static_cast<std::uint32_t>(entry.size), 0});
         layout_.file_bytes_ += entry.size;
     }
     children_[parent->second].push_back(static_cast<std::uint32_t>(nodes_.size()));
@@ -289,7 +289,7 @@ std::expected<FatLayout, std::string> FatLayout::Plan(const DriveLayout& entries
     Planner planner(layout, static_cast<std::time_t>(seconds.count()), inspect,
                     entries.entries.size());
     for (const FatWriteEntry& entry : entries.entries) {
-        if (leave_sourceless && !entry.folder && entry.source_part.empty()) continue;
+        if (leave_sourceless && !entry.folder && entry.source_tail.empty()) continue;
         if (auto added = planner.Add(entry); !added) return std::unexpected(added.error());
     }
     if (auto allocated = planner.Allocate(); !allocated) {

@@ -27,7 +27,7 @@ std::expected<FreshDisk, std::string> FreshDisk::Plan(const DriveLayout& layout,
     std::uint64_t loader_bytes = 0;
     for (const DriveEntry& entry : layout.entries) {
         if (entry.folder) continue;
-        if (!entry.source_part.empty()) {
+        if (!entry.source_tail.empty()) {
             ends.push_back(total += entry.size);
         } else {
             loader_bytes += entry.size;  // written by the installer afterwards

@@ -261,7 +261,7 @@ std::expected<void, std::string> UpdateStep::AddFile(const DriveEntry& entry) {
     Chain(clusters);
     const std::uint32_t first = clusters.empty() ? 0 : clusters.front();
     const auto size = static_cast<std::uint32_t>(entry.size);
-    files_.push_back({entry.source_part, entry.size, std::move(clusters)});
+    files_.push_back({entry.source_tail, entry.size, std::move(clusters)});
 
     const std::string parent_key = DrivePathKey(parent_path);
     if (there != nullptr) {
@@ -314,7 +314,7 @@ std::expected<void, std::string> UpdateStep::Apply(const DriveLayout& part,
     times_ = &model_.times[index];
     next_time_ = 0;
     for (const DriveEntry& entry : part.entries) {
-        if (entry.source_part.empty() && !entry.folder) continue;
+        if (entry.source_tail.empty() && !entry.folder) continue;
         const std::string_view name = entry.drive_path.substr(entry.drive_path.rfind('/') + 1);
         children_[DrivePathKey(DriveFolder(entry.drive_path))].push_back(name);
     }
@@ -325,7 +325,7 @@ std::expected<void, std::string> UpdateStep::Apply(const DriveLayout& part,
             if (auto added = AddFolder(entry); !added) return added;
             continue;
         }
-        if (entry.source_part.empty()) continue;  // the tools' own
+        if (entry.source_tail.empty()) continue;  // the tools' own
         // Not room enough beside what this batch replaces: the batch goes
         // first, and gives its old clusters back.
         const std::uint64_t needed = (entry.size + cluster_bytes - 1) / cluster_bytes + 1;

@@ -47,7 +47,7 @@ private:
     std::expected<void, std::string> Write(BlockDevice& device);
 
     struct FileWrite {
-        SourceText source;  // as the part has it
+        SourceText source;  // as the share has it
         std::uint64_t size;
         std::vector<std::uint32_t> clusters;
     };
@@ -93,7 +93,7 @@ private:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> links_;
     std::vector<std::uint32_t> old_clusters_;
     std::vector<std::string> touched_;  // folder keys, each once
-    // Names are views of the part's text, which outlives the step.
+    // Names are views of the share's text, which outlives the step.
     std::unordered_map<std::string, std::unordered_map<std::string_view, ShortNameChoice>> choices_;
     // The part's names by the key of their folder.
     std::unordered_map<std::string, std::vector<std::string_view>> children_;

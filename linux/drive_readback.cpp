@@ -176,7 +176,7 @@ std::expected<void, std::string> CompareContents(
     std::uint64_t files = 0;
     std::vector<char> expected;
     for (const DriveEntry& entry : layout.entries) {
-        if (entry.folder || entry.source_part.empty()) continue;
+        if (entry.folder || entry.source_tail.empty()) continue;
         std::string path(entry.drive_path);
         const std::optional<fat::FatEntry> found = on_drive.Entry(path);
         std::ifstream source(layout.SourceOf(entry), std::ios::binary);

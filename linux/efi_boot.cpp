@@ -261,7 +261,7 @@ std::string DescribeForeignEfiBoot(const fat::FatVolume& volume, const EfiBoot& 
         const auto read = volume.ReadFile(found, [&](std::span<const std::uint8_t> piece) {
             bytes.append(reinterpret_cast<const char*>(piece.data()), piece.size());
         });
-        if (!read || ReadHostFile(fs::path(ours->source_part)) != bytes)
+        if (!read || ReadHostFile(fs::path(ours->source_tail)) != bytes)
             foreign.push_back(found.name);
     }
     if (foreign.empty()) return {};

@@ -25,7 +25,7 @@ std::expected<void, std::string> CheckApart(const DriveDesignation& drive,
     }
     // The drive inside the source: its root is one of the folders copied.
     for (const DriveEntry& entry : layout.entries) {
-        if (!entry.folder || entry.source_part.empty()) continue;
+        if (!entry.folder || entry.source_tail.empty()) continue;
         const std::filesystem::path folder = layout.SourceOf(entry);
         if (IdentityOf(folder.wstring()) == root) return refuse(texts::kDriveInSource, folder);
     }

@@ -37,7 +37,7 @@ ReadBackFindings ReadBackStep(const DriveDesignation& drive, const DriveLayout& 
         MissingOrShort(share, [&](const std::string& path) { return on_drive.Find(path); });
     const std::unordered_set<std::string> missing(findings.missing.begin(), findings.missing.end());
     for (const DriveEntry& entry : share.entries) {
-        if (entry.folder || entry.source_part.empty()) continue;
+        if (entry.folder || entry.source_tail.empty()) continue;
         std::string path(entry.drive_path);
         if (missing.contains(path)) continue;
         const auto source = LastWriteTime(share.SourceOf(entry).wstring());

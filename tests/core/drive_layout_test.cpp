@@ -132,10 +132,10 @@ TEST(PlanDriveLayoutTest, RecordsSourcesSizesAndTotals) {
     const DriveEntry* els = Find(layout, "/els");
     ASSERT_NE(els, nullptr);
     EXPECT_TRUE(els->folder);
-    EXPECT_TRUE(els->source_part.empty());
+    EXPECT_TRUE(els->source_tail.empty());
     const DriveEntry* ldlinux = Find(layout, kLdlinuxSys);
     ASSERT_NE(ldlinux, nullptr);
-    EXPECT_TRUE(ldlinux->source_part.empty());
+    EXPECT_TRUE(ldlinux->source_tail.empty());
     EXPECT_EQ(ldlinux->size, 65536u);
     // Three single files and the same three again in /isolinux, then the
     // two folders' files; the tools' file is not copied from the source.

@@ -52,10 +52,10 @@ TEST_F(EfiBootTest, EachBuildGetsItsLoaderModulesAndConfiguration) {
                                         "/EFI/BOOT/ldlinux.e64", "/EFI/BOOT/x64",
                                         "/EFI/BOOT/x64/vesamenu.c32", "/EFI/BOOT/x64/libcom32.c32",
                                         "/EFI/BOOT/x64/libutil.c32", "/EFI/BOOT/syslinux.cfg"}));
-    EXPECT_EQ(fs::path(efi->entries[2].source_part), kEfi64Build.loader);
-    EXPECT_EQ(fs::path(efi->entries[5].source_part), kEfi64Build.modules_dir / "vesamenu.c32");
+    EXPECT_EQ(fs::path(efi->entries[2].source_tail), kEfi64Build.loader);
+    EXPECT_EQ(fs::path(efi->entries[5].source_tail), kEfi64Build.modules_dir / "vesamenu.c32");
     const DriveEntry& config = efi->entries.back();
-    const std::string text = test::ReadAll(fs::path(config.source_part));
+    const std::string text = test::ReadAll(fs::path(config.source_tail));
     EXPECT_EQ(config.size, text.size());
     EXPECT_NE(text.find("\nPATH /EFI/BOOT/x64/\n# PATH /isolinux/\nUI vesamenu.c32\n"),
               std::string::npos)
@@ -70,7 +70,7 @@ TEST_F(EfiBootTest, TheConfigurationCopyGoesWithTheLastHolder) {
     {
         const auto efi = PlanEfiBoot(drive.Reader(), {kEfi64Build});
         ASSERT_TRUE(efi) << efi.error();
-        copy = efi->entries.back().source_part;
+        copy = efi->entries.back().source_tail;
         EXPECT_TRUE(fs::exists(copy));
     }
     EXPECT_FALSE(fs::exists(copy));
