@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <system_error>
+#include <type_traits>
 #include <unordered_map>
 
 #include "core/utf8.h"
@@ -23,6 +25,8 @@ constexpr std::uint64_t kFatFileLimit = std::uint64_t{1} << 32;
 constexpr std::size_t kMaxNameUnits = 255;
 // Links to folders followed in one chain before the walk stops trusting it.
 constexpr int kMaxFolderLinks = 16;
+// Entries the layout has room for beyond the tree's: the loader's files.
+constexpr std::size_t kRoomForPlacedFiles = 64;
 
 // A name as UTF-8 whatever the platform's own form: Linux gives bytes, kept
 // as they are; Windows gives UTF-16, where a lone surrogate turns into bytes
@@ -172,6 +176,20 @@ FileFacts FactsOf(const fs::path& path, const Identity& identity) {
 }
 #endif
 
+// The end of `drive_path` as a view, where it spells `rest` after a '/'.
+template <class Char>
+std::optional<std::basic_string_view<Char>> TailOf(
+    [[maybe_unused]] std::string_view drive_path,
+    [[maybe_unused]] std::basic_string_view<Char> rest) {
+    if constexpr (std::is_same_v<Char, char>) {
+        if (drive_path.size() > rest.size() && drive_path.ends_with(rest) &&
+            drive_path[drive_path.size() - rest.size() - 1] == '/') {
+            return drive_path.substr(drive_path.size() - rest.size());
+        }
+    }
+    return std::nullopt;
+}
+
 bool IsGone(const std::error_code& error) {
     return error == std::errc::no_such_file_or_directory ||
            error == std::errc::too_many_symbolic_link_levels;
@@ -199,9 +217,14 @@ public:
             }
         }
         for (const auto& [drive_path, size] : rules_.added_files) AddToolFile(drive_path, size);
+        layout_.source_root = root_;
         // The layout lives through the whole run; growth left up to half of
-        // its entries' room unused.
-        layout_.entries.shrink_to_fit();
+        // its entries' room unused. A little room stays for the loader's
+        // files placed later, which would otherwise move the list again.
+        std::vector<DriveEntry> fitted;
+        fitted.reserve(layout_.entries.size() + kRoomForPlacedFiles);
+        fitted.assign(layout_.entries.begin(), layout_.entries.end());
+        layout_.entries = std::move(fitted);
         return std::move(layout_);
     }
 
@@ -220,10 +243,10 @@ private:
     // and its drive path in its entry, so that a claim holds no string.
     struct Claim {
         std::size_t hash;
-        std::size_t folder;  // 0 for the root, else 1 + the folder's entry
-        std::size_t entry;   // the claimant's index in layout_.entries
         std::size_t shown_at;
-        std::size_t shown_size;
+        std::uint32_t folder;  // 0 for the root, else 1 + the folder's entry
+        std::uint32_t entry;   // the claimant's index in layout_.entries
+        std::uint32_t shown_size;
         bool folder_claim;
     };
 
@@ -307,20 +330,21 @@ private:
             }
             return Placed::kClash;
         }
-        claims_.push_back({hash, folder, layout_.entries.size(), shown_text_.size(), shown.size(),
-                           is_folder});
+        claims_.push_back({hash, shown_text_.size(), static_cast<std::uint32_t>(folder),
+                           static_cast<std::uint32_t>(layout_.entries.size()),
+                           static_cast<std::uint32_t>(shown.size()), is_folder});
         shown_text_.append(shown);
-        slots_[slot] = claims_.size();
+        slots_[slot] = static_cast<std::uint32_t>(claims_.size());
         return Placed::kNew;
     }
 
     void Rehash() {
-        std::vector<std::size_t> slots(std::max<std::size_t>(slots_.size() * 2, 1024), 0);
+        std::vector<std::uint32_t> slots(std::max<std::size_t>(slots_.size() * 2, 1024), 0);
         const std::size_t mask = slots.size() - 1;
         for (std::size_t i = 0; i < claims_.size(); ++i) {
             std::size_t slot = claims_[i].hash & mask;
             while (slots[slot] != 0) slot = (slot + 1) & mask;
-            slots[slot] = i + 1;
+            slots[slot] = static_cast<std::uint32_t>(i + 1);
         }
         slots_ = std::move(slots);
     }
@@ -334,12 +358,15 @@ private:
         if (Place(FolderId(parent), name, drive_path, shown, true) == Placed::kSameFolder) {
             const std::size_t index = folders_.at(drive_path);
             DriveEntry& existing = layout_.entries[index];
-            if (existing.source.empty()) existing.source = source;
+            if (existing.source_tail.empty()) {
+                existing.source_tail = KeptSource(source, existing.drive_path);
+            }
             return {too_long, index + 1};
         }
         const std::size_t index = layout_.entries.size();
-        folders_.emplace(drive_path, index);
-        layout_.entries.push_back({std::move(drive_path), source, true, 0});
+        const std::string_view kept = Keep(drive_path);
+        layout_.entries.push_back({kept, KeptSource(source, kept), true, 0});
+        folders_.emplace(std::move(drive_path), index);
         return {too_long, index + 1};
     }
 
@@ -364,7 +391,8 @@ private:
         Place(folder, name, drive_path, shown, false);
         if (facts.size >= kFatFileLimit) Fault(TreeFaultKind::kTooLarge, shown);
         if (!facts.readable) Fault(TreeFaultKind::kUnreadable, shown);
-        layout_.entries.push_back({std::move(drive_path), source, false, facts.size,
+        const std::string_view kept = Keep(drive_path);
+        layout_.entries.push_back({kept, KeptSource(source, kept), false, facts.size,
                                    facts.modified_seconds, facts.modified_nanoseconds});
         ++layout_.files;
         layout_.bytes += facts.size;
@@ -376,7 +404,32 @@ private:
         EnsureFolders(parent);
         CheckItem(name, drive_path, drive_path, {}, false);
         Place(FolderId(parent), name, drive_path, drive_path, false, true);
-        layout_.entries.push_back({drive_path, {}, false, size});
+        layout_.entries.push_back({Keep(drive_path), {}, false, size});
+    }
+
+    std::string_view Keep(std::string_view text) { return layout_.text->Keep(text); }
+
+    // What the layout keeps of a source: what lies below the root, which
+    // all the tree's paths share. Where the system's paths are UTF-8 bytes
+    // it is, as a rule, the end of the drive path ("server/a" of
+    // "/els/server/a"), and then takes no room of its own.
+    SourceText KeptSource(const fs::path& source, std::string_view drive_path) {
+        if (source.empty()) return {};
+        const auto separator = [](fs::path::value_type c) {
+            return c == '/' || c == fs::path::preferred_separator;
+        };
+        SourceText rest = source.native();
+        const SourceText root = root_.native();
+        const bool below =
+            rest.starts_with(root) && (rest.size() == root.size() || root.empty() ||
+                                       separator(root.back()) || separator(rest[root.size()]));
+        if (below) {
+            rest.remove_prefix(root.size());
+            while (!rest.empty() && separator(rest.front())) rest.remove_prefix(1);
+            if (rest.empty()) rest = dot_;
+        }
+        if (const auto tail = TailOf(drive_path, rest)) return *tail;
+        return layout_.text->Keep(rest);
     }
 
     // A part the steps name must be there as the kind they copy.
@@ -548,6 +601,7 @@ private:
     };
 
     fs::path root_;
+    const fs::path::string_type dot_ = fs::path(".").native();
     const LayoutRules& rules_;
     DriveLayout layout_;
 #if !defined(_WIN32)
@@ -555,7 +609,7 @@ private:
 #endif
     // Every name taken, in one open-addressed table of claim numbers + 1.
     std::vector<Claim> claims_;
-    std::vector<std::size_t> slots_;
+    std::vector<std::uint32_t> slots_;
     std::string shown_text_;  // the claims' shown paths, end to end
     std::string key_, other_key_, shown_;  // reused, so that a name costs no allocation
     std::unordered_map<std::string, std::size_t> folders_;  // drive path to entry index
@@ -565,6 +619,30 @@ private:
 };
 
 }  // namespace
+
+char* PathArena::Room(std::size_t bytes, std::size_t align) {
+    constexpr std::size_t kChunkBytes = 256 * 1024;
+    std::size_t skip = (align - reinterpret_cast<std::uintptr_t>(next_) % align) % align;
+    if (next_ == nullptr || left_ < skip + bytes) {
+        const std::size_t size = std::max(kChunkBytes, bytes + align);
+        chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+        next_ = chunks_.back().get();
+        left_ = size;
+        skip = (align - reinterpret_cast<std::uintptr_t>(next_) % align) % align;
+    }
+    char* const at = next_ + skip;
+    next_ = at + bytes;
+    left_ -= skip + bytes;
+    return at;
+}
+
+DriveEntry MakeDriveEntry(std::string_view drive_path, const fs::path& source, bool folder,
+                          std::uint64_t size) {
+    static std::mutex guard;
+    static PathArena text;
+    const std::lock_guard lock(guard);
+    return {text.Keep(drive_path), text.Keep(SourceText(source.native())), folder, size};
+}
 
 DriveLayout PlanDriveLayout(const fs::path& source_root, const std::vector<Step>& steps,
                             const LayoutRules& rules) {

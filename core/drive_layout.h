@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,11 +17,38 @@
 
 namespace brinlo {
 
+// Text kept for as long as its owner lives, in chunks that never move, so
+// views of it stay good while more is added: a layout of a million files
+// costs no allocation per path.
+class PathArena {
+public:
+    template <class Char>
+    std::basic_string_view<Char> Keep(std::basic_string_view<Char> text) {
+        if (text.empty()) return {};
+        char* at = Room(text.size() * sizeof(Char), alignof(Char));
+        std::memcpy(at, text.data(), text.size() * sizeof(Char));
+        return {reinterpret_cast<const Char*>(at), text.size()};
+    }
+
+private:
+    char* Room(std::size_t bytes, std::size_t align);
+
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    char* next_ = nullptr;
+    std::size_t left_ = 0;
+};
+
+// A source path in the system's own form (wide on Windows).
+using SourceText = std::basic_string_view<std::filesystem::path::value_type>;
+
+// Views of text its layout keeps (or, made by hand, the process).
 struct DriveEntry {
-    std::string drive_path;  // "/els/server/a/b.txt": '/'-separated UTF-8
-    // Empty for the files the tools add and for folders that only hold
-    // others, such as /els.
-    std::filesystem::path source;
+    std::string_view drive_path;  // "/els/server/a/b.txt": '/'-separated UTF-8
+    // Relative to the layout's source root, or absolute for a file from
+    // elsewhere (a module of this machine's loader); DriveLayout::SourceOf
+    // gives the path. Empty for the files the tools add and for folders
+    // that only hold others, such as /els.
+    SourceText source_tail;
     bool folder = false;
     std::uint64_t size = 0;
     // The source's modification time as the walk's one stat gave it, so that
@@ -26,6 +56,11 @@ struct DriveEntry {
     std::int64_t modified_seconds = 0;
     std::uint32_t modified_nanoseconds = 0;
 };
+
+// An entry whose text lives as long as the process: for the few files a
+// run adds by hand (the loader's modules, the EFI files), never the tree's.
+DriveEntry MakeDriveEntry(std::string_view drive_path, const std::filesystem::path& source,
+                          bool folder, std::uint64_t size);
 
 enum class TreeFaultKind {
     kMissingPart,
@@ -78,6 +113,15 @@ struct DriveLayout {
     std::uint64_t bytes = 0;
     std::uint64_t links_followed = 0;  // symbolic links to files and folders
     std::vector<TreeFault> faults;
+    // What the entries' relative sources are relative to.
+    std::filesystem::path source_root;
+    // The entries' text, shared with the layouts cut from this one.
+    std::shared_ptr<PathArena> text = std::make_shared<PathArena>();
+
+    std::filesystem::path SourceOf(const DriveEntry& entry) const {
+        if (entry.source_tail.empty()) return {};
+        return source_root / std::filesystem::path(entry.source_tail);
+    }
 };
 
 // Source parts the steps name but the tree lacks are faults and are not

@@ -43,20 +43,20 @@ void AppendDrivePathKey(std::string& key, std::string_view drive_path) {
     if (key.size() == begin) key.push_back('/');
 }
 
-// The layout's files by drive path key, in one buffer: the reader is asked
-// for a handful of files, so it should not cost a string per file of the
-// tree. Keeps its own copy, so that it may outlive the layout.
+// The layout's files by drive path key: the reader is asked for a handful
+// of files, so it should not cost a string per file of the tree. Views of
+// the layout's text, which it shares, so that it may outlive the layout.
 class SourceIndex {
 public:
-    explicit SourceIndex(const DriveLayout& layout) {
+    explicit SourceIndex(const DriveLayout& layout)
+        : text_(layout.text), root_(layout.source_root) {
+        std::string key;
         for (const DriveEntry& entry : layout.entries) {
-            if (entry.folder || entry.source.empty()) continue;
-            const std::size_t key_at = keys_.size();
-            AppendDrivePathKey(keys_, entry.drive_path);
-            const std::string_view key = std::string_view(keys_).substr(key_at);
-            items_.push_back({std::hash<std::string_view>{}(key), key_at, key.size(),
-                              sources_.size(), entry.source.native().size()});
-            sources_.append(entry.source.native());
+            if (entry.folder || entry.source_tail.empty()) continue;
+            key.clear();
+            AppendDrivePathKey(key, entry.drive_path);
+            items_.push_back(
+                {std::hash<std::string_view>{}(key), entry.drive_path, entry.source_tail});
         }
         // Of equal keys the later entry wins, as it did in a map filled in order.
         std::stable_sort(items_.begin(), items_.end(),
@@ -69,8 +69,8 @@ public:
         auto it = std::upper_bound(items_.begin(), items_.end(), hash,
                                    [](std::size_t h, const Item& item) { return h < item.hash; });
         while (it != items_.begin() && (--it)->hash == hash) {
-            if (std::string_view(keys_).substr(it->key_at, it->key_size) == key) {
-                return std::filesystem::path(sources_.substr(it->source_at, it->source_size));
+            if (DrivePathKey(it->drive_path) == key) {
+                return root_ / std::filesystem::path(it->source);
             }
         }
         return std::nullopt;
@@ -79,13 +79,11 @@ public:
 private:
     struct Item {
         std::size_t hash;
-        std::size_t key_at;
-        std::size_t key_size;
-        std::size_t source_at;
-        std::size_t source_size;
+        std::string_view drive_path;
+        SourceText source;
     };
-    std::string keys_;
-    std::filesystem::path::string_type sources_;
+    std::shared_ptr<const PathArena> text_;
+    std::filesystem::path root_;
     std::vector<Item> items_;
 };
 
@@ -115,27 +113,36 @@ DriveReader LayoutReader(const DriveLayout& layout) {
 // share is found by plain comparison; no per-entry folding is needed.
 DriveLayout StepLayout(const DriveLayout& layout, const Step& step) {
     DriveLayout part;
-    const auto keep = [&](const DriveEntry& entry) { part.entries.push_back(entry); };
-    if (step.kind == StepKind::kCopyFile) {
-        const std::string destination = FileDestination(step);
-        for (const DriveEntry& entry : layout.entries) {
-            if (!entry.folder && entry.drive_path == destination) keep(entry);
+    part.source_root = layout.source_root;
+    part.text = layout.text;
+    const auto select = [&](const auto& keep) {
+        if (step.kind == StepKind::kCopyFile) {
+            const std::string destination = FileDestination(step);
+            for (const DriveEntry& entry : layout.entries) {
+                if (!entry.folder && entry.drive_path == destination) keep(entry);
+            }
+        } else if (step.kind == StepKind::kCopyFolder) {
+            const std::string folder = Folder(step.target);
+            const auto below = [](std::string_view path, std::string_view above) {
+                return path.size() > above.size() && path.starts_with(above) &&
+                       path[above.size()] == '/';
+            };
+            for (const DriveEntry& entry : layout.entries) {
+                const std::string_view path = entry.drive_path;
+                const bool inside = below(path, folder);
+                const bool on_the_way = entry.folder && (folder == path || below(folder, path));
+                if (inside || on_the_way) keep(entry);
+            }
         }
-    } else if (step.kind == StepKind::kCopyFolder) {
-        const std::string folder = Folder(step.target);
-        const auto below = [](std::string_view path, std::string_view above) {
-            return path.size() > above.size() && path.starts_with(above) &&
-                   path[above.size()] == '/';
-        };
-        for (const DriveEntry& entry : layout.entries) {
-            const std::string_view path = entry.drive_path;
-            const bool inside = below(path, folder);
-            const bool on_the_way = entry.folder && (folder == path || below(folder, path));
-            if (inside || on_the_way) keep(entry);
-        }
-    }
+    };
+    // Counted first, then copied: a share of a million entries is not
+    // grown to twice its room.
+    std::size_t count = 0;
+    select([&](const DriveEntry&) { ++count; });
+    part.entries.reserve(count);
+    select([&](const DriveEntry& entry) { part.entries.push_back(entry); });
     for (const DriveEntry& entry : part.entries) {
-        if (entry.folder || entry.source.empty()) continue;
+        if (entry.folder || entry.source_tail.empty()) continue;
         ++part.files;
         part.bytes += entry.size;
     }

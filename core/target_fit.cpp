@@ -15,9 +15,9 @@ namespace {
 
 constexpr std::uint64_t kRecordBytes = 32;
 
-std::string ParentPart(std::string_view path) {
+std::string_view ParentPart(std::string_view path) {
     const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string{} : std::string(path.substr(0, slash));
+    return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash);
 }
 
 }  // namespace
@@ -28,7 +28,8 @@ std::uint64_t ClustersNeeded(const DriveLayout& layout, std::uint32_t cluster_by
         return (bytes + cluster - 1) / cluster;
     };
     // Directory records per folder, by drive path; the root is "".
-    std::unordered_map<std::string, std::uint64_t> records{{"", 0}};
+    // Views of the layout's own text, which outlives the count.
+    std::unordered_map<std::string_view, std::uint64_t> records{{"", 0}};
     std::uint64_t total = 0;
     for (const DriveEntry& entry : layout.entries) {
         if (entry.folder) {
@@ -36,8 +37,7 @@ std::uint64_t ClustersNeeded(const DriveLayout& layout, std::uint32_t cluster_by
         } else {
             total += clusters(entry.size);
         }
-        const std::string_view name =
-            std::string_view(entry.drive_path).substr(entry.drive_path.rfind('/') + 1);
+        const std::string_view name = entry.drive_path.substr(entry.drive_path.rfind('/') + 1);
         records[ParentPart(entry.drive_path)] += DirectoryEntriesFor(name);
     }
     for (const auto& [path, count] : records) total += clusters(count * kRecordBytes);
@@ -58,9 +58,10 @@ std::vector<TreeFault> KindConflicts(
     const std::function<EntryKind(const std::string& drive_path)>& on_target) {
     std::vector<TreeFault> conflicts;
     for (const DriveEntry& entry : layout.entries) {
-        const EntryKind there = on_target(entry.drive_path);
+        const std::string path(entry.drive_path);
+        const EntryKind there = on_target(path);
         if (there == (entry.folder ? EntryKind::kFile : EntryKind::kFolder)) {
-            conflicts.push_back({TreeFaultKind::kClash, entry.drive_path, {}, NameFault::kNone});
+            conflicts.push_back({TreeFaultKind::kClash, path, {}, NameFault::kNone});
         }
     }
     return conflicts;
@@ -71,11 +72,12 @@ std::vector<std::string> MissingOrShort(
     const std::function<std::optional<FoundEntry>(const std::string& drive_path)>& on_target) {
     std::vector<std::string> missing;
     for (const DriveEntry& entry : layout.entries) {
-        if (!entry.folder && entry.source.empty()) continue;  // the tools' own file
-        const std::optional<FoundEntry> found = on_target(entry.drive_path);
+        if (!entry.folder && entry.source_tail.empty()) continue;  // the tools' own file
+        std::string path(entry.drive_path);
+        const std::optional<FoundEntry> found = on_target(path);
         const bool as_expected =
             found && found->folder == entry.folder && (entry.folder || found->size == entry.size);
-        if (!as_expected) missing.push_back(entry.drive_path);
+        if (!as_expected) missing.push_back(std::move(path));
     }
     return missing;
 }

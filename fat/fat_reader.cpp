@@ -255,6 +255,14 @@ std::expected<std::vector<FatEntry>, std::string> FatVolume::List(
 }
 
 std::expected<std::vector<FatEntry>, std::string> FatVolume::Walk(const std::string& from) const {
+    std::vector<FatEntry> out;
+    auto walked = WalkEach(from, [&](const FatEntry& entry) { out.push_back(entry); });
+    if (!walked) return std::unexpected(walked.error());
+    return out;
+}
+
+std::expected<void, std::string> FatVolume::WalkEach(
+    const std::string& from, const std::function<void(const FatEntry&)>& visit) const {
     // A stack instead of recursion: a broken volume may nest folders deeper
     // than the call stack would take.
     struct Level {
@@ -274,7 +282,6 @@ std::expected<std::vector<FatEntry>, std::string> FatVolume::Walk(const std::str
     std::vector<Level> stack;
     stack.push_back({std::move(*top)});
     std::unordered_set<std::uint32_t> seen{root.first_cluster};
-    std::vector<FatEntry> out;
     while (!stack.empty()) {
         Level& level = stack.back();
         if (level.next == level.entries.size()) {
@@ -282,7 +289,7 @@ std::expected<std::vector<FatEntry>, std::string> FatVolume::Walk(const std::str
             continue;
         }
         const FatEntry entry = std::move(level.entries[level.next++].entry);
-        out.push_back(entry);
+        visit(entry);
         if (!entry.folder) continue;
         // Each folder has one entry pointing at it; a second one is a cycle.
         if (!seen.insert(entry.first_cluster).second) {
@@ -294,7 +301,7 @@ std::expected<std::vector<FatEntry>, std::string> FatVolume::Walk(const std::str
         if (!inner) return std::unexpected(inner.error());
         stack.push_back({std::move(*inner)});
     }
-    return out;
+    return {};
 }
 
 std::expected<void, std::string> FatVolume::ReadFile(

@@ -39,6 +39,10 @@ public:
     // The tree below `from` (the whole tree from the root), depth first,
     // each folder before its contents.
     std::expected<std::vector<FatEntry>, std::string> Walk(const std::string& from = "/") const;
+    // The same, one entry at a time: a volume of a million files need not
+    // be held whole.
+    std::expected<void, std::string> WalkEach(
+        const std::string& from, const std::function<void(const FatEntry&)>& visit) const;
     // Names match as FAT matches them (core/fat_names.h), by long or 8.3 name.
     std::expected<std::optional<FatEntry>, std::string> Find(const std::string& path) const;
     // Hands the file's bytes to `sink` in pieces, in order. The chain is

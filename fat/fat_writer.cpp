@@ -1,12 +1,12 @@
 #include "fat/fat_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <limits>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "core/byte_units.h"
 #include "core/fat_names.h"
@@ -31,8 +31,9 @@ std::uint64_t DivideUp(std::uint64_t value, std::uint64_t by) { return (value + 
 // The tree as Plan reads it, before clusters are known.
 class FatLayout::Planner {
 public:
-    Planner(FatLayout& layout, std::time_t now, const SourceInspector& inspect)
+    Planner(FatLayout& layout, std::time_t now, const SourceInspector& inspect, std::size_t entries)
         : layout_(layout), now_(ToFatTime(now)), inspect_(inspect) {
+        nodes_.reserve(entries + 1);
         nodes_.push_back({});  // the root folder
         nodes_.back().time = now_;
         folder_nodes_.push_back(0);
@@ -45,31 +46,32 @@ public:
     void BuildFolders();
 
 private:
+    // One a file: the name is a view of the layout's text, and the long
+    // name's units are worked out again when its records are made.
     struct Node {
-        std::string name;
-        std::u16string units;
+        std::string_view name;
         ShortNameChoice short_name;
         FatTime time;
         bool folder = true;
-        std::size_t index = 0;   // in folders_ or files_
-        std::size_t parent = 0;  // in folders_
+        std::uint16_t units = 0;   // the long name's, 0 when the short name says it all
+        std::uint32_t index = 0;   // in folders_ or files_
+        std::uint32_t parent = 0;  // in folders_
     };
 
-    std::expected<void, std::string> AssignNames(std::size_t folder, const std::string& path);
+    std::expected<void, std::string> AssignNames(std::size_t folder, std::string_view path);
 
     FatLayout& layout_;
     FatTime now_;
     const SourceInspector& inspect_;
     std::vector<Node> nodes_;
-    std::vector<std::size_t> folder_nodes_;           // folder index -> node
-    std::vector<std::vector<std::size_t>> children_;  // folder index -> nodes
-    std::unordered_map<std::string, std::size_t> folder_by_path_;
-    std::unordered_set<std::string> names_;  // "folder/NAME", for duplicates
-    std::vector<std::string> folder_paths_{""};
+    std::vector<std::size_t> folder_nodes_;             // folder index -> node
+    std::vector<std::vector<std::uint32_t>> children_;  // folder index -> nodes
+    std::unordered_map<std::string_view, std::uint32_t> folder_by_path_;
+    std::vector<std::string_view> folder_paths_{""};
 };
 
 std::expected<void, std::string> FatLayout::Planner::Add(const FatWriteEntry& entry) {
-    const std::string& path = entry.drive_path;
+    const std::string_view path = entry.drive_path;
     const std::size_t slash = path.rfind('/');
     if (path.empty() || path.front() != '/') {
         return std::unexpected(FormatText(
@@ -82,35 +84,31 @@ std::expected<void, std::string> FatLayout::Planner::Add(const FatWriteEntry& en
     }
     Node node;
     node.name = path.substr(slash + 1);
-    auto units = LongNameUnits(node.name);
+    const auto units = LongNameUnits(node.name);
     if (!units) {
         return std::unexpected(
             FormatText(Tr(texts::kFatBadName), {{"path", path}, {"reason", units.error()}}));
     }
-    node.units = std::move(*units);
-    if (!names_.insert(std::to_string(parent->second) + "/" + FatCompareKey(node.name)).second) {
-        return std::unexpected(FormatText(
-            Tr(texts::kFatDuplicate),
-            {{"folder", parent->first.empty() ? "/" : parent->first}, {"name", node.name}}));
-    }
+    node.units = static_cast<std::uint16_t>(units->size());
     if (!entry.folder && entry.size > std::numeric_limits<std::uint32_t>::max()) {
         return std::unexpected(FormatText(Tr(texts::kFatFileTooLarge),
                                           {{"path", path}, {"size", FormatBytes(entry.size)}}));
     }
     node.time = now_;
-    if (!entry.source.empty() && !entry.folder && HasTime(entry)) {
+    if (!entry.source_tail.empty() && !entry.folder && HasTime(entry)) {
         // The walk's one stat gave the time; the copy checks the size.
         node.time = ToFatTime(static_cast<std::time_t>(entry.modified_seconds),
                               static_cast<long>(entry.modified_nanoseconds));
-    } else if (!entry.source.empty()) {
-        const auto facts = inspect_(entry.source);
+    } else if (!entry.source_tail.empty()) {
+        const std::filesystem::path source = layout_.source_root_ / entry.source_tail;
+        const auto facts = inspect_(source);
         if (!facts) return std::unexpected(facts.error());
         node.time = ToFatTime(static_cast<std::time_t>(facts->seconds), facts->nanoseconds);
         if (!entry.folder && facts->size != entry.size) {
-            return std::unexpected(FormatText(Tr(texts::kFatSourceChanged),
-                                              {{"path", entry.source.string()},
-                                               {"planned", std::to_string(entry.size)},
-                                               {"now", std::to_string(facts->size)}}));
+            return std::unexpected(
+                FormatText(Tr(texts::kFatSourceChanged), {{"path", source.string()},
+                                                          {"planned", std::to_string(entry.size)},
+                                                          {"now", std::to_string(facts->size)}}));
         }
     } else if (!entry.folder && entry.size > 0) {
         return std::unexpected(FormatText(Tr(texts::kFatBadPath),
@@ -119,36 +117,53 @@ std::expected<void, std::string> FatLayout::Planner::Add(const FatWriteEntry& en
     node.folder = entry.folder;
     node.parent = parent->second;
     if (entry.folder) {
-        node.index = layout_.folders_.size();
+        node.index = static_cast<std::uint32_t>(layout_.folders_.size());
         layout_.folders_.emplace_back();
         folder_nodes_.push_back(nodes_.size());
         children_.emplace_back();
         folder_by_path_.emplace(path, node.index);
         folder_paths_.push_back(path);
     } else {
-        node.index = layout_.files_.size();
-        layout_.files_.push_back({entry.source, static_cast<std::uint32_t>(entry.size), 0});
+        node.index = static_cast<std::uint32_t>(layout_.files_.size());
+        layout_.files_.push_back({entry.source_tail, static_cast<std::uint32_t>(entry.size), 0});
         layout_.file_bytes_ += entry.size;
     }
-    children_[parent->second].push_back(nodes_.size());
-    nodes_.push_back(std::move(node));
+    children_[parent->second].push_back(static_cast<std::uint32_t>(nodes_.size()));
+    nodes_.push_back(node);
     return {};
 }
 
 std::expected<void, std::string> FatLayout::Planner::AssignNames(std::size_t folder,
-                                                                 const std::string& path) {
-    const std::vector<std::size_t>& children = children_[folder];
+                                                                 std::string_view path) {
+    const std::vector<std::uint32_t>& children = children_[folder];
+    // Two names FAT takes as the same: the later one is named.
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(children.size());
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        keys.emplace_back(FatCompareKey(nodes_[children[i]].name), i);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::size_t duplicate = children.size();
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        if (keys[i].first == keys[i - 1].first) duplicate = std::min(duplicate, keys[i].second);
+    }
+    if (duplicate < children.size()) {
+        return std::unexpected(FormatText(
+            Tr(texts::kFatDuplicate),
+            {{"folder", path.empty() ? "/" : path}, {"name", nodes_[children[duplicate]].name}}));
+    }
+    keys = {};
     std::size_t slots = folder == 0 ? 1 : 2;  // the label, or "." and ".."
     if (children.size() < kMaxFolderEntries) {
         std::vector<std::string> names;
         names.reserve(children.size());
-        for (const std::size_t child : children) names.push_back(nodes_[child].name);
+        for (const std::size_t child : children) names.emplace_back(nodes_[child].name);
         const std::vector<ShortNameChoice> short_names = AssignShortNames(names);
         for (std::size_t i = 0; i < children.size(); ++i) {
             Node& node = nodes_[children[i]];
             node.short_name = short_names[i];
-            if (!node.short_name.needs_long_name) node.units.clear();
-            slots += EntrySlots(node.units.size());
+            if (!node.short_name.needs_long_name) node.units = 0;
+            slots += EntrySlots(node.units);
         }
     } else {
         slots += children.size();
@@ -191,7 +206,7 @@ std::expected<void, std::string> FatLayout::Planner::Allocate() {
         if (clusters == 0) continue;
         (node.folder ? layout_.folders_[node.index].first_cluster
                      : layout_.files_[node.index].first_cluster) = next;
-        layout_.extents_.push_back({next, clusters, node.folder, node.index});
+        layout_.extents_.push_back({next, clusters, node.index, node.folder});
         next += clusters;
     }
     layout_.next_free_ = next;
@@ -203,6 +218,9 @@ void FatLayout::Planner::BuildFolders() {
         const Node& self = nodes_[folder_nodes_[folder]];
         std::vector<std::uint8_t>& out = layout_.folders_[folder].entries;
         const std::uint32_t first = layout_.folders_[folder].first_cluster;
+        std::size_t slots = 2;
+        for (const std::size_t child : children_[folder]) slots += EntrySlots(nodes_[child].units);
+        out.reserve(slots * kDirEntryBytes);
         if (folder == 0) {
             if (layout_.volume_.has_label) {
                 AppendEntry(out, {{}, layout_.volume_.label, kAttrVolumeLabel, 0, 0, now_});
@@ -216,7 +234,7 @@ void FatLayout::Planner::BuildFolders() {
         for (const std::size_t child : children_[folder]) {
             const Node& node = nodes_[child];
             FatDirEntry entry;
-            entry.long_name = node.units;
+            if (node.units != 0) entry.long_name = LongNameUnits(node.name).value();
             entry.short_name = node.short_name.name;
             entry.time = node.time;
             if (node.folder) {
@@ -231,7 +249,7 @@ void FatLayout::Planner::BuildFolders() {
     }
 }
 
-std::expected<FatLayout, std::string> FatLayout::Plan(const std::vector<FatWriteEntry>& entries,
+std::expected<FatLayout, std::string> FatLayout::Plan(const DriveLayout& entries,
                                                       const FatGeometry& geometry,
                                                       const SourceInspector& inspect,
                                                       bool leave_sourceless) {
@@ -258,10 +276,20 @@ std::expected<FatLayout, std::string> FatLayout::Plan(const std::vector<FatWrite
     layout.offset_ = geometry.offset;
     layout.end_ = geometry.offset + geometry.size;
     layout.folders_.emplace_back();  // the root
+    layout.source_root_ = entries.source_root;
+    layout.text_ = entries.text;
+    // Sized once: on a tree of many files these lists are much of the plan.
+    std::size_t files = 0;
+    for (const FatWriteEntry& entry : entries.entries) {
+        if (!entry.folder) ++files;
+    }
+    layout.files_.reserve(files);
+    layout.extents_.reserve(entries.entries.size() + 1);
 
-    Planner planner(layout, static_cast<std::time_t>(seconds.count()), inspect);
-    for (const FatWriteEntry& entry : entries) {
-        if (leave_sourceless && !entry.folder && entry.source.empty()) continue;
+    Planner planner(layout, static_cast<std::time_t>(seconds.count()), inspect,
+                    entries.entries.size());
+    for (const FatWriteEntry& entry : entries.entries) {
+        if (leave_sourceless && !entry.folder && entry.source_tail.empty()) continue;
         if (auto added = planner.Add(entry); !added) return std::unexpected(added.error());
     }
     if (auto allocated = planner.Allocate(); !allocated) {
@@ -314,6 +342,7 @@ std::expected<void, std::string> FatLayout::Write(
 
     std::uint64_t done = 0;
     const std::uint64_t cluster = cluster_bytes();
+    std::filesystem::path source;
     for (const Extent& extent : extents_) {
         std::uint64_t used = 0;
         if (extent.folder) {
@@ -326,7 +355,8 @@ std::expected<void, std::string> FatLayout::Write(
                 done += bytes;
                 if (progress) progress(done);
             };
-            if (auto copied = out.PutFile(file.source, file.size, advance); !copied) return copied;
+            source = source_root_ / file.source;
+            if (auto copied = out.PutFile(source, file.size, advance); !copied) return copied;
             used = file.size;
         }
         // The rest of the last cluster: zeros, also where a folder ends.

@@ -47,7 +47,8 @@ public:
     // one).
     // With `leave_sourceless`, files without a source are someone else's
     // to write (the loader's installer) and are left out here.
-    static std::expected<FatLayout, std::string> Plan(const std::vector<FatWriteEntry>& entries,
+    // The plan keeps views of the layout's text, not copies of its paths.
+    static std::expected<FatLayout, std::string> Plan(const DriveLayout& layout,
                                                       const FatGeometry& geometry,
                                                       const SourceInspector& inspect,
                                                       bool leave_sourceless = false);
@@ -75,7 +76,7 @@ private:
         std::uint32_t clusters = 0;
     };
     struct File {
-        std::filesystem::path source;
+        SourceText source;  // as the layout has it, below source_root_
         std::uint32_t size = 0;
         std::uint32_t first_cluster = 0;
     };
@@ -83,8 +84,8 @@ private:
     struct Extent {
         std::uint32_t first_cluster;
         std::uint32_t clusters;
+        std::uint32_t index;
         bool folder;
-        std::size_t index;
     };
     class Planner;
 
@@ -93,6 +94,8 @@ private:
     FatDimensions volume_;
     std::uint64_t offset_ = 0;
     std::uint64_t end_ = 0;  // where the volume ends in the file or device
+    std::filesystem::path source_root_;
+    std::shared_ptr<const PathArena> text_;  // what the files' sources view
     std::vector<Folder> folders_;
     std::vector<File> files_;
     std::vector<Extent> extents_;

@@ -22,17 +22,18 @@ std::expected<FreshDisk, std::string> FreshDisk::Plan(const DriveLayout& layout,
     // The layout's own entries, not a copy of them: on trees of many files
     // their paths are most of the memory.
     std::vector<std::uint64_t> ends;
+    ends.reserve(static_cast<std::size_t>(layout.files));
     std::uint64_t total = 0;
     std::uint64_t loader_bytes = 0;
     for (const DriveEntry& entry : layout.entries) {
         if (entry.folder) continue;
-        if (!entry.source.empty()) {
+        if (!entry.source_tail.empty()) {
             ends.push_back(total += entry.size);
         } else {
             loader_bytes += entry.size;  // written by the installer afterwards
         }
     }
-    auto planned = FatLayout::Plan(layout.entries, geometry, inspect, true);
+    auto planned = FatLayout::Plan(layout, geometry, inspect, true);
     if (!planned) return std::unexpected(std::move(planned.error()));
     const std::uint32_t cluster = planned->cluster_bytes();
     // The loader's files, and a cluster more for the root folder to grow.

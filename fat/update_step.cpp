@@ -15,8 +15,8 @@
 namespace brinlo::fat {
 namespace {
 
-std::string NameOf(const std::string& drive_path) {
-    return drive_path.substr(drive_path.rfind('/') + 1);
+std::string NameOf(std::string_view drive_path) {
+    return std::string(drive_path.substr(drive_path.rfind('/') + 1));
 }
 
 FatTime Now() {
@@ -100,13 +100,16 @@ std::expected<ShortNameChoice, std::string> UpdateStep::ChooseShortName(
     const std::string& folder_key, DirectoryTable& folder, const std::string& name) {
     auto& chosen = choices_[folder_key];
     if (chosen.empty()) {
+        std::vector<std::string_view> views;
         std::vector<std::string> names;
-        for (const std::string& child : children_[folder_key]) {
-            if (folder.Find(child) == nullptr) names.push_back(child);
+        for (const std::string_view child : children_[folder_key]) {
+            if (folder.Find(child) != nullptr) continue;
+            views.push_back(child);
+            names.emplace_back(child);
         }
         const std::vector<ShortName> taken = folder.TakenShortNames();
         const std::vector<ShortNameChoice> choices = AssignShortNames(names, taken);
-        for (std::size_t i = 0; i < names.size(); ++i) chosen.emplace(names[i], choices[i]);
+        for (std::size_t i = 0; i < names.size(); ++i) chosen.emplace(views[i], choices[i]);
     }
     const auto found = chosen.find(name);
     if (found == chosen.end()) {
@@ -148,7 +151,7 @@ std::expected<void, std::string> UpdateStep::AddFolder(const DriveEntry& entry) 
         if (!there->folder()) {
             return std::unexpected(FormatText(Tr(texts::kFatNotFolder), {{"path", entry.drive_path}}));
         }
-        auto loaded = Folder(entry.drive_path);
+        auto loaded = Folder(std::string(entry.drive_path));
         if (!loaded) return std::unexpected(loaded.error());
         return {};
     }
@@ -160,7 +163,8 @@ std::expected<void, std::string> UpdateStep::AddFolder(const DriveEntry& entry) 
     made.attributes = kAttrFolder;
     made.first_cluster = cluster;
     made.time = now;
-    if (auto added = Append(**parent, parent_key, entry.drive_path, made); !added) return added;
+    if (auto added = Append(**parent, parent_key, std::string(entry.drive_path), made); !added)
+        return added;
     const std::string key = DrivePathKey(entry.drive_path);
     model_.folders.emplace(key, DirectoryTable::Made(record(), cluster, parent_cluster, now));
     Touch(key);
@@ -193,7 +197,7 @@ std::expected<bool, std::string> UpdateStep::SameContents(const FolderEntry& the
         }
         return {};
     };
-    if (auto read = (*read_)(entry.source, entry.size, compare); !read) {
+    if (auto read = (*read_)(part_->SourceOf(entry), entry.size, compare); !read) {
         return std::unexpected(read.error());
     }
     return same;
@@ -211,11 +215,12 @@ std::expected<void, std::string> UpdateStep::AddFile(const DriveEntry& entry) {
                          static_cast<long>(entry.modified_nanoseconds));
         times_->push_back(time);
     } else if (out_ == nullptr) {
-        const auto facts = inspect_(entry.source);
+        const std::filesystem::path source = part_->SourceOf(entry);
+        const auto facts = inspect_(source);
         if (!facts) return std::unexpected(facts.error());
         if (facts->size != entry.size) {
             return std::unexpected(FormatText(Tr(texts::kFatSourceChanged),
-                                              {{"path", entry.source.string()},
+                                              {{"path", source.string()},
                                                {"planned", std::to_string(entry.size)},
                                                {"now", std::to_string(facts->size)}}));
         }
@@ -254,7 +259,7 @@ std::expected<void, std::string> UpdateStep::AddFile(const DriveEntry& entry) {
     Chain(clusters);
     const std::uint32_t first = clusters.empty() ? 0 : clusters.front();
     const auto size = static_cast<std::uint32_t>(entry.size);
-    files_.push_back({entry.source, entry.size, std::move(clusters)});
+    files_.push_back({entry.source_tail, entry.size, std::move(clusters)});
 
     const std::string parent_key = DrivePathKey(parent_path);
     if (there != nullptr) {
@@ -278,7 +283,7 @@ std::expected<void, std::string> UpdateStep::AddFile(const DriveEntry& entry) {
     made.first_cluster = first;
     made.size = size;
     made.time = time;
-    return Append(**parent, parent_key, entry.drive_path, made);
+    return Append(**parent, parent_key, std::string(entry.drive_path), made);
 }
 
 void UpdateStep::GrowFolders() {
@@ -305,8 +310,9 @@ std::expected<void, std::string> UpdateStep::Apply(const DriveLayout& part,
     times_ = &model_.times[index];
     next_time_ = 0;
     for (const DriveEntry& entry : part.entries) {
-        if (entry.source.empty() && !entry.folder) continue;
-        children_[DrivePathKey(DriveFolder(entry.drive_path))].push_back(NameOf(entry.drive_path));
+        if (entry.source_tail.empty() && !entry.folder) continue;
+        const std::string_view name = entry.drive_path.substr(entry.drive_path.rfind('/') + 1);
+        children_[DrivePathKey(DriveFolder(entry.drive_path))].push_back(name);
     }
     const std::uint64_t cluster_bytes = record().cluster_bytes;
     for (const DriveEntry& entry : part.entries) {
@@ -315,7 +321,7 @@ std::expected<void, std::string> UpdateStep::Apply(const DriveLayout& part,
             if (auto added = AddFolder(entry); !added) return added;
             continue;
         }
-        if (entry.source.empty()) continue;  // the tools' own
+        if (entry.source_tail.empty()) continue;  // the tools' own
         // Not room enough beside what this batch replaces: the batch goes
         // first, and gives its old clusters back.
         const std::uint64_t needed = (entry.size + cluster_bytes - 1) / cluster_bytes + 1;

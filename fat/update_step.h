@@ -48,7 +48,7 @@ private:
     std::expected<void, std::string> Write(BlockDevice& device);
 
     struct FileWrite {
-        std::filesystem::path source;
+        SourceText source;  // as the share has it
         std::uint64_t size;
         std::vector<std::uint32_t> clusters;
     };
@@ -99,9 +99,10 @@ private:
     }
     std::vector<std::string> touched_;  // folder keys, each once
     std::unordered_set<std::string> touched_keys_;
-    std::unordered_map<std::string, std::unordered_map<std::string, ShortNameChoice>> choices_;
+    // Names are views of the share's text, which outlives the step.
+    std::unordered_map<std::string, std::unordered_map<std::string_view, ShortNameChoice>> choices_;
     // The part's names by the key of their folder.
-    std::unordered_map<std::string, std::vector<std::string>> children_;
+    std::unordered_map<std::string, std::vector<std::string_view>> children_;
 };
 
 }  // namespace brinlo::fat

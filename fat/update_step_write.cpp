@@ -101,7 +101,9 @@ std::expected<void, std::string> UpdateStep::Write(BlockDevice& device) {
             progress(bytes, files);
             return {};
         };
-        if (auto copied = read(file.source, file.size, chunk); !copied) return copied;
+        if (auto copied = read(part_->source_root / file.source, file.size, chunk); !copied) {
+            return copied;
+        }
         // The rest of its last cluster is the file's own: zeros, so the
         // next file's data follows on in the same write.
         if (const std::uint64_t tail = file.size % cluster_bytes; tail != 0) {

@@ -32,13 +32,29 @@ std::expected<void, std::string> DriveContents::Load(const fat::BlockDevice& dev
                                                      std::uint64_t offset) {
     const auto volume = fat::FatVolume::Open(device, offset);
     if (!volume) return std::unexpected(volume.error());
-    const auto entries = volume->Walk();
-    if (!entries) return std::unexpected(entries.error());
-    entries_.clear();
-    for (const fat::FatEntry& entry : *entries) {
-        entries_[DrivePathKey(entry.path)] = FoundEntry{entry.folder, entry.size};
-    }
+    keys_ = PathArena{};
+    items_.clear();
+    const auto walked = volume->WalkEach("/", [&](const fat::FatEntry& entry) { Put(entry); });
+    Sort();
+    if (!walked) return std::unexpected(walked.error());
     return {};
+}
+
+void DriveContents::Put(const fat::FatEntry& entry) {
+    key_ = DrivePathKey(entry.path);
+    const std::string_view key = keys_.Keep(std::string_view(key_));
+    items_.push_back({std::hash<std::string_view>{}(key), key,
+                      static_cast<std::uint32_t>(entry.size), entry.first_cluster,
+                      static_cast<std::uint32_t>(items_.size()), entry.folder});
+}
+
+// Of equal keys the one put last is found, as a map assigned in order gave
+// it; the order is in the items, as a stable sort would want as much room
+// again.
+void DriveContents::Sort() {
+    std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.order < b.order;
+    });
 }
 
 std::expected<void, std::string> DriveContents::LoadPart(const fat::BlockDevice& device,
@@ -53,23 +69,54 @@ std::expected<void, std::string> DriveContents::LoadPart(const fat::BlockDevice&
         path = folder.substr(0, at);
         if (path == "/") continue;
         const auto found = volume->Find(path);
-        if (!found) return std::unexpected(found.error());
-        if (!*found) return {};
-        entries_[DrivePathKey(path)] = FoundEntry{(*found)->folder, (*found)->size};
-        if (!(*found)->folder) return {};
+        if (!found) {
+            Sort();
+            return std::unexpected(found.error());
+        }
+        if (!*found) {
+            Sort();
+            return {};
+        }
+        Put(**found);
+        if (!(*found)->folder) {
+            Sort();
+            return {};
+        }
     }
-    const auto entries = below ? volume->Walk(folder) : volume->List(folder);
-    if (!entries) return std::unexpected(entries.error());
-    for (const fat::FatEntry& entry : *entries) {
-        entries_[DrivePathKey(entry.path)] = FoundEntry{entry.folder, entry.size};
+    const auto put = [&](const fat::FatEntry& entry) { Put(entry); };
+    std::expected<void, std::string> loaded;
+    if (below) {
+        loaded = volume->WalkEach(folder, put);
+    } else if (const auto entries = volume->List(folder); entries) {
+        std::ranges::for_each(*entries, put);
+    } else {
+        loaded = std::unexpected(entries.error());
     }
-    return {};
+    Sort();
+    return loaded;
+}
+
+const DriveContents::Item* DriveContents::FindItem(const std::string& drive_path) const {
+    const std::string key = DrivePathKey(drive_path);
+    const std::size_t hash = std::hash<std::string_view>{}(key);
+    auto it = std::upper_bound(items_.begin(), items_.end(), hash,
+                               [](std::size_t h, const Item& item) { return h < item.hash; });
+    while (it != items_.begin() && (--it)->hash == hash) {
+        if (it->key == key) return &*it;
+    }
+    return nullptr;
 }
 
 std::optional<FoundEntry> DriveContents::Find(const std::string& drive_path) const {
-    const auto found = entries_.find(DrivePathKey(drive_path));
-    if (found == entries_.end()) return std::nullopt;
-    return found->second;
+    const Item* item = FindItem(drive_path);
+    if (item == nullptr) return std::nullopt;
+    return FoundEntry{item->folder, item->size};
+}
+
+std::optional<fat::FatEntry> DriveContents::Entry(const std::string& drive_path) const {
+    const Item* item = FindItem(drive_path);
+    if (item == nullptr) return std::nullopt;
+    return fat::FatEntry{{}, drive_path, item->folder, item->size, item->first_cluster};
 }
 
 EntryKind DriveContents::KindOf(const std::string& drive_path) const {
@@ -118,37 +165,36 @@ std::expected<void, std::string> CheckLoaderInstalled(const fat::BlockDevice& de
 std::expected<void, std::string> CompareContents(
     const fat::BlockDevice& device, std::uint64_t offset, const DriveLayout& layout,
     const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress) {
+    // One record a file, not the walk's list and a map of strings.
+    DriveContents on_drive;
+    if (auto loaded = on_drive.Load(device, offset); !loaded) return loaded;
     const auto volume = fat::FatVolume::Open(device, offset);
     if (!volume) return std::unexpected(volume.error());
-    const auto walked = volume->Walk();
-    if (!walked) return std::unexpected(walked.error());
-    std::unordered_map<std::string, const fat::FatEntry*> on_drive;
-    for (const fat::FatEntry& entry : *walked) on_drive[DrivePathKey(entry.path)] = &entry;
 
     std::vector<std::string> different;
     std::uint64_t bytes = 0;
     std::uint64_t files = 0;
     std::vector<char> expected;
     for (const DriveEntry& entry : layout.entries) {
-        if (entry.folder || entry.source.empty()) continue;
-        const auto found = on_drive.find(DrivePathKey(entry.drive_path));
-        std::ifstream source(entry.source, std::ios::binary);
-        bool same = found != on_drive.end() && source.good();
+        if (entry.folder || entry.source_tail.empty()) continue;
+        std::string path(entry.drive_path);
+        const std::optional<fat::FatEntry> found = on_drive.Entry(path);
+        std::ifstream source(layout.SourceOf(entry), std::ios::binary);
+        bool same = found.has_value() && source.good();
         if (same) {
-            const auto read =
-                volume->ReadFile(*found->second, [&](std::span<const std::uint8_t> chunk) {
-                    if (!same) return;
-                    expected.resize(chunk.size());
-                    source.read(expected.data(), static_cast<std::streamsize>(chunk.size()));
-                    same = source.gcount() == static_cast<std::streamsize>(chunk.size()) &&
-                           std::memcmp(expected.data(), chunk.data(), chunk.size()) == 0;
-                    bytes += chunk.size();
-                    progress(bytes, files);
-                });
+            const auto read = volume->ReadFile(*found, [&](std::span<const std::uint8_t> chunk) {
+                if (!same) return;
+                expected.resize(chunk.size());
+                source.read(expected.data(), static_cast<std::streamsize>(chunk.size()));
+                same = source.gcount() == static_cast<std::streamsize>(chunk.size()) &&
+                       std::memcmp(expected.data(), chunk.data(), chunk.size()) == 0;
+                bytes += chunk.size();
+                progress(bytes, files);
+            });
             // Nothing may be left in the source once the drive's copy ends.
             same = same && read.has_value() && source.peek() == std::char_traits<char>::eof();
         }
-        if (!same) different.push_back(entry.drive_path);
+        if (!same) different.push_back(std::move(path));
         progress(bytes, ++files);
     }
     if (different.empty()) return {};

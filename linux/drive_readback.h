@@ -7,7 +7,8 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <vector>
 
 #include "core/drive_layout.h"
 #include "core/fault_messages.h"
@@ -33,9 +34,29 @@ public:
     // By drive path, matched as FAT matches names.
     std::optional<FoundEntry> Find(const std::string& drive_path) const;
     EntryKind KindOf(const std::string& drive_path) const;
+    // As the reader reads it, named by the path asked for.
+    std::optional<fat::FatEntry> Entry(const std::string& drive_path) const;
 
 private:
-    std::unordered_map<std::string, FoundEntry> entries_;
+    struct Item;
+    void Put(const fat::FatEntry& entry);
+    void Sort();
+    const Item* FindItem(const std::string& drive_path) const;
+
+    // By key hash, then in the order put, sorted after each load; the keys
+    // in one arena, so that a volume of a million files costs no string
+    // per entry.
+    struct Item {
+        std::size_t hash;
+        std::string_view key;
+        std::uint32_t size;  // FAT's sizes take 32 bits
+        std::uint32_t first_cluster;
+        std::uint32_t order;
+        bool folder;
+    };
+    PathArena keys_;
+    std::vector<Item> items_;
+    std::string key_;  // reused
 };
 
 // Every file and folder of `expected` there, files at their size; the

@@ -52,7 +52,9 @@ class Collector {
 public:
     explicit Collector(EfiBoot& efi) : efi_(efi) {}
 
-    void AddFolder(const std::string& path) { efi_.entries.push_back({path, {}, true, 0}); }
+    void AddFolder(const std::string& path) {
+        efi_.entries.push_back(MakeDriveEntry(path, {}, true, 0));
+    }
 
     // `name` is relative to /EFI/BOOT.
     std::expected<void, std::string> Add(const std::string& name, const fs::path& source) {
@@ -62,7 +64,7 @@ public:
         if (ec)
             return std::unexpected(
                 FormatText(Tr(texts::kEfiLoaderMissing), {{"path", source.string()}}));
-        efi_.entries.push_back({InBootFolder(name), source, false, size});
+        efi_.entries.push_back(MakeDriveEntry(InBootFolder(name), source, false, size));
         return {};
     }
 
@@ -191,8 +193,8 @@ std::expected<void, std::string> PlanBuild(const BootConfig& config, const Drive
         return std::unexpected(
             FormatText(Tr(texts::kEfiConfigNotWritten), {{"reason", written.error()}}));
     }
-    efi.entries.push_back(
-        {InBootFolder(build.config_name), (*written)->path(), false, copy.text.size()});
+    efi.entries.push_back(MakeDriveEntry(InBootFolder(build.config_name), (*written)->path(), false,
+                                         copy.text.size()));
     efi.configs.push_back(std::move(*written));
     return {};
 }
@@ -204,8 +206,8 @@ std::expected<EfiBoot, std::string> PlanEfiBoot(const DriveReader& read,
                                                 const std::string& menu_same_as) {
     const BootConfig config = ReadBootConfig("/syslinux.cfg", read);
     EfiBoot efi;
-    efi.entries.push_back({"/EFI", {}, true, 0});
-    efi.entries.push_back({kEfiBootFolder, {}, true, 0});
+    efi.entries.push_back(MakeDriveEntry("/EFI", {}, true, 0));
+    efi.entries.push_back(MakeDriveEntry(kEfiBootFolder, {}, true, 0));
     for (const EfiBuild& build : builds) {
         if (!build.required && !fs::is_regular_file(build.loader)) continue;
         if (auto planned = PlanBuild(config, read, build, menu_same_as, efi); !planned) {
@@ -259,7 +261,8 @@ std::string DescribeForeignEfiBoot(const fat::FatVolume& volume, const EfiBoot& 
         const auto read = volume.ReadFile(found, [&](std::span<const std::uint8_t> piece) {
             bytes.append(reinterpret_cast<const char*>(piece.data()), piece.size());
         });
-        if (!read || ReadHostFile(ours->source) != bytes) foreign.push_back(found.name);
+        if (!read || ReadHostFile(fs::path(ours->source_tail)) != bytes)
+            foreign.push_back(found.name);
     }
     if (foreign.empty()) return {};
     return FormatText(Tr(texts::kEfiForeignLoader),

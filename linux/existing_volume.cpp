@@ -47,7 +47,7 @@ std::expected<void, std::string> ExistingVolume::CheckFits(const DriveLayout& la
     // The files the loader's installer adds after the copies.
     std::uint64_t tools_bytes = 0;
     for (const DriveEntry& entry : layout.entries) {
-        if (!entry.folder && entry.source.empty()) tools_bytes += entry.size;
+        if (!entry.folder && entry.source_tail.empty()) tools_bytes += entry.size;
     }
     auto update = fat::VolumeUpdate::Plan(target_->device(), target_->volume_offset(), parts(),
                                           tools_bytes, InspectSource, ReadSource, name_);

@@ -58,6 +58,8 @@ std::expected<void, std::string> FreshVolume::Prepare(const DriveLayout&,
     if (target_->kind() == TargetKind::kDisk) ::ioctl(target_->fd(), BLKRRPART);
     target_->LaidOut(fat::kPartitionStart, fat::FatInfo{fat::FatType::kFat32, plan_->cluster_bytes(),
                                                         plan_->volume_bytes()});
+    // Written: the read-back that follows should not find it still held.
+    plan_.reset();
     return {};
 }
 

@@ -292,7 +292,7 @@ StepResult LinuxExecutor::RunStep(const Step& step) {
             if (!entry.folder || entry.drive_path.find('/', 1) != std::string::npos) continue;
             if (folder_step) continue;
             if (auto loaded = own.LoadPart(target().device(), target().volume_offset(),
-                                           entry.drive_path, true);
+                                           std::string(entry.drive_path), true);
                 !loaded) {
                 return {0, loaded.error(), false};
             }

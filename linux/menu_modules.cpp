@@ -120,7 +120,7 @@ std::expected<MenuModules, std::string> PlanMenuModules(const BootChainReport& r
     std::vector<std::string> put;
     const auto add = [&](const std::string& drive_path, const fs::path& source,
                          std::uint64_t size) {
-        DriveEntry entry{drive_path, source, false, size};
+        const DriveEntry entry = MakeDriveEntry(drive_path, source, false, size);
         const bool root = DriveFolder(drive_path) == "/";
         (root ? modules.root_files : modules.elsewhere).push_back(entry);
         put.push_back(root ? drive_path.substr(1) : drive_path);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <set>
 #include <string>
-#include <unordered_map>
 
 #include "core/drive_path.h"
 #include "core/layout_views.h"
@@ -13,31 +12,52 @@ namespace {
 
 // The layout's entries by key, made once: a look-up per placed file over
 // tens of thousands of entries would cost more than the rest of the plan.
+// Hashes only, sorted; a hit is checked against the entry's own path.
 class LayoutIndex {
 public:
     explicit LayoutIndex(DriveLayout& layout) : layout_(layout) {
+        index_.reserve(layout.entries.size());
         for (std::size_t i = 0; i < layout.entries.size(); ++i) {
-            index_.emplace(DrivePathKey(layout.entries[i].drive_path), i);
+            index_.emplace_back(Hash(DrivePathKey(layout.entries[i].drive_path)), i);
         }
+        // Of equal keys the first entry is found, as a map filled in order kept it.
+        std::stable_sort(index_.begin(), index_.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
     }
     DriveEntry* Find(const std::string& key) {
-        const auto found = index_.find(key);
-        return found == index_.end() ? nullptr : &layout_.entries[found->second];
+        const std::size_t hash = Hash(key);
+        for (auto it =
+                 std::lower_bound(index_.begin(), index_.end(), std::pair{hash, std::size_t{0}});
+             it != index_.end() && it->first == hash; ++it) {
+            DriveEntry& entry = layout_.entries[it->second];
+            if (DrivePathKey(entry.drive_path) == key) return &entry;
+        }
+        return nullptr;
     }
     void Add(const DriveEntry& entry) {
-        index_.emplace(DrivePathKey(entry.drive_path), layout_.entries.size());
+        const std::pair item{Hash(DrivePathKey(entry.drive_path)), layout_.entries.size()};
+        index_.insert(std::upper_bound(index_.begin(), index_.end(), item), item);
         layout_.entries.push_back(entry);
     }
 
 private:
+    static std::size_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
     DriveLayout& layout_;
-    std::unordered_map<std::string, std::size_t> index_;
+    std::vector<std::pair<std::size_t, std::size_t>> index_;  // key hash, entry
 };
 
 }  // namespace
 
 std::vector<DriveEntry> PlaceFiles(DriveLayout& layout, const std::vector<DriveEntry>& files) {
     if (files.empty()) return {};
+    // Room for each file and every folder on its way, so the layout's
+    // entries, sized to the tree, are not moved to twice their room.
+    std::size_t most = layout.entries.size();
+    for (const DriveEntry& entry : files) {
+        most += 1 + static_cast<std::size_t>(std::ranges::count(entry.drive_path, '/'));
+    }
+    layout.entries.reserve(most);
     LayoutIndex index(layout);
     std::vector<DriveEntry> placed;
     std::set<std::string> made;  // keys of the folders appended here
@@ -45,7 +65,7 @@ std::vector<DriveEntry> PlaceFiles(DriveLayout& layout, const std::vector<DriveE
         if (path == "/") return;
         const std::string key = DrivePathKey(path);
         if (index.Find(key) != nullptr) return;
-        const DriveEntry folder{path, {}, true, 0};
+        const DriveEntry folder = MakeDriveEntry(path, {}, true, 0);
         index.Add(folder);
         placed.push_back(folder);
         made.insert(key);
@@ -53,8 +73,8 @@ std::vector<DriveEntry> PlaceFiles(DriveLayout& layout, const std::vector<DriveE
     for (const DriveEntry& entry : files) {
         // The folders on the way, outermost first.
         std::vector<std::string> folders;
-        for (std::string up = entry.folder ? entry.drive_path : DriveFolder(entry.drive_path);
-             up != "/"; up = DriveFolder(up)) {
+        std::string up(entry.drive_path);
+        for (up = entry.folder ? up : DriveFolder(up); up != "/"; up = DriveFolder(up)) {
             folders.push_back(up);
         }
         std::for_each(folders.rbegin(), folders.rend(), ensure_folder);

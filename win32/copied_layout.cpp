@@ -8,9 +8,9 @@ namespace {
 
 // Every folder that holds a file at some depth, by drive path. The tools'
 // own files count: the root holds them, and the root is never a folder
-// of the layout.
-std::unordered_set<std::string> FoldersWithFiles(const DriveLayout& layout) {
-    std::unordered_set<std::string> holding;
+// of the layout. Views of the layout's text.
+std::unordered_set<std::string_view> FoldersWithFiles(const DriveLayout& layout) {
+    std::unordered_set<std::string_view> holding;
     for (const DriveEntry& entry : layout.entries) {
         if (entry.folder) continue;
         std::string_view path = entry.drive_path;
@@ -23,11 +23,11 @@ std::unordered_set<std::string> FoldersWithFiles(const DriveLayout& layout) {
     return holding;
 }
 
-bool InsideAny(std::string_view path, const std::unordered_set<std::string>& folders) {
+bool InsideAny(std::string_view path, const std::unordered_set<std::string_view>& folders) {
     for (std::size_t slash = path.rfind('/'); slash != std::string_view::npos && slash > 0;
          slash = path.rfind('/')) {
         path = path.substr(0, slash);
-        if (folders.contains(std::string(path))) return true;
+        if (folders.contains(path)) return true;
     }
     return false;
 }
@@ -37,12 +37,12 @@ bool InsideAny(std::string_view path, const std::unordered_set<std::string>& fol
 std::vector<std::string> FoldersLeftOut(const DriveLayout& layout) {
     const auto holding = FoldersWithFiles(layout);
     std::vector<std::string> left_out;
-    std::unordered_set<std::string> listed;
+    std::unordered_set<std::string_view> listed;
     for (const DriveEntry& entry : layout.entries) {
         if (!entry.folder || holding.contains(entry.drive_path)) continue;
         listed.insert(entry.drive_path);
         // Folders come before their contents, so an outer one is in already.
-        if (!InsideAny(entry.drive_path, listed)) left_out.push_back(entry.drive_path);
+        if (!InsideAny(entry.drive_path, listed)) left_out.emplace_back(entry.drive_path);
     }
     return left_out;
 }

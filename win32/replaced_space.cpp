@@ -10,7 +10,7 @@ std::uint64_t ReplacedBytes(
     const std::uint64_t cluster = std::max<std::uint64_t>(cluster_bytes, 1);
     std::uint64_t clusters = 1;  // the root
     for (const DriveEntry& entry : layout.entries) {
-        const std::optional<FoundEntry> found = on_drive(entry.drive_path);
+        const std::optional<FoundEntry> found = on_drive(std::string(entry.drive_path));
         if (!found || found->folder != entry.folder) continue;
         clusters += entry.folder ? 1 : (found->size + cluster - 1) / cluster;
     }

@@ -25,10 +25,9 @@ std::expected<void, std::string> CheckApart(const DriveDesignation& drive,
     }
     // The drive inside the source: its root is one of the folders copied.
     for (const DriveEntry& entry : layout.entries) {
-        if (!entry.folder || entry.source.empty()) continue;
-        if (IdentityOf(entry.source.wstring()) == root) {
-            return refuse(texts::kDriveInSource, entry.source);
-        }
+        if (!entry.folder || entry.source_tail.empty()) continue;
+        const std::filesystem::path folder = layout.SourceOf(entry);
+        if (IdentityOf(folder.wstring()) == root) return refuse(texts::kDriveInSource, folder);
     }
     return {};
 }

@@ -37,11 +37,13 @@ ReadBackFindings ReadBackStep(const DriveDesignation& drive, const DriveLayout& 
         MissingOrShort(share, [&](const std::string& path) { return on_drive.Find(path); });
     const std::unordered_set<std::string> missing(findings.missing.begin(), findings.missing.end());
     for (const DriveEntry& entry : share.entries) {
-        if (entry.folder || entry.source.empty() || missing.contains(entry.drive_path)) continue;
-        const auto source = LastWriteTime(entry.source.wstring());
-        const auto copied = on_drive.LastWriteTime(entry.drive_path);
+        if (entry.folder || entry.source_tail.empty()) continue;
+        std::string path(entry.drive_path);
+        if (missing.contains(path)) continue;
+        const auto source = LastWriteTime(share.SourceOf(entry).wstring());
+        const auto copied = on_drive.LastWriteTime(path);
         if (!source || !copied || !SameTime(*source, *copied)) {
-            findings.stale.push_back(entry.drive_path);
+            findings.stale.push_back(std::move(path));
         }
     }
     return findings;

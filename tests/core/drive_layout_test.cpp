@@ -86,7 +86,7 @@ std::string BadName(const std::string& path, NameFault fault) {
 
 std::vector<std::string> DrivePaths(const DriveLayout& layout) {
     std::vector<std::string> paths;
-    for (const DriveEntry& entry : layout.entries) paths.push_back(entry.drive_path);
+    for (const DriveEntry& entry : layout.entries) paths.emplace_back(entry.drive_path);
     return paths;
 }
 
@@ -124,18 +124,18 @@ TEST(PlanDriveLayoutTest, RecordsSourcesSizesAndTotals) {
     ASSERT_NE(cfg, nullptr);
     EXPECT_FALSE(cfg->folder);
     EXPECT_EQ(cfg->size, 14u);
-    EXPECT_TRUE(fs::equivalent(cfg->source, dir / "isolinux/isolinux.cfg"));
+    EXPECT_TRUE(fs::equivalent(layout.SourceOf(*cfg), dir / "isolinux/isolinux.cfg"));
     const DriveEntry* server = Find(layout, "/els/server");
     ASSERT_NE(server, nullptr);
     EXPECT_TRUE(server->folder);
-    EXPECT_TRUE(fs::equivalent(server->source, dir / "server"));
+    EXPECT_TRUE(fs::equivalent(layout.SourceOf(*server), dir / "server"));
     const DriveEntry* els = Find(layout, "/els");
     ASSERT_NE(els, nullptr);
     EXPECT_TRUE(els->folder);
-    EXPECT_TRUE(els->source.empty());
+    EXPECT_TRUE(els->source_tail.empty());
     const DriveEntry* ldlinux = Find(layout, kLdlinuxSys);
     ASSERT_NE(ldlinux, nullptr);
-    EXPECT_TRUE(ldlinux->source.empty());
+    EXPECT_TRUE(ldlinux->source_tail.empty());
     EXPECT_EQ(ldlinux->size, 65536u);
     // Three single files and the same three again in /isolinux, then the
     // two folders' files; the tools' file is not copied from the source.

@@ -31,7 +31,7 @@ DriveLayout SampleLayout(const fs::path& root) {
 std::vector<std::string> Paths(const DriveLayout& layout) {
     std::vector<std::string> paths;
     for (const DriveEntry& entry : layout.entries) {
-        paths.push_back(entry.drive_path + (entry.folder ? "/" : ""));
+        paths.push_back(std::string(entry.drive_path).append(entry.folder ? "/" : ""));
     }
     return paths;
 }

@@ -10,11 +10,11 @@ namespace brinlo {
 namespace {
 
 DriveEntry Folder(std::string drive_path, std::string source = "src") {
-    return {std::move(drive_path), source, true, 0};
+    return MakeDriveEntry(drive_path, source, true, 0);
 }
 
 DriveEntry File(std::string drive_path, std::uint64_t size, std::string source = "src") {
-    return {std::move(drive_path), source, false, size};
+    return MakeDriveEntry(drive_path, source, false, size);
 }
 
 TEST(ClustersNeededTest, RoundsFilesAndDirectoriesUpToClusters) {

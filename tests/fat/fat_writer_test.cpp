@@ -47,21 +47,26 @@ std::string Pattern(std::size_t size, unsigned seed) {
     return out;
 }
 
-std::vector<FatWriteEntry> EntriesFor(const fs::path& source) {
-    std::vector<FatWriteEntry> entries;
+DriveLayout EntriesFor(const fs::path& source) {
+    DriveLayout layout;
     // Pre-order: each folder comes before what it holds, as the writer needs.
     for (const auto& item : fs::recursive_directory_iterator(source)) {
         const std::string relative = fs::relative(item.path(), source).generic_string();
         const bool folder = item.is_directory();
-        entries.push_back({"/" + relative, folder ? fs::path{} : item.path(), folder,
-                           folder ? 0 : item.file_size()});
+        layout.entries.push_back(MakeDriveEntry("/" + relative, folder ? fs::path{} : item.path(),
+                                                folder, folder ? 0 : item.file_size()));
     }
-    return entries;
+    return layout;
+}
+
+DriveLayout Layout(std::vector<FatWriteEntry> entries) {
+    DriveLayout layout;
+    layout.entries = std::move(entries);
+    return layout;
 }
 
 // Plans and writes; progress must only grow and end at all the bytes.
-std::expected<FatLayout, std::string> WriteVolume(const fs::path& image,
-                                                  const std::vector<FatWriteEntry>& entries,
+std::expected<FatLayout, std::string> WriteVolume(const fs::path& image, const DriveLayout& entries,
                                                   const FatGeometry& geometry) {
     auto layout = FatLayout::Plan(entries, geometry, linux_port::InspectSource);
     if (!layout) return layout;
@@ -214,7 +219,7 @@ void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
 
 // The tool's own FAT reader, which checks every run, sees the same tree:
 // every name, kind and size, in any order.
-void ExpectReadByOwnReader(const fs::path& image, const std::vector<FatWriteEntry>& written) {
+void ExpectReadByOwnReader(const fs::path& image, const DriveLayout& written) {
     const auto volume = test::OpenImage(image.string());
     ASSERT_TRUE(volume) << volume.error();
     const auto walked = volume->Walk();
@@ -222,8 +227,8 @@ void ExpectReadByOwnReader(const fs::path& image, const std::vector<FatWriteEntr
     std::map<std::string, std::pair<bool, std::uint64_t>> seen;
     for (const FatEntry& entry : *walked) seen[entry.path] = {entry.folder, entry.size};
     std::map<std::string, std::pair<bool, std::uint64_t>> expected;
-    for (const FatWriteEntry& entry : written) {
-        expected[entry.drive_path] = {entry.folder, entry.folder ? 0 : entry.size};
+    for (const FatWriteEntry& entry : written.entries) {
+        expected[std::string(entry.drive_path)] = {entry.folder, entry.folder ? 0 : entry.size};
     }
     EXPECT_EQ(seen, expected);
 }
@@ -456,35 +461,45 @@ TEST(FatWriterTest, RefusesWhatFatCannotHoldBeforeWriting) {
     bad_label.label = "TOO LONG LABEL";
     const Case cases[] = {
         {"same name but for case",
-         {{"/A.TXT", a, false, 1}, {"/a.txt", a, false, 1}},
+         {MakeDriveEntry("/A.TXT", a, false, 1), MakeDriveEntry("/a.txt", a, false, 1)},
          Geometry(40 * kMiB),
          "a.txt"},
         {"parent not listed",
-         {{"/missing/a.txt", a, false, 1}},
+         {MakeDriveEntry("/missing/a.txt", a, false, 1)},
          Geometry(40 * kMiB),
          "/missing/a.txt"},
-        {"not from the root", {{"a.txt", a, false, 1}}, Geometry(40 * kMiB), "a.txt"},
-        {"a colon", {{"/a:b.txt", a, false, 1}}, Geometry(40 * kMiB), "/a:b.txt"},
-        {"a trailing dot", {{"/a.", a, false, 1}}, Geometry(40 * kMiB), "/a."},
-        {"bad UTF-8", {{"/\xC3(", a, false, 1}}, Geometry(40 * kMiB), "UTF-8"},
+        {"not from the root", {MakeDriveEntry("a.txt", a, false, 1)}, Geometry(40 * kMiB), "a.txt"},
+        {"a colon", {MakeDriveEntry("/a:b.txt", a, false, 1)}, Geometry(40 * kMiB), "/a:b.txt"},
+        {"a trailing dot", {MakeDriveEntry("/a.", a, false, 1)}, Geometry(40 * kMiB), "/a."},
+        {"bad UTF-8", {MakeDriveEntry("/\xC3(", a, false, 1)}, Geometry(40 * kMiB), "UTF-8"},
         {"too long a name",
-         {{"/" + std::string(256, 'n'), a, false, 1}},
+         {MakeDriveEntry("/" + std::string(256, 'n'), a, false, 1)},
          Geometry(40 * kMiB),
          "255"},
-        {"4 GiB", {{"/a.txt", a, false, 4 * kGiB}}, Geometry(40 * kMiB), "4 GiB 减 1 字节"},
+        {"4 GiB",
+         {MakeDriveEntry("/a.txt", a, false, 4 * kGiB)},
+         Geometry(40 * kMiB),
+         "4 GiB 减 1 字节"},
         {"too small for FAT32", {}, Geometry(32 * kMiB), "65525"},
         {"odd cluster size", {}, Geometry(40 * kMiB, 3000), "3000"},
         {"offset inside a sector", {}, odd_offset, "1000"},
         {"bad label", {}, bad_label, "TOO LONG LABEL"},
         {"source gone",
-         {{"/gone.txt", dir / "gone.txt", false, 1}},
+         {MakeDriveEntry("/gone.txt", dir / "gone.txt", false, 1)},
          Geometry(40 * kMiB),
          "gone.txt"},
-        {"size not the source's", {{"/a.txt", a, false, 2}}, Geometry(40 * kMiB), "a.txt"},
-        {"no source", {{"/a.txt", {}, false, 1}}, Geometry(40 * kMiB), "/a.txt"},
+        {"size not the source's",
+         {MakeDriveEntry("/a.txt", a, false, 2)},
+         Geometry(40 * kMiB),
+         "a.txt"},
+        {"no source",
+         {MakeDriveEntry("/a.txt", fs::path{}, false, 1)},
+         Geometry(40 * kMiB),
+         "/a.txt"},
     };
     for (const Case& c : cases) {
-        const auto layout = FatLayout::Plan(c.entries, c.geometry, linux_port::InspectSource);
+        const auto layout =
+            FatLayout::Plan(Layout(c.entries), c.geometry, linux_port::InspectSource);
         ASSERT_FALSE(layout) << c.what;
         EXPECT_NE(layout.error().find(c.mentions), std::string::npos)
             << c.what << ": " << layout.error();

@@ -47,9 +47,11 @@ struct MemorySources {
 
 DriveLayout Part(const MemorySources& sources, const std::vector<std::string>& folders) {
     DriveLayout part;
-    for (const std::string& folder : folders) part.entries.push_back({folder, "", true, 0});
+    for (const std::string& folder : folders) {
+        part.entries.push_back(MakeDriveEntry(folder, {}, true, 0));
+    }
     for (const auto& [path, bytes] : sources.files) {
-        part.entries.push_back({path, path, false, bytes.size()});
+        part.entries.push_back(MakeDriveEntry(path, path, false, bytes.size()));
         ++part.files;
         part.bytes += bytes.size();
     }

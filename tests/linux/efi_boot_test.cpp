@@ -23,7 +23,7 @@ bool Installed(const EfiBuild& build) { return fs::is_regular_file(build.loader)
 
 std::vector<std::string> Paths(const EfiBoot& efi) {
     std::vector<std::string> paths;
-    for (const DriveEntry& entry : efi.entries) paths.push_back(entry.drive_path);
+    for (const DriveEntry& entry : efi.entries) paths.emplace_back(entry.drive_path);
     return paths;
 }
 
@@ -52,10 +52,10 @@ TEST_F(EfiBootTest, EachBuildGetsItsLoaderModulesAndConfiguration) {
                                         "/EFI/BOOT/ldlinux.e64", "/EFI/BOOT/x64",
                                         "/EFI/BOOT/x64/vesamenu.c32", "/EFI/BOOT/x64/libcom32.c32",
                                         "/EFI/BOOT/x64/libutil.c32", "/EFI/BOOT/syslinux.cfg"}));
-    EXPECT_EQ(efi->entries[2].source, kEfi64Build.loader);
-    EXPECT_EQ(efi->entries[5].source, kEfi64Build.modules_dir / "vesamenu.c32");
+    EXPECT_EQ(fs::path(efi->entries[2].source_tail), kEfi64Build.loader);
+    EXPECT_EQ(fs::path(efi->entries[5].source_tail), kEfi64Build.modules_dir / "vesamenu.c32");
     const DriveEntry& config = efi->entries.back();
-    const std::string text = test::ReadAll(config.source);
+    const std::string text = test::ReadAll(fs::path(config.source_tail));
     EXPECT_EQ(config.size, text.size());
     EXPECT_NE(text.find("\nPATH /EFI/BOOT/x64/\n# PATH /isolinux/\nUI vesamenu.c32\n"),
               std::string::npos)
@@ -70,7 +70,7 @@ TEST_F(EfiBootTest, TheConfigurationCopyGoesWithTheLastHolder) {
     {
         const auto efi = PlanEfiBoot(drive.Reader(), {kEfi64Build});
         ASSERT_TRUE(efi) << efi.error();
-        copy = efi->entries.back().source;
+        copy = efi->entries.back().source_tail;
         EXPECT_TRUE(fs::exists(copy));
     }
     EXPECT_FALSE(fs::exists(copy));

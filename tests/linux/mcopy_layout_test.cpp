@@ -44,7 +44,7 @@ std::vector<std::string> TopLevel(const DriveLayout& layout) {
     std::vector<std::string> sources;
     for (const DriveEntry& entry : layout.entries) {
         if (entry.drive_path.rfind('/') == std::string("/copy").size()) {
-            sources.push_back(entry.source.string());
+            sources.push_back(layout.SourceOf(entry).string());
         }
     }
     return sources;

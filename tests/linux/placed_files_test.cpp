@@ -13,7 +13,7 @@ namespace {
 
 std::vector<std::string> Paths(const std::vector<DriveEntry>& entries) {
     std::vector<std::string> paths;
-    for (const DriveEntry& entry : entries) paths.push_back(entry.drive_path);
+    for (const DriveEntry& entry : entries) paths.emplace_back(entry.drive_path);
     return paths;
 }
 

@@ -14,16 +14,17 @@ namespace {
 DriveLayout Layout(const std::vector<std::string>& items) {
     DriveLayout layout;
     for (const std::string& item : items) {
-        DriveEntry entry{item.substr(2), {}, item[0] == 'd', 0};
-        if (item[0] == 'f') entry.source = "src" + entry.drive_path;
-        layout.entries.push_back(entry);
+        const std::string path = item.substr(2);
+        std::string source;
+        if (item[0] == 'f') source.append("src").append(path);
+        layout.entries.push_back(MakeDriveEntry(path, source, item[0] == 'd', 0));
     }
     return layout;
 }
 
 std::vector<std::string> Paths(const DriveLayout& layout) {
     std::vector<std::string> paths;
-    for (const DriveEntry& entry : layout.entries) paths.push_back(entry.drive_path);
+    for (const DriveEntry& entry : layout.entries) paths.emplace_back(entry.drive_path);
     return paths;
 }
 
