@@ -5,6 +5,7 @@
 #include "core/little_endian.h"
 #include "core/text_format.h"
 #include "core/translation.h"
+#include "fat/fat_entries.h"
 #include "fat/fat_texts.h"
 
 namespace brinlo::fat {
@@ -45,17 +46,7 @@ std::expected<AllocationTable, std::string> AllocationTable::Read(const BlockDev
 }
 
 std::uint32_t AllocationTable::Get(std::uint32_t cluster) const {
-    switch (record_.type) {
-        case FatType::kFat12: {
-            const std::uint32_t pair = Le16(bytes_, cluster + cluster / 2);
-            return (cluster & 1) != 0 ? pair >> 4 : pair & 0xFFF;
-        }
-        case FatType::kFat16:
-            return Le16(bytes_, std::size_t{cluster} * 2);
-        case FatType::kFat32:
-            return Le32(bytes_, std::size_t{cluster} * 4) & 0x0FFFFFFF;
-    }
-    return 0;
+    return FatEntryValue(record_.type, bytes_, cluster);
 }
 
 void AllocationTable::Set(std::uint32_t cluster, std::uint32_t value) {
@@ -112,15 +103,7 @@ std::uint32_t AllocationTable::EndMark() const {
 }
 
 bool AllocationTable::IsEnd(std::uint32_t value) const {
-    switch (record_.type) {
-        case FatType::kFat12:
-            return value >= 0xFF8;
-        case FatType::kFat16:
-            return value >= 0xFFF8;
-        case FatType::kFat32:
-            return value >= 0x0FFFFFF8;
-    }
-    return true;
+    return value >= FirstEndOfChain(record_.type);
 }
 
 std::expected<std::vector<std::uint32_t>, std::string> AllocationTable::Chain(

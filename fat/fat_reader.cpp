@@ -13,6 +13,7 @@
 #include "core/text_format.h"
 #include "core/translation.h"
 #include "fat/fat_constants.h"
+#include "fat/fat_entries.h"
 #include "fat/fat_entry_names.h"
 #include "fat/fat_texts.h"
 
@@ -24,18 +25,6 @@ constexpr std::uint64_t kReadPiece = 1024 * 1024;
 
 std::string WithValue(std::string_view pattern, std::uint64_t value) {
     return FormatText(pattern, {{"value", std::to_string(value)}});
-}
-
-std::uint32_t EndOfChain(FatType type) {
-    switch (type) {
-        case FatType::kFat12:
-            return 0xFF8;
-        case FatType::kFat16:
-            return 0xFFF8;
-        case FatType::kFat32:
-            return 0x0FFFFFF8;
-    }
-    return 0x0FFFFFF8;
 }
 
 std::string ChildPath(const std::string& folder, const std::string& name) {
@@ -103,23 +92,13 @@ std::expected<void, std::string> FatVolume::ReadAt(std::uint64_t at,
 }
 
 std::uint32_t FatVolume::NextCluster(std::uint32_t cluster) const {
-    switch (layout_.type) {
-        case FatType::kFat12: {
-            const std::uint32_t pair = Le16(fat_, cluster + cluster / 2);
-            return (cluster & 1) != 0 ? pair >> 4 : pair & 0xFFF;
-        }
-        case FatType::kFat16:
-            return Le16(fat_, std::size_t{cluster} * 2);
-        case FatType::kFat32:
-            return Le32(fat_, std::size_t{cluster} * 4) & 0x0FFFFFFF;
-    }
-    return 0;
+    return FatEntryValue(layout_.type, fat_, cluster);
 }
 
 std::expected<FatVolume::Chain, std::string> FatVolume::FollowChain(
     std::uint32_t first, std::uint64_t keep_clusters) const {
     Chain chain;
-    const std::uint32_t end = EndOfChain(layout_.type);
+    const std::uint32_t end = FirstEndOfChain(layout_.type);
     std::uint32_t cluster = first;
     while (true) {
         if (cluster < 2 || cluster >= layout_.clusters + 2) {
