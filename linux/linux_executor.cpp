@@ -224,10 +224,10 @@ std::size_t LinuxExecutor::CopyIndex(const Step& step) {
 StepResult LinuxExecutor::Run(const Step& step) {
     StepResult result = RunStep(step);
     if (const int signal_number = InterruptSignal(); signal_number != 0) {
-        // Whatever the step reported, the user asked to stop: say what the
-        // target holds now.
+        // Whatever the step reported (a helper ends by the same signal),
+        // the user asked to stop: say only that, and what the target holds.
         return {result.exit_code != 0 ? result.exit_code : 128 + signal_number,
-                InterruptedText(signal_number)};
+                InterruptedText(signal_number), result.verified, true};
     }
     if (!result.succeeded()) {
         // A failed step leaves the target as a stop does; the user hears which.
