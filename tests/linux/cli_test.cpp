@@ -586,6 +586,8 @@ TEST(CliTest, CtrlCDuringACopyEndsEveryHelperAndSaysWhatTheTargetHolds) {
         // The wrapper held up the loader's installer, the one helper left:
         // the copies before it were done, and are named.
         EXPECT_NE(text.find("已完成的步骤：1、2、3、4、5、6。"), std::string::npos) << text;
+        // The helper ended by the stop; that is no failure of its step.
+        EXPECT_EQ(text.find("退出码"), std::string::npos) << text;
         EXPECT_FALSE(AnyProcessRuns("sleep 37.5")) << "a helper outlived the run";
     }
 }
