@@ -514,7 +514,7 @@ private:
         bool folder = false;
         if (!error && !link) folder = entry.is_directory(error);
         if (error) {
-            Unreachable(error, name, shown);
+            Unreachable(name, shown, KindOfError(error));
             return;
         }
         if (link && !LinkAllowed(entry.path(), shown)) return;
@@ -522,7 +522,7 @@ private:
         if (!folder) {
             facts = Facts(entry.path(), link);
             if (facts.error) {
-                Unreachable(facts.error, name, shown);
+                Unreachable(name, shown, KindOfError(facts.error));
                 return;
             }
             folder = facts.type == fs::file_type::directory;
@@ -541,23 +541,25 @@ private:
         } else if (facts.type == fs::file_type::regular) {
             AddFile(parent.drive, parent.id, name, entry.path(), shown, facts, parent.too_long);
         } else {
-            Unreachable(std::make_error_code(std::errc::not_supported), name, shown);
+            Unreachable(name, shown, TreeFaultKind::kNotFileOrFolder);
         }
     }
 
     // An entry the listing names that is no file or folder, or cannot be
-    // asked about.
-    void Unreachable(std::error_code error, std::string_view name, const std::string& shown) {
+    // asked about: `kind` says which, unless its name is the cause.
+    void Unreachable(std::string_view name, const std::string& shown, TreeFaultKind kind) {
         // Windows takes some names it lists for something else ("CON" for
-        // the console, "a." for "a", "a?b" for a pattern); the name is the
-        // cause then.
+        // the console, "a." for "a", "a?b" for a pattern).
         if (const NameFault fault = NameFaultOf(name); fault != NameFault::kNone) {
             Fault(TreeFaultKind::kBadName, shown, {}, fault);
             return;
         }
-        Fault(error == std::errc::not_supported || IsGone(error) ? TreeFaultKind::kNotFileOrFolder
-                                                                 : TreeFaultKind::kUnreadable,
-              shown);
+        Fault(kind, shown);
+    }
+
+    static TreeFaultKind KindOfError(const std::error_code& error) {
+        return error == std::errc::not_supported || IsGone(error) ? TreeFaultKind::kNotFileOrFolder
+                                                                  : TreeFaultKind::kUnreadable;
     }
 
     // A link is followed when it stays in the tree or the rules allow it;
