@@ -79,7 +79,7 @@ void TForm1::Button1Click() {
         AskToStop();
         return;
     }
-    run_.emplace(Handle(), *Button1, *Edit1, running_);
+    run_.emplace(*this, *Button1, *Edit1, running_);
     questioned_ = false;
     close_requested_ = false;
     worker_ = std::make_unique<RunWorker>(Handle(), Edit1->Text());

@@ -2,27 +2,17 @@
 
 #include "core/build_plan.h"
 #include "core/text_format.h"
-#include "win32/utf8.h"
 #include "win32/win32_texts.h"
 
 namespace brinlo {
-namespace {
 
-std::wstring WindowText(HWND window) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
-}  // namespace
-
-RunInProgress::RunInProgress(HWND window, vcl::TButton& button, vcl::TEdit& field, bool& running)
-    : window_(window),
+RunInProgress::RunInProgress(vcl::TForm& form, vcl::TButton& button, vcl::TEdit& field,
+                             bool& running)
+    : form_(form),
       button_(button),
       field_(field),
       running_(running),
-      caption_(WindowText(window)),
+      caption_(form.Caption()),
       button_text_(button.Text()),
       focus_(GetFocus()) {
     running_ = true;
@@ -33,7 +23,7 @@ RunInProgress::RunInProgress(HWND window, vcl::TButton& button, vcl::TEdit& fiel
 }
 
 RunInProgress::~RunInProgress() {
-    SetWindowTextW(window_, caption_.c_str());
+    form_.SetCaption(caption_);
     button_.SetText(button_text_);
     field_.SetEnabled(true);
     if (focus_ == button_.Handle() || focus_ == field_.Handle()) SetFocus(focus_);
@@ -43,10 +33,10 @@ RunInProgress::~RunInProgress() {
 void RunInProgress::ShowStep(int number) {
     const std::string last = std::to_string(BuildSteps().back().number);
     const std::string caption =
-        FormatText(win32::texts::kRunningCaption, {{"caption", win32::Narrow(caption_)},
+        FormatText(win32::texts::kRunningCaption, {{"caption", caption_},
                                                    {"step", std::to_string(number)},
                                                    {"last", last}});
-    SetWindowTextW(window_, win32::Widen(caption).c_str());
+    form_.SetCaption(caption);
 }
 
 }  // namespace brinlo

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "ui/vcl/form.h"
 #include "ui/vcl/std_controls.h"
 
 namespace brinlo {
@@ -14,7 +15,7 @@ namespace brinlo {
 class RunInProgress {
 public:
     // `running` is set for the lifetime of the object.
-    RunInProgress(HWND window, vcl::TButton& button, vcl::TEdit& field, bool& running);
+    RunInProgress(vcl::TForm& form, vcl::TButton& button, vcl::TEdit& field, bool& running);
     ~RunInProgress();
     RunInProgress(const RunInProgress&) = delete;
     RunInProgress& operator=(const RunInProgress&) = delete;
@@ -23,11 +24,11 @@ public:
     void ShowStep(int number);
 
 private:
-    HWND window_;
+    vcl::TForm& form_;
     vcl::TButton& button_;
     vcl::TEdit& field_;
     bool& running_;
-    std::wstring caption_;
+    std::string caption_;
     std::string button_text_;
     HWND focus_;  // given back to the control that had the keyboard
 };

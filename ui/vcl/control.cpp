@@ -17,17 +17,21 @@ TControl::~TControl() {
 
 const TFont& TControl::Font() const { return own_font_ ? *own_font_ : parent_->Font(); }
 
-std::string TControl::Text() const {
-    const int length = GetWindowTextLengthW(handle_);
+std::string WindowTextOf(HWND window) {
+    const int length = GetWindowTextLengthW(window);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    const int copied = GetWindowTextW(handle_, text.data(), length + 1);
+    const int copied = GetWindowTextW(window, text.data(), length + 1);
     text.resize(static_cast<std::size_t>(copied));
     return win32::Narrow(text);
 }
 
-void TControl::SetText(std::string_view text) {
-    SetWindowTextW(handle_, win32::Widen(text).c_str());
+void SetWindowTextOf(HWND window, std::string_view text) {
+    SetWindowTextW(window, win32::Widen(text).c_str());
 }
+
+std::string TControl::Text() const { return WindowTextOf(handle_); }
+
+void TControl::SetText(std::string_view text) { SetWindowTextOf(handle_, text); }
 
 bool TControl::Enabled() const { return IsWindowEnabled(handle_) != FALSE; }
 

@@ -16,6 +16,10 @@ namespace brinlo::vcl {
 
 class TForm;
 
+// A window's text (a control's, or a form's caption), as UTF-8.
+std::string WindowTextOf(HWND window);
+void SetWindowTextOf(HWND window, std::string_view text);
+
 class TControl {
 public:
     explicit TControl(const form::ControlSpec& spec);

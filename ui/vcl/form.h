@@ -25,6 +25,8 @@ public:
     TForm& operator=(const TForm&) = delete;
 
     HWND Handle() const { return handle_; }
+    std::string Caption() const { return WindowTextOf(handle_); }
+    void SetCaption(std::string_view caption) { SetWindowTextOf(handle_, caption); }
     const form::FormSpec& Spec() const { return spec_; }
     const TFont& Font() const { return *font_; }
     HBRUSH BackgroundBrush() const { return background_.get(); }
