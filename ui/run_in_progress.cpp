@@ -33,9 +33,8 @@ RunInProgress::~RunInProgress() {
 void RunInProgress::ShowStep(int number) {
     const std::string last = std::to_string(BuildSteps().back().number);
     const std::string caption =
-        FormatText(win32::texts::kRunningCaption, {{"caption", caption_},
-                                                   {"step", std::to_string(number)},
-                                                   {"last", last}});
+        FormatText(win32::texts::kRunningCaption,
+                   {{"caption", caption_}, {"step", std::to_string(number)}, {"last", last}});
     form_.SetCaption(caption);
 }
 
