@@ -40,8 +40,10 @@ std::expected<DirectoryTable, std::string> DirectoryTable::ReadChain(
     if (first_cluster == 0) return broken(std::string(Tr(texts::kFatFolderNoCluster)));
     auto chain = table.Chain(first_cluster);
     if (!chain) return broken(chain.error());
-    if (chain->size() * std::uint64_t{record.cluster_bytes} > kMaxFolderEntries * kDirEntryBytes +
-                                                                  record.cluster_bytes) {
+    // As the reader counts: the clusters 65,536 entries take, rounded up.
+    const std::uint64_t most_clusters =
+        (kMaxFolderEntries * kDirEntryBytes + record.cluster_bytes - 1) / record.cluster_bytes;
+    if (chain->size() > most_clusters) {
         return broken(std::string(Tr(texts::kFatFolderTooBig)));
     }
     std::vector<std::uint8_t> raw(chain->size() * std::size_t{record.cluster_bytes});

@@ -351,10 +351,14 @@ std::expected<void, std::string> UpdateStep::Cut() {
 
 void UpdateStep::Settle() {
     for (const auto& [from, to] : links_) SetReal(from, to);
+    ReleaseOld();
+    for (const std::string& key : touched_) model_.folders.at(key).TakeChanges();
+}
+
+void UpdateStep::ReleaseOld() {
     for (const std::uint32_t cluster : old_clusters_) SetReal(cluster, 0);
     model_.released += old_clusters_.size();
     model_.free += old_clusters_.size();
-    for (const std::string& key : touched_) model_.folders.at(key).TakeChanges();
 }
 
 }  // namespace brinlo::fat

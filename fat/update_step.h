@@ -45,6 +45,8 @@ private:
     std::expected<void, std::string> Cut();
     // The links and the freed chains, in memory only.
     void Settle();
+    // The replaced files' old chains freed in the FAT and counted.
+    void ReleaseOld();
     std::expected<void, std::string> Write(BlockDevice& device);
 
     struct FileWrite {

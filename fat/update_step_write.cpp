@@ -133,9 +133,7 @@ std::expected<void, std::string> UpdateStep::Write(BlockDevice& device) {
     if (auto slots = WriteFolderSlots(device); !slots) return slots;
     if (auto synced = device.Sync(); !synced) return synced;
     // Only now is what they held before free.
-    for (const std::uint32_t cluster : old_clusters_) SetReal(cluster, 0);
-    model_.released += old_clusters_.size();
-    model_.free += old_clusters_.size();
+    ReleaseOld();
     if (auto freed = model_.table.Flush(device, offset_); !freed) return freed;
     if (auto info = WriteInfoSector(device); !info) return info;
     return device.Sync();

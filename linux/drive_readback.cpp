@@ -32,9 +32,13 @@ std::expected<void, std::string> DriveContents::Load(const fat::BlockDevice& dev
                                                      std::uint64_t offset) {
     const auto volume = fat::FatVolume::Open(device, offset);
     if (!volume) return std::unexpected(volume.error());
+    return Load(*volume);
+}
+
+std::expected<void, std::string> DriveContents::Load(const fat::FatVolume& volume) {
     keys_ = PathArena{};
     items_.clear();
-    const auto walked = volume->WalkEach("/", [&](const fat::FatEntry& entry) { Put(entry); });
+    const auto walked = volume.WalkEach("/", [&](const fat::FatEntry& entry) { Put(entry); });
     Sort();
     if (!walked) return std::unexpected(walked.error());
     return {};
@@ -166,10 +170,10 @@ std::expected<void, std::string> CompareContents(
     const fat::BlockDevice& device, std::uint64_t offset, const DriveLayout& layout,
     const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress) {
     // One record a file, not the walk's list and a map of strings.
-    DriveContents on_drive;
-    if (auto loaded = on_drive.Load(device, offset); !loaded) return loaded;
     const auto volume = fat::FatVolume::Open(device, offset);
     if (!volume) return std::unexpected(volume.error());
+    DriveContents on_drive;
+    if (auto loaded = on_drive.Load(*volume); !loaded) return loaded;
 
     std::vector<std::string> different;
     std::uint64_t bytes = 0;

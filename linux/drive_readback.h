@@ -25,6 +25,8 @@ public:
                                                           std::uint64_t offset);
     // The same into this object, replacing what it held.
     std::expected<void, std::string> Load(const fat::BlockDevice& device, std::uint64_t offset);
+    // The same, from a volume already opened.
+    std::expected<void, std::string> Load(const fat::FatVolume& volume);
     // Adds only what a step can have written: the folders on the way to
     // `folder`, and what lies there (below it too, with `below`). A step's
     // check then reads its own share, not the volume.

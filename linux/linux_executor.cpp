@@ -131,17 +131,9 @@ std::expected<void, std::string> LinuxExecutor::PlanSource() {
     auto modules = PlanMenuModules(boot, LayoutReader(layout_), settings_.modules_dir);
     if (!modules) return std::unexpected(std::move(modules.error()));
     menu_ = std::move(*modules);
-    for (const DriveEntry& file : menu_.root_files) {
-        const auto same = std::find_if(
-            layout_.entries.begin(), layout_.entries.end(), [&](const DriveEntry& entry) {
-                return DrivePathKey(entry.drive_path) == DrivePathKey(file.drive_path);
-            });
-        if (same != layout_.entries.end()) {
-            *same = file;
-        } else {
-            layout_.entries.push_back(file);
-        }
-    }
+    // Files in the root: each replaces the tree's of its name or joins the
+    // layout, and no folder is made for them.
+    PlaceFiles(layout_, menu_.root_files);
 
     // The boot chain read as the loaders resolve names; the files put
     // outside the root and /EFI/BOOT are placed (linux/placed_files, efi_boot).
@@ -287,10 +279,11 @@ StepResult LinuxExecutor::RunStep(const Step& step) {
             !loaded) {
             return {0, loaded.error(), false};
         }
-        // And the folders placed outside the root that this step made.
+        // And the folders placed outside the root that a file step made.
         for (const DriveEntry& entry : part.entries) {
-            if (!entry.folder || entry.drive_path.find('/', 1) != std::string::npos) continue;
-            if (folder_step) continue;
+            if (folder_step || !entry.folder || entry.drive_path.find('/', 1) != std::string::npos) {
+                continue;
+            }
             if (auto loaded = own.LoadPart(target().device(), target().volume_offset(),
                                            std::string(entry.drive_path), true);
                 !loaded) {
