@@ -281,7 +281,8 @@ StepResult LinuxExecutor::RunStep(const Step& step) {
         }
         // And the folders placed outside the root that a file step made.
         for (const DriveEntry& entry : part.entries) {
-            if (folder_step || !entry.folder || entry.drive_path.find('/', 1) != std::string::npos) {
+            if (folder_step || !entry.folder ||
+                entry.drive_path.find('/', 1) != std::string::npos) {
                 continue;
             }
             if (auto loaded = own.LoadPart(target().device(), target().volume_offset(),
