@@ -55,8 +55,9 @@ std::string FaultItem(const TreeFault& fault, const PathStyle& style) {
         case TreeFaultKind::kClash:
             if (fault.other.empty())
                 return FormatText(Tr(texts::kClashOnDriveItem), {{"path", path}});
-            return FormatText(Tr(texts::kClashItem),
-                              {{"path", path}, {"other", PrintablePath(StyledPath(fault.other, style))}});
+            return FormatText(
+                Tr(texts::kClashItem),
+                {{"path", path}, {"other", PrintablePath(StyledPath(fault.other, style))}});
         case TreeFaultKind::kLinkOutside:
             return FormatText(Tr(texts::kLinkItem),
                               {{"path", path}, {"target", PrintablePath(fault.other)}});

@@ -219,10 +219,10 @@ std::expected<void, std::string> UpdateStep::AddFile(const DriveEntry& entry) {
         const auto facts = inspect_(source);
         if (!facts) return std::unexpected(facts.error());
         if (facts->size != entry.size) {
-            return std::unexpected(FormatText(Tr(texts::kFatSourceChanged),
-                                              {{"path", source.string()},
-                                               {"planned", std::to_string(entry.size)},
-                                               {"now", std::to_string(facts->size)}}));
+            return std::unexpected(
+                FormatText(Tr(texts::kFatSourceChanged), {{"path", source.string()},
+                                                          {"planned", std::to_string(entry.size)},
+                                                          {"now", std::to_string(facts->size)}}));
         }
         time = ToFatTime(static_cast<std::time_t>(facts->seconds), facts->nanoseconds);
         times_->push_back(time);

@@ -25,7 +25,8 @@ DriveLayout SampleLayout(const fs::path& root) {
     WriteAll(root / "isolinux/help/f1.txt", "help");
     WriteAll(root / "server/pool/a.rpm", "package");
     WriteAll(root / "linux/vmlinuz", "kernel");
-    return PlanDriveLayout(root, BuildSteps(), LayoutRules{{{"/ldlinux.sys", 65536}}, true, 0, "", false, {}});
+    return PlanDriveLayout(root, BuildSteps(),
+                           LayoutRules{{{"/ldlinux.sys", 65536}}, true, 0, "", false, {}});
 }
 
 std::vector<std::string> Paths(const DriveLayout& layout) {

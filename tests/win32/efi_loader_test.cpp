@@ -107,7 +107,8 @@ TEST_F(EfiLoaderTest, RefusesAFileWhereTheUefiFolderGoes) {
     WriteAll(drive_ / "EFI", "not a folder");
     ASSERT_EQ(Run(), Outcome::kRefused);
     ASSERT_EQ(prompter_.shown.size(), 1u);
-    EXPECT_NE(prompter_.shown.front().find("R:\\EFI"), std::string::npos) << prompter_.shown.front();
+    EXPECT_NE(prompter_.shown.front().find("R:\\EFI"), std::string::npos)
+        << prompter_.shown.front();
     EXPECT_EQ(FilesUnder(drive_), std::vector<std::string>{"EFI"});
 }
 
