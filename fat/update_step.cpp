@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include "core/byte_units.h"
-#include "core/drive_path.h"
 #include "core/fat_names.h"
 #include "core/layout_views.h"
 #include "core/little_endian.h"
@@ -15,8 +14,16 @@
 namespace brinlo::fat {
 namespace {
 
-std::string NameOf(std::string_view drive_path) {
-    return std::string(drive_path.substr(drive_path.rfind('/') + 1));
+// The layout's drive paths are absolute and resolved: "/a/b" -> "b".
+std::string_view NameOf(std::string_view drive_path) {
+    return drive_path.substr(drive_path.rfind('/') + 1);
+}
+
+// "/a/b" -> "/a", "/a" -> "/".
+std::string_view ParentOf(std::string_view drive_path) {
+    const std::size_t slash = drive_path.rfind('/');
+    return slash == 0 || slash == std::string_view::npos ? std::string_view("/")
+                                                         : drive_path.substr(0, slash);
 }
 
 FatTime Now() {
@@ -28,8 +35,8 @@ FatTime Now() {
 }  // namespace
 
 // Files come folder by folder: the last one is asked for again and again.
-std::expected<DirectoryTable*, std::string> UpdateStep::Folder(const std::string& path) {
-    if (last_folder_ != nullptr && path == last_folder_path_) return last_folder_;
+std::expected<UpdateStep::OpenFolder, std::string> UpdateStep::Folder(std::string_view path) {
+    if (last_folder_.table != nullptr && path == last_folder_path_) return last_folder_;
     auto found = FindFolder(path);
     if (found) {
         last_folder_path_ = path;
@@ -38,10 +45,10 @@ std::expected<DirectoryTable*, std::string> UpdateStep::Folder(const std::string
     return found;
 }
 
-std::expected<DirectoryTable*, std::string> UpdateStep::FindFolder(const std::string& path) {
-    const std::string key = DrivePathKey(path);
+std::expected<UpdateStep::OpenFolder, std::string> UpdateStep::FindFolder(std::string_view path) {
+    std::string key = DrivePathKey(path);
     if (const auto found = model_.folders.find(key); found != model_.folders.end()) {
-        return &found->second;
+        return OpenFolder{&found->first, &found->second};
     }
     std::expected<DirectoryTable, std::string> read = std::unexpected(std::string{});
     if (key == "/") {
@@ -49,18 +56,20 @@ std::expected<DirectoryTable*, std::string> UpdateStep::FindFolder(const std::st
                    ? DirectoryTable::ReadChain(device_, offset_, model_.table, record().root_cluster, "/")
                    : DirectoryTable::ReadRoot(device_, offset_, model_.table);
     } else {
-        auto parent = Folder(DriveFolder(path));
+        // Not through Folder(): the caller's path is the one to remember.
+        auto parent = FindFolder(ParentOf(path));
         if (!parent) return std::unexpected(parent.error());
-        const FolderEntry* entry = (*parent)->Find(NameOf(path));
+        const FolderEntry* entry = parent->table->Find(NameOf(path));
         if (entry == nullptr || !entry->folder()) {
-            return std::unexpected(FormatText(Tr(texts::kFatNotFolder), {{"path", path}}));
+            return std::unexpected(FormatText(Tr(texts::kFatNotFolder), {{"path", std::string(path)}}));
         }
-        read = DirectoryTable::ReadChain(device_, offset_, model_.table, entry->first_cluster, path);
+        read = DirectoryTable::ReadChain(device_, offset_, model_.table, entry->first_cluster,
+                                         std::string(path));
     }
     if (!read) return std::unexpected(read.error());
-    return &model_.folders.emplace(key, std::move(*read)).first->second;
+    const auto added = model_.folders.emplace(std::move(key), std::move(*read)).first;
+    return OpenFolder{&added->first, &added->second};
 }
-
 
 // Free clusters from where the last allocation ended, front to back, so
 // the data goes out in ascending order. Past the volume's free space the
@@ -95,82 +104,83 @@ void UpdateStep::Chain(const std::vector<std::uint32_t>& clusters) {
 }
 
 // The folder's new names all at once, plain ones first, so an alias never
-// takes a name that a later file really has.
-std::expected<ShortNameChoice, std::string> UpdateStep::ChooseShortName(
-    const std::string& folder_key, DirectoryTable& folder, const std::string& name) {
-    auto& chosen = choices_[folder_key];
+// takes a name that a later file really has. The writing takes the plan's.
+std::expected<ShortNameChoice, std::string> UpdateStep::ChooseShortName(const OpenFolder& folder,
+                                                                        std::string_view name) {
+    if (out_ != nullptr) return current_->name;
+    auto& chosen = choices_[*folder.key];
     if (chosen.empty()) {
         std::vector<std::string_view> views;
         std::vector<std::string> names;
-        for (const std::string_view child : children_[folder_key]) {
-            if (folder.Find(child) != nullptr) continue;
+        for (const std::string_view child : children_[*folder.key]) {
+            if (folder.table->Find(child) != nullptr) continue;
             views.push_back(child);
             names.emplace_back(child);
         }
-        const std::vector<ShortName> taken = folder.TakenShortNames();
+        const std::vector<ShortName> taken = folder.table->TakenShortNames();
         const std::vector<ShortNameChoice> choices = AssignShortNames(names, taken);
         for (std::size_t i = 0; i < names.size(); ++i) chosen.emplace(views[i], choices[i]);
     }
     const auto found = chosen.find(name);
     if (found == chosen.end()) {
-        return std::unexpected(FormatText(Tr(texts::kFatBadPath),
-                                          {{"path", name}, {"reason", Tr(texts::kFatNoParent)}}));
+        return std::unexpected(FormatText(
+            Tr(texts::kFatBadPath), {{"path", std::string(name)}, {"reason", Tr(texts::kFatNoParent)}}));
     }
+    current_->name = found->second;
     return found->second;
 }
 
-std::expected<void, std::string> UpdateStep::Append(DirectoryTable& folder,
-                                                            const std::string& folder_key,
-                                                            const std::string& path,
-                                                            FatDirEntry entry) {
-    const std::string name = NameOf(path);
-    auto units = LongNameUnits(name);
-    if (!units) {
-        return std::unexpected(
-            FormatText(Tr(texts::kFatBadName), {{"path", path}, {"reason", units.error()}}));
-    }
-    auto choice = ChooseShortName(folder_key, folder, name);
+std::expected<void, std::string> UpdateStep::Append(const OpenFolder& folder, std::string_view path,
+                                                    FatDirEntry entry) {
+    const std::string_view name = NameOf(path);
+    auto choice = ChooseShortName(folder, name);
     if (!choice) return std::unexpected(choice.error());
     entry.short_name = choice->name;
-    if (choice->needs_long_name) entry.long_name = std::move(*units);
-    if (!folder.Append(entry)) {
-        const std::string shown = folder_key == "/" ? "/" : DriveFolder(path);
-        return std::unexpected(FormatText(
-            Tr(folder.fixed() ? texts::kFatRootFull : texts::kFatFolderTooLarge),
-            {{"path", shown}, {"slots", std::to_string(folder.slots_in_use() + EntrySlots(entry.long_name.size()))}}));
+    if (choice->needs_long_name) {
+        auto units = LongNameUnits(std::string(name));
+        if (!units) {
+            return std::unexpected(FormatText(Tr(texts::kFatBadName),
+                                              {{"path", std::string(path)}, {"reason", units.error()}}));
+        }
+        entry.long_name = std::move(*units);
     }
-    Touch(folder_key);
+    DirectoryTable& table = *folder.table;
+    if (!table.Append(entry)) {
+        const std::string shown = *folder.key == "/" ? "/" : std::string(ParentOf(path));
+        return std::unexpected(FormatText(
+            Tr(table.fixed() ? texts::kFatRootFull : texts::kFatFolderTooLarge),
+            {{"path", shown},
+             {"slots", std::to_string(table.slots_in_use() + EntrySlots(entry.long_name.size()))}}));
+    }
+    Touch(*folder.key);
     return {};
 }
 
 std::expected<void, std::string> UpdateStep::AddFolder(const DriveEntry& entry) {
-    const std::string parent_path = DriveFolder(entry.drive_path);
-    auto parent = Folder(parent_path);
+    auto parent = Folder(ParentOf(entry.drive_path));
     if (!parent) return std::unexpected(parent.error());
-    if (const FolderEntry* there = (*parent)->Find(NameOf(entry.drive_path))) {
+    if (const FolderEntry* there = parent->table->Find(NameOf(entry.drive_path))) {
         if (!there->folder()) {
-            return std::unexpected(FormatText(Tr(texts::kFatNotFolder), {{"path", entry.drive_path}}));
+            return std::unexpected(
+                FormatText(Tr(texts::kFatNotFolder), {{"path", std::string(entry.drive_path)}}));
         }
-        auto loaded = Folder(std::string(entry.drive_path));
+        auto loaded = Folder(entry.drive_path);
         if (!loaded) return std::unexpected(loaded.error());
         return {};
     }
     const std::uint32_t cluster = Allocate(1).front();
-    const std::string parent_key = DrivePathKey(parent_path);
-    const std::uint32_t parent_cluster = parent_key == "/" ? 0 : (*parent)->chain().front();
+    const std::uint32_t parent_cluster = *parent->key == "/" ? 0 : parent->table->chain().front();
     const FatTime now = Now();
     FatDirEntry made;
     made.attributes = kAttrFolder;
     made.first_cluster = cluster;
     made.time = now;
-    if (auto added = Append(**parent, parent_key, std::string(entry.drive_path), made); !added)
-        return added;
+    if (auto added = Append(*parent, entry.drive_path, made); !added) return added;
     const std::string key = DrivePathKey(entry.drive_path);
     model_.folders.emplace(key, DirectoryTable::Made(record(), cluster, parent_cluster, now));
     Touch(key);
     return {};
 }
-
 std::expected<bool, std::string> UpdateStep::SameContents(const FolderEntry& there,
                                                                    const DriveEntry& entry) {
     if (entry.size == 0) return there.first_cluster == 0;
@@ -204,55 +214,61 @@ std::expected<bool, std::string> UpdateStep::SameContents(const FolderEntry& the
 }
 
 std::expected<void, std::string> UpdateStep::AddFile(const DriveEntry& entry) {
-    const std::string parent_path = DriveFolder(entry.drive_path);
-    auto parent = Folder(parent_path);
+    auto parent = Folder(ParentOf(entry.drive_path));
     if (!parent) return std::unexpected(parent.error());
-    // The plan learns each file's time; the writing takes it from there.
-    FatTime time;
-    if (out_ == nullptr && (entry.modified_seconds != 0 || entry.modified_nanoseconds != 0)) {
-        // The walk's one stat gave the time; reading the file checks the size.
-        time = ToFatTime(static_cast<std::time_t>(entry.modified_seconds),
-                         static_cast<long>(entry.modified_nanoseconds));
-        times_->push_back(time);
-    } else if (out_ == nullptr) {
-        const std::filesystem::path source = part_->SourceOf(entry);
-        const auto facts = inspect_(source);
-        if (!facts) return std::unexpected(facts.error());
-        if (facts->size != entry.size) {
-            return std::unexpected(
-                FormatText(Tr(texts::kFatSourceChanged), {{"path", source.string()},
-                                                          {"planned", std::to_string(entry.size)},
-                                                          {"now", std::to_string(facts->size)}}));
-        }
-        time = ToFatTime(static_cast<std::time_t>(facts->seconds), facts->nanoseconds);
-        times_->push_back(time);
-    } else {
-        time = (*times_)[next_time_++];
-    }
     if (entry.size > 0xFFFFFFFFu) {
         return std::unexpected(FormatText(Tr(texts::kFatFileTooLarge),
                                           {{"path", entry.drive_path}, {"size", FormatBytes(entry.size)}}));
     }
-    const FolderEntry* there = (*parent)->Find(NameOf(entry.drive_path));
-    // A file the volume holds as the source has it, as an earlier or
-    // stopped run left it, is not written again: that is what lets a full
-    // stick take the same tree, and a stopped run be completed. Only the
-    // plan compares; the writing goes by what it found.
-    const bool same_size_and_time = there != nullptr && !there->folder() &&
-                                    there->size == entry.size && there->modified.date == time.date &&
-                                    there->modified.time == time.time;
-    const std::string key = same_size_and_time ? DrivePathKey(entry.drive_path) : std::string{};
-    if (out_ == nullptr && same_size_and_time) {
-        auto same = SameContents(*there, entry);
-        if (!same) return std::unexpected(same.error());
-        if (*same) model_.unchanged.insert(key);
+    const FolderEntry* there = parent->table->Find(NameOf(entry.drive_path));
+    if (out_ == nullptr) {
+        // The plan learns each file's time; the writing takes it from there.
+        if (entry.modified_seconds != 0 || entry.modified_nanoseconds != 0) {
+            // The walk's one stat gave the time; reading the file checks the size.
+            current_->time = ToFatTime(static_cast<std::time_t>(entry.modified_seconds),
+                                       static_cast<long>(entry.modified_nanoseconds));
+        } else {
+            const std::filesystem::path source = part_->SourceOf(entry);
+            const auto facts = inspect_(source);
+            if (!facts) return std::unexpected(facts.error());
+            if (facts->size != entry.size) {
+                return std::unexpected(FormatText(Tr(texts::kFatSourceChanged),
+                                                  {{"path", source.string()},
+                                                   {"planned", std::to_string(entry.size)},
+                                                   {"now", std::to_string(facts->size)}}));
+            }
+            current_->time = ToFatTime(static_cast<std::time_t>(facts->seconds), facts->nanoseconds);
+        }
+        // A file the volume holds as the source has it, as an earlier or
+        // stopped run left it, is not written again: that is what lets a
+        // full stick take the same tree, and a stopped run be completed.
+        const FatTime& time = current_->time;
+        if (there != nullptr && !there->folder() && there->size == entry.size &&
+            there->modified.date == time.date && there->modified.time == time.time) {
+            auto same = SameContents(*there, entry);
+            if (!same) return std::unexpected(same.error());
+            current_->unchanged = *same;
+        }
     }
-    if (same_size_and_time && model_.unchanged.contains(key)) {
+    if (current_->unchanged) {
         if (progress_ != nullptr && *progress_) {
             bytes_done_ += entry.size;
             (*progress_)(bytes_done_, ++files_done_);
         }
         return {};
+    }
+    // What it replaces, known before anything is taken for it.
+    if (there != nullptr && there->folder()) {
+        return std::unexpected(FormatText(Tr(texts::kFatNotFile), {{"path", entry.drive_path}}));
+    }
+    std::vector<std::uint32_t> old;
+    if (there != nullptr && there->first_cluster != 0) {
+        auto chain = model_.table.Chain(there->first_cluster);
+        if (!chain) {
+            return std::unexpected(FormatText(Tr(texts::kFatFileBroken),
+                                              {{"file", entry.drive_path}, {"reason", chain.error()}}));
+        }
+        old = std::move(*chain);
     }
     const std::uint32_t cluster_bytes = record().cluster_bytes;
     std::vector<std::uint32_t> clusters = Allocate((entry.size + cluster_bytes - 1) / cluster_bytes);
@@ -261,29 +277,18 @@ std::expected<void, std::string> UpdateStep::AddFile(const DriveEntry& entry) {
     const auto size = static_cast<std::uint32_t>(entry.size);
     files_.push_back({entry.source_tail, entry.size, std::move(clusters)});
 
-    const std::string parent_key = DrivePathKey(parent_path);
     if (there != nullptr) {
-        if (there->folder()) {
-            return std::unexpected(FormatText(Tr(texts::kFatNotFile), {{"path", entry.drive_path}}));
-        }
-        if (there->first_cluster != 0) {
-            auto old = model_.table.Chain(there->first_cluster);
-            if (!old) {
-                return std::unexpected(FormatText(Tr(texts::kFatFileBroken),
-                                                  {{"file", entry.drive_path}, {"reason", old.error()}}));
-            }
-            old_clusters_.insert(old_clusters_.end(), old->begin(), old->end());
-        }
-        (*parent)->Switch(*there, first, size, time);
-        Touch(parent_key);
+        old_clusters_.insert(old_clusters_.end(), old.begin(), old.end());
+        parent->table->Switch(*there, first, size, current_->time);
+        Touch(*parent->key);
         return {};
     }
     FatDirEntry made;
     made.attributes = kAttrArchive;
     made.first_cluster = first;
     made.size = size;
-    made.time = time;
-    return Append(**parent, parent_key, std::string(entry.drive_path), made);
+    made.time = current_->time;
+    return Append(*parent, entry.drive_path, made);
 }
 
 void UpdateStep::GrowFolders() {
@@ -306,22 +311,46 @@ void UpdateStep::GrowFolders() {
 std::expected<void, std::string> UpdateStep::Apply(const DriveLayout& part,
                                                         std::size_t index) {
     part_ = &part;
-    if (model_.times.size() <= index) model_.times.resize(index + 1);
-    times_ = &model_.times[index];
-    next_time_ = 0;
-    for (const DriveEntry& entry : part.entries) {
-        if (entry.source_tail.empty() && !entry.folder) continue;
-        const std::string_view name = entry.drive_path.substr(entry.drive_path.rfind('/') + 1);
-        children_[DrivePathKey(DriveFolder(entry.drive_path))].push_back(name);
+    if (model_.planned.size() <= index) model_.planned.resize(index + 1);
+    planned_ = &model_.planned[index];
+    std::size_t next = 0;
+    if (out_ == nullptr) {
+        planned_->reserve(part.entries.size());
+        // Entries come folder by folder, so the key changes seldom.
+        std::string_view folder;
+        std::vector<std::string_view>* names = nullptr;
+        for (const DriveEntry& entry : part.entries) {
+            if (entry.source_tail.empty() && !entry.folder) continue;
+            if (entry.drive_path == "/" || entry.drive_path.empty()) continue;
+            if (names == nullptr || ParentOf(entry.drive_path) != folder) {
+                folder = ParentOf(entry.drive_path);
+                names = &children_[DrivePathKey(folder)];
+            }
+            names->push_back(NameOf(entry.drive_path));
+        }
     }
+    // The entry the plan decides about, or the writing follows.
+    const auto decided = [&]() -> std::expected<void, std::string> {
+        if (out_ == nullptr) {
+            current_ = &planned_->emplace_back();
+        } else if (next < planned_->size()) {
+            current_ = &(*planned_)[next++];
+        } else {
+            return std::unexpected(FormatText(Tr(texts::kFatBadPath),
+                                              {{"path", part.source_root.string()},
+                                               {"reason", std::to_string(next)}}));
+        }
+        return {};
+    };
     const std::uint64_t cluster_bytes = record().cluster_bytes;
     for (const DriveEntry& entry : part.entries) {
         if (entry.drive_path == "/" || entry.drive_path.empty()) continue;
+        if (!entry.folder && entry.source_tail.empty()) continue;  // the tools' own
+        if (auto known = decided(); !known) return known;
         if (entry.folder) {
             if (auto added = AddFolder(entry); !added) return added;
             continue;
         }
-        if (entry.source_tail.empty()) continue;  // the tools' own
         // Not room enough beside what this batch replaces: the batch goes
         // first, and gives its old clusters back.
         const std::uint64_t needed = (entry.size + cluster_bytes - 1) / cluster_bytes + 1;

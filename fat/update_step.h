@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -62,18 +63,22 @@ private:
     void SetReal(std::uint32_t cluster, std::uint32_t value) {
         if (model_.table.IsData(cluster)) model_.table.Set(cluster, value);
     }
-    std::expected<DirectoryTable*, std::string> Folder(const std::string& path);
-    std::expected<DirectoryTable*, std::string> FindFolder(const std::string& path);
+    // A folder as the step holds it, with its key, which the folder map keeps.
+    struct OpenFolder {
+        const std::string* key;
+        DirectoryTable* table;
+    };
+    std::expected<OpenFolder, std::string> Folder(std::string_view path);
+    std::expected<OpenFolder, std::string> FindFolder(std::string_view path);
     std::vector<std::uint32_t> Allocate(std::uint64_t count);
     void Chain(const std::vector<std::uint32_t>& clusters);
-    std::expected<ShortNameChoice, std::string> ChooseShortName(const std::string& folder_key,
-                                                                DirectoryTable& folder,
-                                                                const std::string& name);
+    std::expected<ShortNameChoice, std::string> ChooseShortName(const OpenFolder& folder,
+                                                                std::string_view name);
     std::expected<void, std::string> AddFolder(const DriveEntry& entry);
     std::expected<void, std::string> AddFile(const DriveEntry& entry);
     std::expected<bool, std::string> SameContents(const FolderEntry& there, const DriveEntry& entry);
-    std::expected<void, std::string> Append(DirectoryTable& folder, const std::string& folder_key,
-                                            const std::string& path, FatDirEntry entry);
+    std::expected<void, std::string> Append(const OpenFolder& folder, std::string_view path,
+                                            FatDirEntry entry);
     void GrowFolders();
     std::expected<void, std::string> WriteFolderSlots(BlockDevice& device);
     std::expected<void, std::string> WriteInfoSector(BlockDevice& device);
@@ -88,10 +93,12 @@ private:
     std::uint64_t bytes_done_ = 0;
     std::uint64_t files_done_ = 0;
     const DriveLayout* part_ = nullptr;
-    std::vector<FatTime>* times_ = nullptr;
-    std::size_t next_time_ = 0;
-    std::string last_folder_path_;
-    DirectoryTable* last_folder_ = nullptr;
+    // The plan's decisions for the part, and the entry at hand: the plan
+    // fills them in, the writing goes by them.
+    std::vector<PlannedEntry>* planned_ = nullptr;
+    PlannedEntry* current_ = nullptr;
+    std::string_view last_folder_path_;
+    OpenFolder last_folder_{nullptr, nullptr};
     std::vector<FileWrite> files_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> links_;
     std::vector<std::uint32_t> old_clusters_;
@@ -101,7 +108,8 @@ private:
     }
     std::vector<std::string> touched_;  // folder keys, each once
     std::unordered_set<std::string> touched_keys_;
-    // Names are views of the share's text, which outlives the step.
+    // Only while planning. Names are views of the share's text, which
+    // outlives the step.
     std::unordered_map<std::string, std::unordered_map<std::string_view, ShortNameChoice>> choices_;
     // The part's names by the key of their folder.
     std::unordered_map<std::string, std::vector<std::string_view>> children_;

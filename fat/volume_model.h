@@ -6,14 +6,22 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "fat/allocation_table.h"
 #include "fat/directory_table.h"
 #include "fat/fat_directory.h"
+#include "fat/fat_short_names.h"
 
 namespace brinlo::fat {
+
+// What the plan decided for one of a part's files or folders, so that the
+// writing does not decide it again.
+struct PlannedEntry {
+    FatTime time;
+    bool unchanged = false;  // the volume holds it as the source has it
+    ShortNameChoice name;    // for an entry the folder did not have
+};
 
 struct VolumeModel {
     AllocationTable table;
@@ -23,10 +31,8 @@ struct VolumeModel {
     std::uint64_t allocated = 0;  // clusters taken, those that were not there included
     std::uint64_t released = 0;   // clusters of replaced contents given back
     std::uint64_t shortfall = 0;  // clusters that were not there to take
-    // Files the volume already holds as the source has them, by key.
-    std::unordered_set<std::string> unchanged;
-    // Each part's files' times, in order, as the plan found them.
-    std::vector<std::vector<FatTime>> times;
+    // Each part's entries, in order, as the plan found them.
+    std::vector<std::vector<PlannedEntry>> planned;
 };
 
 }  // namespace brinlo::fat

@@ -30,29 +30,28 @@ std::expected<VolumeUpdate, std::string> VolumeUpdate::Plan(const BlockDevice& d
     auto table = AllocationTable::Read(device, offset, *record);
     if (!table) return std::unexpected(table.error());
     const std::uint32_t free_before = table->FreeCount();
-    VolumeModel model{std::move(*table), {}, kFirstCluster, free_before, 0, 0, 0, {}, {}};
+    VolumeModel model{std::move(*table), {}, kFirstCluster, free_before, 0, 0, 0, {}};
 
     // The whole run in memory first; the live model stays as the volume is.
-    VolumeModel planned = model;
+    VolumeModel dry = model;
     for (std::size_t index = 0; index < parts.size(); ++index) {
-        UpdateStep step(planned, device, offset, inspect, nullptr, &read);
+        UpdateStep step(dry, device, offset, inspect, nullptr, &read);
         if (auto applied = step.Apply(parts[index], index); !applied) {
             return std::unexpected(applied.error());
         }
     }
     const std::uint64_t cluster = record->cluster_bytes;
     const std::uint64_t reserve = (reserve_bytes + cluster - 1) / cluster;
-    if (planned.shortfall > 0 || planned.free < reserve) {
+    if (dry.shortfall > 0 || dry.free < reserve) {
         // Only where files are replaced is there room that comes too late.
         return std::unexpected(FormatText(
-            planned.released == 0 ? Tr(brinlo::texts::kNoSpace) : Tr(texts::kNoSpaceReplacing),
+            dry.released == 0 ? Tr(brinlo::texts::kNoSpace) : Tr(texts::kNoSpaceReplacing),
             {{"target", target_name},
-             {"needed", FormatBytes((planned.allocated + reserve) * cluster)},
+             {"needed", FormatBytes((dry.allocated + reserve) * cluster)},
              {"free", FormatBytes(std::uint64_t{free_before} * cluster)},
-             {"returned", FormatBytes(planned.released * cluster)}}));
+             {"returned", FormatBytes(dry.released * cluster)}}));
     }
-    model.unchanged = std::move(planned.unchanged);
-    model.times = std::move(planned.times);
+    model.planned = std::move(dry.planned);
     VolumeUpdate update(std::move(model), offset, std::move(parts), inspect);
     update.free_before_ = free_before;
     return update;
