@@ -76,43 +76,110 @@ DirectoryTable DirectoryTable::Made(const FatBootRecord& record, std::uint32_t c
     return folder;
 }
 
+namespace {
+
+std::uint32_t KeyHash(std::string_view key) {
+    const std::size_t hash = std::hash<std::string_view>{}(key);
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+
+}  // namespace
+
 // Everything up to the first free-for-ever slot (a zero first byte).
 void DirectoryTable::Index() {
     LongNameParts long_name;
-    std::size_t slot = 0;
-    for (; slot * kDirEntryBytes + kDirEntryBytes <= raw_.size(); ++slot) {
-        const DirEntryBytes entry(raw_.data() + slot * kDirEntryBytes, kDirEntryBytes);
+    std::uint32_t run_start = 0;
+    std::uint32_t slot = 0;
+    for (; std::size_t{slot} * kDirEntryBytes + kDirEntryBytes <= raw_.size(); ++slot) {
+        const DirEntryBytes entry(raw_.data() + std::size_t{slot} * kDirEntryBytes, kDirEntryBytes);
         if (entry[0] == 0x00) break;
         const std::uint8_t attributes = entry[11];
         if (entry[0] == kDeletedEntry) {
             long_name.Clear();
         } else if ((attributes & 0x3F) == kAttrLongName) {
+            if ((entry[0] & 0x40) != 0) run_start = slot;
             long_name.Add(entry);
         } else if ((attributes & kAttrVolumeLabel) != 0 || entry[0] == '.') {
             long_name.Clear();
         } else {
-            FolderEntry found;
             const std::string short_name = ShortNameText(entry);
-            found.name = long_name.Take(ShortNameChecksum(entry.first<11>())).value_or(short_name);
-            found.attributes = attributes;
-            const std::uint32_t high = fat32_ ? Le16(entry, 20) : 0;
-            found.first_cluster = (high << 16) | Le16(entry, 26);
-            found.size = Le32(entry, 28);
-            found.slot = slot;
-            found.modified = {static_cast<std::uint16_t>(Le16(entry, 24)),
-                              static_cast<std::uint16_t>(Le16(entry, 22)), 0};
-            entries_.push_back(found);
-            by_key_.emplace(FatCompareKey(found.name), entries_.size() - 1);
-            by_key_.emplace(FatCompareKey(short_name), entries_.size() - 1);
+            const std::optional<std::string> name = long_name.Take(ShortNameChecksum(entry.first<11>()));
+            Remember({name ? run_start : slot, slot}, name.value_or(short_name), short_name);
         }
     }
     end_slot_ = slot;
     raw_.resize(end_slot_ * kDirEntryBytes);
 }
 
-const FolderEntry* DirectoryTable::Find(std::string_view name) const {
-    const auto found = by_key_.find(FatCompareKey(name));
-    return found == by_key_.end() ? nullptr : &entries_[found->second];
+void DirectoryTable::Remember(Slots slots, const std::string& name, const std::string& short_name) {
+    entries_.push_back(slots);
+    const auto entry = static_cast<std::uint32_t>(entries_.size());
+    const std::string key = FatCompareKey(name);
+    const std::string short_key = FatCompareKey(short_name);
+    if ((keys_ + 2) * 2 > index_.size()) {
+        // Twice the room; the places follow from the hashes kept.
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> old(std::max<std::size_t>(64, index_.size() * 2));
+        old.swap(index_);
+        for (const auto& [hash, held] : old) {
+            if (held != 0) Place(hash, held);
+        }
+    }
+    Place(KeyHash(key), entry);
+    ++keys_;
+    if (short_key != key) {
+        Place(KeyHash(short_key), entry);
+        ++keys_;
+    }
+}
+
+void DirectoryTable::Place(std::uint32_t hash, std::uint32_t entry) {
+    const std::size_t mask = index_.size() - 1;
+    std::size_t at = hash & mask;
+    while (index_[at].second != 0) at = (at + 1) & mask;
+    index_[at] = {hash, entry};
+}
+
+std::string DirectoryTable::ShortTextAt(std::uint32_t slot) const {
+    return ShortNameText(DirEntryBytes(raw_.data() + std::size_t{slot} * kDirEntryBytes, kDirEntryBytes));
+}
+
+std::string DirectoryTable::NameOf(const Slots& slots) const {
+    if (slots.first == slots.last) return ShortTextAt(slots.last);
+    LongNameParts long_name;
+    for (std::uint32_t slot = slots.first; slot < slots.last; ++slot) {
+        long_name.Add(DirEntryBytes(raw_.data() + std::size_t{slot} * kDirEntryBytes, kDirEntryBytes));
+    }
+    const std::uint8_t* at = raw_.data() + std::size_t{slots.last} * kDirEntryBytes;
+    return long_name.Take(ShortNameChecksum(std::span<const std::uint8_t, 11>(at, 11)))
+        .value_or(ShortTextAt(slots.last));
+}
+
+FolderEntry DirectoryTable::EntryAt(std::uint32_t slot) const {
+    const DirEntryBytes entry(raw_.data() + std::size_t{slot} * kDirEntryBytes, kDirEntryBytes);
+    FolderEntry found;
+    found.attributes = entry[11];
+    const std::uint32_t high = fat32_ ? Le16(entry, 20) : 0;
+    found.first_cluster = (high << 16) | Le16(entry, 26);
+    found.size = Le32(entry, 28);
+    found.slot = slot;
+    found.modified = {static_cast<std::uint16_t>(Le16(entry, 24)),
+                      static_cast<std::uint16_t>(Le16(entry, 22)), 0};
+    return found;
+}
+
+std::optional<FolderEntry> DirectoryTable::Find(std::string_view name) const {
+    if (index_.empty()) return std::nullopt;
+    const std::string key = FatCompareKey(name);
+    const std::uint32_t hash = KeyHash(key);
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t at = hash & mask; index_[at].second != 0; at = (at + 1) & mask) {
+        if (index_[at].first != hash) continue;
+        const Slots& slots = entries_[index_[at].second - 1];
+        if (FatCompareKey(NameOf(slots)) == key || FatCompareKey(ShortTextAt(slots.last)) == key) {
+            return EntryAt(slots.last);
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<ShortName> DirectoryTable::TakenShortNames() const {
@@ -124,8 +191,9 @@ std::vector<ShortName> DirectoryTable::TakenShortNames() const {
         std::copy(at, at + name.size(), name.begin());
         taken.push_back(name);
     }
-    for (const FolderEntry& entry : entries_) {
-        std::string upper = entry.name;
+    for (const Slots& slots : entries_) {
+        if (slots.first == slots.last) continue;  // its short name is there already
+        std::string upper = NameOf(slots);
         for (char& c : upper) {
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         }
@@ -142,17 +210,10 @@ bool DirectoryTable::Append(const FatDirEntry& entry) {
     if (first + slots > limit) return false;
     AppendEntry(raw_, entry);
     end_slot_ = first + slots;
-    FolderEntry added;
-    added.name = entry.long_name.empty() ? ShortNameText(entry.short_name)
-                                         : Utf16ToUtf8(entry.long_name);
-    added.attributes = entry.attributes;
-    added.first_cluster = entry.first_cluster;
-    added.size = entry.size;
-    added.slot = end_slot_ - 1;
-    added.modified = {entry.time.date, entry.time.time, 0};
-    entries_.push_back(added);
-    by_key_.emplace(FatCompareKey(added.name), entries_.size() - 1);
-    by_key_.emplace(FatCompareKey(ShortNameText(entry.short_name)), entries_.size() - 1);
+    const auto last = static_cast<std::uint32_t>(end_slot_ - 1);
+    const std::string short_name = ShortTextAt(last);
+    Remember({static_cast<std::uint32_t>(first), last},
+             entry.long_name.empty() ? short_name : Utf16ToUtf8(entry.long_name), short_name);
     // The slot after them ends the folder for readers.
     Mark(first, end_slot_ + 1);
     return true;
@@ -169,10 +230,6 @@ void DirectoryTable::Switch(const FolderEntry& entry, std::uint32_t first_cluste
     Put16(at + 24, time.date);
     Put16(at + 26, first_cluster & 0xFFFF);
     Put32(at + 28, size);
-    FolderEntry& held = entries_[static_cast<std::size_t>(&entry - entries_.data())];
-    held.first_cluster = first_cluster;
-    held.size = size;
-    held.modified = {time.date, time.time, 0};
     Mark(entry.slot, entry.slot + 1);
 }
 

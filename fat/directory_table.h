@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "fat/allocation_table.h"
@@ -18,8 +18,8 @@
 
 namespace brinlo::fat {
 
+// An entry as its short slot holds it.
 struct FolderEntry {
-    std::string name;  // the long name, else the 8.3 name
     std::uint8_t attributes = 0;
     std::uint32_t first_cluster = 0;
     std::uint32_t size = 0;
@@ -45,7 +45,7 @@ public:
                                std::uint32_t parent, FatTime time);
 
     // The entry of that name, as FAT matches names.
-    const FolderEntry* Find(std::string_view name) const;
+    std::optional<FolderEntry> Find(std::string_view name) const;
     // Short names in use and long names that read as short ones, which a
     // new alias must not take.
     std::vector<ShortName> TakenShortNames() const;
@@ -79,10 +79,22 @@ public:
     const std::vector<std::uint8_t>& raw() const { return raw_; }
 
 private:
+    // An entry's slots: its long-name records from `first`, its short one at `last`.
+    struct Slots {
+        std::uint32_t first;
+        std::uint32_t last;
+    };
+
     DirectoryTable(std::vector<std::uint8_t> raw, std::uint32_t cluster_bytes,
                    std::size_t fixed_slots, bool fat32);
     void Index();
     void Mark(std::size_t first, std::size_t last);
+    FolderEntry EntryAt(std::uint32_t slot) const;
+    // The long name, else the 8.3 name.
+    std::string NameOf(const Slots& slots) const;
+    std::string ShortTextAt(std::uint32_t slot) const;
+    void Remember(Slots slots, const std::string& name, const std::string& short_name);
+    void Place(std::uint32_t hash, std::uint32_t entry);
 
     std::vector<std::uint8_t> raw_;  // the slots in use, then what was added
     std::uint32_t cluster_bytes_;
@@ -91,8 +103,12 @@ private:
     std::vector<std::uint32_t> chain_;
     std::size_t first_new_ = 0;
     std::size_t end_slot_ = 0;
-    std::vector<FolderEntry> entries_;
-    std::unordered_map<std::string, std::size_t> by_key_;
+    // Names are not held as strings: an entry is its slots, found through
+    // the hashes of its names' keys and told apart by decoding them. The
+    // index is open-addressed, (hash, entry + 1), 0 where it is empty.
+    std::vector<Slots> entries_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> index_;
+    std::size_t keys_ = 0;
     std::vector<std::pair<std::size_t, std::size_t>> changed_;
 };
 

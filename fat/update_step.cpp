@@ -59,8 +59,8 @@ std::expected<UpdateStep::OpenFolder, std::string> UpdateStep::FindFolder(std::s
         // Not through Folder(): the caller's path is the one to remember.
         auto parent = FindFolder(ParentOf(path));
         if (!parent) return std::unexpected(parent.error());
-        const FolderEntry* entry = parent->table->Find(NameOf(path));
-        if (entry == nullptr || !entry->folder()) {
+        const std::optional<FolderEntry> entry = parent->table->Find(NameOf(path));
+        if (!entry || !entry->folder()) {
             return std::unexpected(FormatText(Tr(texts::kFatNotFolder), {{"path", std::string(path)}}));
         }
         read = DirectoryTable::ReadChain(device_, offset_, model_.table, entry->first_cluster,
@@ -113,7 +113,7 @@ std::expected<ShortNameChoice, std::string> UpdateStep::ChooseShortName(const Op
         std::vector<std::string_view> views;
         std::vector<std::string> names;
         for (const std::string_view child : children_[*folder.key]) {
-            if (folder.table->Find(child) != nullptr) continue;
+            if (folder.table->Find(child)) continue;
             views.push_back(child);
             names.emplace_back(child);
         }
@@ -159,7 +159,7 @@ std::expected<void, std::string> UpdateStep::Append(const OpenFolder& folder, st
 std::expected<void, std::string> UpdateStep::AddFolder(const DriveEntry& entry) {
     auto parent = Folder(ParentOf(entry.drive_path));
     if (!parent) return std::unexpected(parent.error());
-    if (const FolderEntry* there = parent->table->Find(NameOf(entry.drive_path))) {
+    if (const auto there = parent->table->Find(NameOf(entry.drive_path))) {
         if (!there->folder()) {
             return std::unexpected(
                 FormatText(Tr(texts::kFatNotFolder), {{"path", std::string(entry.drive_path)}}));
@@ -220,7 +220,7 @@ std::expected<void, std::string> UpdateStep::AddFile(const DriveEntry& entry) {
         return std::unexpected(FormatText(Tr(texts::kFatFileTooLarge),
                                           {{"path", entry.drive_path}, {"size", FormatBytes(entry.size)}}));
     }
-    const FolderEntry* there = parent->table->Find(NameOf(entry.drive_path));
+    const std::optional<FolderEntry> there = parent->table->Find(NameOf(entry.drive_path));
     if (out_ == nullptr) {
         // The plan learns each file's time; the writing takes it from there.
         if (entry.modified_seconds != 0 || entry.modified_nanoseconds != 0) {
@@ -243,7 +243,7 @@ std::expected<void, std::string> UpdateStep::AddFile(const DriveEntry& entry) {
         // stopped run left it, is not written again: that is what lets a
         // full stick take the same tree, and a stopped run be completed.
         const FatTime& time = current_->time;
-        if (there != nullptr && !there->folder() && there->size == entry.size &&
+        if (there.has_value() && !there->folder() && there->size == entry.size &&
             there->modified.date == time.date && there->modified.time == time.time) {
             auto same = SameContents(*there, entry);
             if (!same) return std::unexpected(same.error());
@@ -258,11 +258,11 @@ std::expected<void, std::string> UpdateStep::AddFile(const DriveEntry& entry) {
         return {};
     }
     // What it replaces, known before anything is taken for it.
-    if (there != nullptr && there->folder()) {
+    if (there.has_value() && there->folder()) {
         return std::unexpected(FormatText(Tr(texts::kFatNotFile), {{"path", entry.drive_path}}));
     }
     std::vector<std::uint32_t> old;
-    if (there != nullptr && there->first_cluster != 0) {
+    if (there.has_value() && there->first_cluster != 0) {
         auto chain = model_.table.Chain(there->first_cluster);
         if (!chain) {
             return std::unexpected(FormatText(Tr(texts::kFatFileBroken),
@@ -277,7 +277,7 @@ std::expected<void, std::string> UpdateStep::AddFile(const DriveEntry& entry) {
     const auto size = static_cast<std::uint32_t>(entry.size);
     files_.push_back({entry.source_tail, entry.size, std::move(clusters)});
 
-    if (there != nullptr) {
+    if (there.has_value()) {
         old_clusters_.insert(old_clusters_.end(), old.begin(), old.end());
         parent->table->Switch(*there, first, size, current_->time);
         Touch(*parent->key);
