@@ -59,4 +59,10 @@ std::string DriveFolder(std::string_view path) {
     return slash == 0 ? "/" : resolved.substr(0, slash);
 }
 
+std::string_view ResolvedDriveFolder(std::string_view resolved) {
+    const std::size_t slash = resolved.rfind('/');
+    return slash == 0 || slash == std::string_view::npos ? std::string_view("/")
+                                                         : resolved.substr(0, slash);
+}
+
 }  // namespace brinlo

@@ -20,4 +20,7 @@ bool HasExtension(std::string_view path, std::string_view extension);
 // The folder holding `path`: "/isolinux/boot.cfg" -> "/isolinux", "/a" -> "/".
 std::string DriveFolder(std::string_view path);
 
+// The same for a path already resolved, as a view of it.
+std::string_view ResolvedDriveFolder(std::string_view resolved);
+
 }  // namespace brinlo

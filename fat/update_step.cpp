@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "core/byte_units.h"
+#include "core/drive_path.h"
 #include "core/fat_names.h"
 #include "core/layout_views.h"
 #include "core/little_endian.h"
@@ -17,13 +18,6 @@ namespace {
 // The layout's drive paths are absolute and resolved: "/a/b" -> "b".
 std::string_view NameOf(std::string_view drive_path) {
     return drive_path.substr(drive_path.rfind('/') + 1);
-}
-
-// "/a/b" -> "/a", "/a" -> "/".
-std::string_view ParentOf(std::string_view drive_path) {
-    const std::size_t slash = drive_path.rfind('/');
-    return slash == 0 || slash == std::string_view::npos ? std::string_view("/")
-                                                         : drive_path.substr(0, slash);
 }
 
 FatTime Now() {
@@ -57,7 +51,7 @@ std::expected<UpdateStep::OpenFolder, std::string> UpdateStep::FindFolder(std::s
                    : DirectoryTable::ReadRoot(device_, offset_, model_.table);
     } else {
         // Not through Folder(): the caller's path is the one to remember.
-        auto parent = FindFolder(ParentOf(path));
+        auto parent = FindFolder(ResolvedDriveFolder(path));
         if (!parent) return std::unexpected(parent.error());
         const std::optional<FolderEntry> entry = parent->table->Find(NameOf(path));
         if (!entry || !entry->folder()) {
@@ -146,7 +140,7 @@ std::expected<void, std::string> UpdateStep::Append(const OpenFolder& folder, st
     }
     DirectoryTable& table = *folder.table;
     if (!table.Append(entry)) {
-        const std::string shown = *folder.key == "/" ? "/" : std::string(ParentOf(path));
+        const std::string shown = *folder.key == "/" ? "/" : std::string(ResolvedDriveFolder(path));
         return std::unexpected(FormatText(
             Tr(table.fixed() ? texts::kFatRootFull : texts::kFatFolderTooLarge),
             {{"path", shown},
@@ -157,7 +151,7 @@ std::expected<void, std::string> UpdateStep::Append(const OpenFolder& folder, st
 }
 
 std::expected<void, std::string> UpdateStep::AddFolder(const DriveEntry& entry) {
-    auto parent = Folder(ParentOf(entry.drive_path));
+    auto parent = Folder(ResolvedDriveFolder(entry.drive_path));
     if (!parent) return std::unexpected(parent.error());
     if (const auto there = parent->table->Find(NameOf(entry.drive_path))) {
         if (!there->folder()) {
@@ -214,7 +208,7 @@ std::expected<bool, std::string> UpdateStep::SameContents(const FolderEntry& the
 }
 
 std::expected<void, std::string> UpdateStep::AddFile(const DriveEntry& entry) {
-    auto parent = Folder(ParentOf(entry.drive_path));
+    auto parent = Folder(ResolvedDriveFolder(entry.drive_path));
     if (!parent) return std::unexpected(parent.error());
     if (entry.size > 0xFFFFFFFFu) {
         return std::unexpected(FormatText(Tr(texts::kFatFileTooLarge),
@@ -275,7 +269,8 @@ std::expected<void, std::string> UpdateStep::AddFile(const DriveEntry& entry) {
     Chain(clusters);
     const std::uint32_t first = clusters.empty() ? 0 : clusters.front();
     const auto size = static_cast<std::uint32_t>(entry.size);
-    files_.push_back({entry.source_tail, entry.size, std::move(clusters)});
+    files_.push_back({entry.source_tail, entry.size, batch_clusters_.size(), clusters.size()});
+    batch_clusters_.insert(batch_clusters_.end(), clusters.begin(), clusters.end());
 
     if (there.has_value()) {
         old_clusters_.insert(old_clusters_.end(), old.begin(), old.end());
@@ -322,8 +317,8 @@ std::expected<void, std::string> UpdateStep::Apply(const DriveLayout& part,
         for (const DriveEntry& entry : part.entries) {
             if (entry.source_tail.empty() && !entry.folder) continue;
             if (entry.drive_path == "/" || entry.drive_path.empty()) continue;
-            if (names == nullptr || ParentOf(entry.drive_path) != folder) {
-                folder = ParentOf(entry.drive_path);
+            if (names == nullptr || ResolvedDriveFolder(entry.drive_path) != folder) {
+                folder = ResolvedDriveFolder(entry.drive_path);
                 names = &children_[DrivePathKey(folder)];
             }
             names->push_back(NameOf(entry.drive_path));
@@ -359,6 +354,12 @@ std::expected<void, std::string> UpdateStep::Apply(const DriveLayout& part,
         }
         if (auto added = AddFile(entry); !added) return added;
     }
+    if (out_ != nullptr && next != planned_->size()) {
+        // Not the share that was planned: nothing of it is written.
+        return std::unexpected(FormatText(Tr(texts::kFatBadPath),
+                                          {{"path", part.source_root.string()},
+                                           {"reason", std::to_string(next)}}));
+    }
     return Cut();
 }
 
@@ -371,6 +372,7 @@ std::expected<void, std::string> UpdateStep::Cut() {
     }
     for (const std::string& key : touched_) model_.folders.at(key).Written();
     files_.clear();
+    batch_clusters_.clear();
     links_.clear();
     old_clusters_.clear();
     touched_.clear();

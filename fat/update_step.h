@@ -5,6 +5,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -53,8 +54,12 @@ private:
     struct FileWrite {
         SourceText source;  // as the share has it
         std::uint64_t size;
-        std::vector<std::uint32_t> clusters;
+        std::size_t first;  // its clusters in the batch's list, from here
+        std::size_t count;
     };
+    std::span<const std::uint32_t> ClustersOf(const FileWrite& file) const {
+        return std::span(batch_clusters_).subspan(file.first, file.count);
+    }
 
     const FatBootRecord& record() const { return model_.table.record(); }
     std::uint64_t ClusterAt(std::uint32_t cluster) const {
@@ -100,6 +105,7 @@ private:
     std::string_view last_folder_path_;
     OpenFolder last_folder_{nullptr, nullptr};
     std::vector<FileWrite> files_;
+    std::vector<std::uint32_t> batch_clusters_;  // the files' clusters, one after another
     std::vector<std::pair<std::uint32_t, std::uint32_t>> links_;
     std::vector<std::uint32_t> old_clusters_;
     // Marks a folder to be grown and written, once, in the order met.

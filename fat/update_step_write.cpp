@@ -77,6 +77,7 @@ std::expected<void, std::string> UpdateStep::Write(BlockDevice& device) {
     };
     // New data and new folder clusters, where nothing points yet.
     for (const FileWrite& file : files_) {
+        const std::span<const std::uint32_t> clusters = ClustersOf(file);
         std::uint64_t position = 0;
         const auto chunk = [&](std::span<const std::uint8_t> piece) -> std::expected<void, std::string> {
             while (!piece.empty()) {
@@ -85,13 +86,13 @@ std::expected<void, std::string> UpdateStep::Write(BlockDevice& device) {
                 // As far as the clusters run on without a gap.
                 std::uint64_t run = cluster_bytes - within;
                 for (std::size_t next = index + 1;
-                     next < file.clusters.size() && file.clusters[next] == file.clusters[next - 1] + 1 &&
+                     next < clusters.size() && clusters[next] == clusters[next - 1] + 1 &&
                      run < piece.size();
                      ++next) {
                     run += cluster_bytes;
                 }
                 const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(run, piece.size()));
-                if (auto put = out.Put(ClusterAt(file.clusters[index]) + within, piece.first(n)); !put) {
+                if (auto put = out.Put(ClusterAt(clusters[index]) + within, piece.first(n)); !put) {
                     return put;
                 }
                 piece = piece.subspan(n);
@@ -108,7 +109,7 @@ std::expected<void, std::string> UpdateStep::Write(BlockDevice& device) {
         // next file's data follows on in the same write.
         if (const std::uint64_t tail = file.size % cluster_bytes; tail != 0) {
             const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(cluster_bytes - tail), 0);
-            const std::uint32_t last = file.clusters.back();
+            const std::uint32_t last = clusters.back();
             if (auto put = out.Put(ClusterAt(last) + tail, zeros); !put) return put;
         }
         progress(bytes, ++files);

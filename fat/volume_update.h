@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,31 +35,31 @@ public:
     // its source, through `read`, and kept when they agree.
     static std::expected<VolumeUpdate, std::string> Plan(const BlockDevice& device,
                                                          std::uint64_t offset,
-                                                         std::vector<DriveLayout> parts,
+                                                         std::span<const DriveLayout> parts,
                                                          std::uint64_t reserve_bytes,
                                                          const SourceInspector& inspect,
                                                          const SourceReader& read,
                                                          std::string_view target_name);
 
-    // Writes part `index` as planned. `progress` hears the file bytes and
-    // files written so far in this part.
+    // Writes `part`, the share planned as part `index`, as planned.
+    // `progress` hears the file bytes and files written so far in it.
     std::expected<void, std::string> WriteStep(
-        BlockDevice& device, std::size_t index, const SourceReader& read,
+        BlockDevice& device, std::size_t index, const DriveLayout& part, const SourceReader& read,
         const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress);
 
     std::uint32_t cluster_bytes() const { return model_.table.record().cluster_bytes; }
     std::uint64_t free_bytes() const { return free_before_ * std::uint64_t{cluster_bytes()}; }
 
 private:
-    VolumeUpdate(VolumeModel model, std::uint64_t offset, std::vector<DriveLayout> parts,
-                 const SourceInspector& inspect)
-        : model_(std::move(model)), offset_(offset), parts_(std::move(parts)), inspect_(inspect) {}
+    VolumeUpdate(VolumeModel model, std::uint64_t offset, const SourceInspector& inspect)
+        : model_(std::move(model)), offset_(offset), inspect_(inspect) {}
 
     VolumeModel model_;
     std::uint64_t offset_;
-    std::vector<DriveLayout> parts_;
     SourceInspector inspect_;
     std::uint32_t free_before_ = 0;
+    // By part, the keys of the folders no later part reads or changes.
+    std::vector<std::vector<std::string>> done_with_;
 };
 
 }  // namespace brinlo::fat

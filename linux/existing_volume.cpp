@@ -39,11 +39,14 @@ std::expected<void, std::string> ExistingVolume::CheckFits(const DriveLayout& la
             Tr(texts::kLoaderSectorSize),
             {{"target", name_}, {"bytes", std::to_string(target_->fat().sector_bytes)}}));
     }
-    const auto contents = DriveContents::Read(target_->device(), target_->volume_offset());
-    if (!contents) return unknown(contents.error());
-    const auto conflicts =
-        KindConflicts(layout, [&](const std::string& path) { return contents->KindOf(path); });
-    if (!conflicts.empty()) return std::unexpected(DescribeFaults(conflicts));
+    {
+        // Held only for this: the plan below reads what it needs itself.
+        const auto contents = DriveContents::Read(target_->device(), target_->volume_offset());
+        if (!contents) return unknown(contents.error());
+        const auto conflicts =
+            KindConflicts(layout, [&](const std::string& path) { return contents->KindOf(path); });
+        if (!conflicts.empty()) return std::unexpected(DescribeFaults(conflicts));
+    }
     // The files the loader's installer adds after the copies.
     std::uint64_t tools_bytes = 0;
     for (const DriveEntry& entry : layout.entries) {
@@ -68,10 +71,10 @@ std::string ExistingVolume::Describe() const {
                        {"free", FormatBytes(update_ ? update_->free_bytes() : 0)}});
 }
 
-std::expected<void, std::string> ExistingVolume::Copy(std::size_t index, const DriveLayout&,
+std::expected<void, std::string> ExistingVolume::Copy(std::size_t index, const DriveLayout& part,
                                                       ProgressReport& progress, bool& wrote) {
     wrote = true;
-    return update_->WriteStep(target_->device(), index, ReadSource,
+    return update_->WriteStep(target_->device(), index, part, ReadSource,
                               [&](std::uint64_t bytes, std::uint64_t files) {
                                   progress.Advance(bytes, files);
                               });

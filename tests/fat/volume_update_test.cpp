@@ -71,7 +71,7 @@ TEST(VolumeUpdateTest, WritesIntoAnImageHeldInMemory) {
     const std::vector<DriveLayout> parts{Part(sources, {"/els"})};
     auto update = VolumeUpdate::Plan(memory, 0, parts, 0, sources.Inspector(), sources.Reader(), "memory");
     ASSERT_TRUE(update) << update.error();
-    ASSERT_TRUE(update->WriteStep(memory, 0, sources.Reader(), {}));
+    ASSERT_TRUE(update->WriteStep(memory, 0, parts[0], sources.Reader(), {}));
 
     const fs::path written = dir / "written.img";
     WriteAll(written, std::string(memory.bytes().begin(), memory.bytes().end()));
