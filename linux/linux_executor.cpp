@@ -24,6 +24,7 @@
 #include "linux/interrupts.h"
 #include "linux/linux_texts.h"
 #include "linux/placed_files.h"
+#include "linux/uncached_reads.h"
 
 namespace brinlo::linux_port {
 namespace fs = std::filesystem;
@@ -327,8 +328,12 @@ StepResult LinuxExecutor::Verify(const Step& step) {
     progress_.StepStarted(step.number - 1,
                           FormatText(Tr(texts::kVerifying), {{"target", settings_.target}}),
                           layout_.bytes, layout_.files);
+    // From the medium where the system allows it, not from the cache.
+    const std::optional<UncachedReads> uncached = UncachedReads::Open(target().fd(), settings_.target);
+    const fat::BlockDevice& device = uncached ? static_cast<const fat::BlockDevice&>(*uncached)
+                                              : target().device();
     const auto compared = CompareContents(
-        target().device(), target().volume_offset(), layout_,
+        device, target().volume_offset(), layout_,
         [&](std::uint64_t bytes, std::uint64_t files) { progress_.Advance(bytes, files); });
     if (!compared) return {0, compared.error(), false};
     progress_.StepDone();
