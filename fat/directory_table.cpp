@@ -87,27 +87,10 @@ std::uint32_t KeyHash(std::string_view key) {
 
 // Everything up to the first free-for-ever slot (a zero first byte).
 void DirectoryTable::Index() {
-    LongNameParts long_name;
-    std::uint32_t run_start = 0;
-    std::uint32_t slot = 0;
-    for (; std::size_t{slot} * kDirEntryBytes + kDirEntryBytes <= raw_.size(); ++slot) {
-        const DirEntryBytes entry(raw_.data() + std::size_t{slot} * kDirEntryBytes, kDirEntryBytes);
-        if (entry[0] == 0x00) break;
-        const std::uint8_t attributes = entry[11];
-        if (entry[0] == kDeletedEntry) {
-            long_name.Clear();
-        } else if ((attributes & 0x3F) == kAttrLongName) {
-            if ((entry[0] & 0x40) != 0) run_start = slot;
-            long_name.Add(entry);
-        } else if ((attributes & kAttrVolumeLabel) != 0 || entry[0] == '.') {
-            long_name.Clear();
-        } else {
-            const std::string short_name = ShortNameText(entry);
-            const std::optional<std::string> name = long_name.Take(ShortNameChecksum(entry.first<11>()));
-            Remember({name ? run_start : slot, slot}, name.value_or(short_name), short_name);
-        }
-    }
-    end_slot_ = slot;
+    end_slot_ = ForEachSlotEntry(raw_, [&](const SlotEntry& found, DirEntryBytes) {
+        Remember({static_cast<std::uint32_t>(found.first_slot), static_cast<std::uint32_t>(found.slot)},
+                 found.name, found.short_name);
+    });
     raw_.resize(end_slot_ * kDirEntryBytes);
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/utf8.h"
+#include "fat/fat_constants.h"
 #include "fat/oem_code_page.h"
 
 namespace brinlo::fat {
@@ -103,6 +104,37 @@ std::optional<std::string> LongNameParts::Take(std::uint8_t checksum) {
 void LongNameParts::Clear() {
     units_.clear();
     missing_ = -1;
+}
+
+std::size_t ForEachSlotEntry(std::span<const std::uint8_t> slots,
+                             const std::function<void(const SlotEntry&, DirEntryBytes)>& each) {
+    constexpr std::size_t kSlot = 32;
+    LongNameParts long_name;
+    std::size_t run_start = 0;
+    std::size_t slot = 0;
+    for (; slot * kSlot + kSlot <= slots.size(); ++slot) {
+        const DirEntryBytes entry(slots.data() + slot * kSlot, kSlot);
+        if (entry[0] == 0x00) break;  // no entries after this one
+        const std::uint8_t attributes = entry[11];
+        if (entry[0] == kDeletedEntry) {
+            long_name.Clear();
+        } else if ((attributes & 0x3F) == kAttrLongName) {
+            if ((entry[0] & kLastPart) != 0) run_start = slot;
+            long_name.Add(entry);
+        } else if ((attributes & kAttrVolumeLabel) != 0 || entry[0] == '.') {
+            long_name.Clear();  // the label, or "." and ".."
+        } else {
+            SlotEntry found{slot, slot, ShortNameText(entry), {}};
+            if (auto name = long_name.Take(ShortNameChecksum(entry.first<11>()))) {
+                found.name = std::move(*name);
+                found.first_slot = run_start;
+            } else {
+                found.name = found.short_name;
+            }
+            each(found, entry);
+        }
+    }
+    return slot;
 }
 
 }  // namespace brinlo::fat

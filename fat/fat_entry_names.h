@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,5 +49,20 @@ private:
     std::uint8_t checksum_ = 0;
     int missing_ = -1;  // parts still to come; -1 when no run is open
 };
+
+// One file or folder entry as a folder's slots hold it.
+struct SlotEntry {
+    std::size_t first_slot;  // its first long-name slot, or its short one when it has none
+    std::size_t slot;        // its short entry
+    std::string short_name;  // as ShortNameText reads it
+    std::string name;        // the long name, else the short one
+};
+
+// Every file and folder entry of a folder's slots, in order, up to the
+// slot that ends the folder (a zero first byte); not deleted ones, the
+// label, "." or "..". A long name counts only where it belongs to the
+// entry. Returns how many slots come before that end.
+std::size_t ForEachSlotEntry(std::span<const std::uint8_t> slots,
+                             const std::function<void(const SlotEntry&, DirEntryBytes)>& each);
 
 }  // namespace brinlo::fat

@@ -170,33 +170,21 @@ std::expected<std::vector<FatVolume::Named>, std::string> FatVolume::ReadFolder(
     }
 
     std::vector<Named> entries;
-    LongNameParts long_name;
-    for (std::size_t at = 0; at + kDirEntryBytes <= bytes.size(); at += kDirEntryBytes) {
-        const DirEntryBytes raw(bytes.data() + at, kDirEntryBytes);
-        if (raw[0] == 0x00) break;  // no entries after this one
+    ForEachSlotEntry(bytes, [&](const SlotEntry& found, DirEntryBytes raw) {
+        if (found.name.empty()) return;  // a blank name is no name
+        Named named;
+        named.short_name = found.short_name;
+        FatEntry& entry = named.entry;
+        entry.name = found.name;
+        entry.path = ChildPath(folder.path, entry.name);
         const std::uint8_t attributes = raw[11];
-        if (raw[0] == kDeletedEntry) {
-            long_name.Clear();
-        } else if ((attributes & 0x3F) == kAttrLongName) {
-            long_name.Add(raw);
-        } else if ((attributes & kAttrVolumeLabel) != 0 || raw[0] == '.') {
-            long_name.Clear();  // the label, or "." and ".."
-        } else {
-            Named named;
-            named.short_name = ShortNameText(raw);
-            FatEntry& entry = named.entry;
-            entry.name =
-                long_name.Take(ShortNameChecksum(raw.first<11>())).value_or(named.short_name);
-            if (entry.name.empty()) continue;  // a blank name is no name
-            entry.path = ChildPath(folder.path, entry.name);
-            entry.folder = (attributes & kAttrFolder) != 0;
-            entry.size = entry.folder ? 0 : Le32(raw, 28);
-            // FAT12/16 keep other data in the high half (OS/2 extended attributes).
-            const std::uint32_t high = layout_.type == FatType::kFat32 ? Le16(raw, 20) : 0;
-            entry.first_cluster = (high << 16) | Le16(raw, 26);
-            entries.push_back(std::move(named));
-        }
-    }
+        entry.folder = (attributes & kAttrFolder) != 0;
+        entry.size = entry.folder ? 0 : Le32(raw, 28);
+        // FAT12/16 keep other data in the high half (OS/2 extended attributes).
+        const std::uint32_t high = layout_.type == FatType::kFat32 ? Le16(raw, 20) : 0;
+        entry.first_cluster = (high << 16) | Le16(raw, 26);
+        entries.push_back(std::move(named));
+    });
     return entries;
 }
 
