@@ -20,10 +20,6 @@ namespace {
 
 constexpr std::size_t kFatChunkEntries = 256 * 1024;
 
-bool HasTime(const FatWriteEntry& entry) {
-    return entry.modified_seconds != 0 || entry.modified_nanoseconds != 0;
-}
-
 std::uint64_t DivideUp(std::uint64_t value, std::uint64_t by) { return (value + by - 1) / by; }
 
 }  // namespace
@@ -95,21 +91,10 @@ std::expected<void, std::string> FatLayout::Planner::Add(const FatWriteEntry& en
                                           {{"path", path}, {"size", FormatBytes(entry.size)}}));
     }
     node.time = now_;
-    if (!entry.source_tail.empty() && !entry.folder && HasTime(entry)) {
-        // The walk's one stat gave the time; the copy checks the size.
-        node.time = ToFatTime(static_cast<std::time_t>(entry.modified_seconds),
-                              static_cast<long>(entry.modified_nanoseconds));
-    } else if (!entry.source_tail.empty()) {
-        const std::filesystem::path source = layout_.source_root_ / entry.source_tail;
-        const auto facts = inspect_(source);
-        if (!facts) return std::unexpected(facts.error());
-        node.time = ToFatTime(static_cast<std::time_t>(facts->seconds), facts->nanoseconds);
-        if (!entry.folder && facts->size != entry.size) {
-            return std::unexpected(
-                FormatText(Tr(texts::kFatSourceChanged), {{"path", source.string()},
-                                                          {"planned", std::to_string(entry.size)},
-                                                          {"now", std::to_string(facts->size)}}));
-        }
+    if (!entry.source_tail.empty()) {
+        auto time = SourceTime(entry, layout_.source_root_ / entry.source_tail, inspect_);
+        if (!time) return std::unexpected(time.error());
+        node.time = *time;
     } else if (!entry.folder && entry.size > 0) {
         return std::unexpected(FormatText(Tr(texts::kFatBadPath),
                                           {{"path", path}, {"reason", Tr(texts::kFatNoSource)}}));

@@ -13,6 +13,7 @@
 #include "core/drive_layout.h"
 
 #include "fat/fat_dimensions.h"
+#include "fat/source_reader.h"
 #include "fat/volume_stream.h"
 
 namespace brinlo::fat {
@@ -21,15 +22,6 @@ namespace brinlo::fat {
 // What to write: the layout's entries, each folder before its contents.
 using FatWriteEntry = DriveEntry;
 
-// What the engine needs to know of a source file before planning it.
-struct SourceFacts {
-    std::uint64_t size = 0;
-    std::int64_t seconds = 0;  // last modified, since the epoch
-    long nanoseconds = 0;
-};
-// The platform's way to learn them; the refusal names the file and why.
-using SourceInspector =
-    std::function<std::expected<SourceFacts, std::string>(const std::filesystem::path& source)>;
 
 struct FatGeometry {
     std::uint64_t offset = 0;         // bytes, where the volume starts in the file or device

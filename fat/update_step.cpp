@@ -217,22 +217,9 @@ std::expected<void, std::string> UpdateStep::AddFile(const DriveEntry& entry) {
     const std::optional<FolderEntry> there = parent->table->Find(NameOf(entry.drive_path));
     if (out_ == nullptr) {
         // The plan learns each file's time; the writing takes it from there.
-        if (entry.modified_seconds != 0 || entry.modified_nanoseconds != 0) {
-            // The walk's one stat gave the time; reading the file checks the size.
-            current_->time = ToFatTime(static_cast<std::time_t>(entry.modified_seconds),
-                                       static_cast<long>(entry.modified_nanoseconds));
-        } else {
-            const std::filesystem::path source = part_->SourceOf(entry);
-            const auto facts = inspect_(source);
-            if (!facts) return std::unexpected(facts.error());
-            if (facts->size != entry.size) {
-                return std::unexpected(FormatText(Tr(texts::kFatSourceChanged),
-                                                  {{"path", source.string()},
-                                                   {"planned", std::to_string(entry.size)},
-                                                   {"now", std::to_string(facts->size)}}));
-            }
-            current_->time = ToFatTime(static_cast<std::time_t>(facts->seconds), facts->nanoseconds);
-        }
+        auto found = SourceTime(entry, part_->SourceOf(entry), inspect_);
+        if (!found) return std::unexpected(found.error());
+        current_->time = *found;
         // A file the volume holds as the source has it, as an earlier or
         // stopped run left it, is not written again: that is what lets a
         // full stick take the same tree, and a stopped run be completed.

@@ -12,6 +12,7 @@
 #include "core/text_format.h"
 #include "core/translation.h"
 #include "fat/fat_texts.h"
+#include "fat/source_reader.h"
 #include "linux/linux_texts.h"
 #include "linux/unique_fd.h"
 
@@ -36,12 +37,6 @@ constexpr std::size_t kSmallFile = 64 * 1024;
 std::string Unreadable(const std::filesystem::path& path, int error) {
     return FormatText(Tr(fat::texts::kFatSourceUnreadable),
                       {{"path", path.string()}, {"reason", std::strerror(error)}});
-}
-
-std::string Changed(const std::filesystem::path& path, std::uint64_t planned, std::uint64_t now) {
-    return FormatText(Tr(fat::texts::kFatSourceChanged), {{"path", path.string()},
-                                                          {"planned", std::to_string(planned)},
-                                                          {"now", std::to_string(now)}});
 }
 
 }  // namespace
@@ -220,7 +215,7 @@ std::expected<void, std::string> SequentialWriter::PutSmallFile(
         got += static_cast<std::size_t>(n);
         if (static_cast<std::size_t>(n) < asked) break;
     }
-    if (got != size) return std::unexpected(Changed(path, size, got));
+    if (got != size) return std::unexpected(fat::SourceChangedText(path, size, got));
     Commit(got);
     if (advance) advance(got);
     return {};
@@ -239,7 +234,7 @@ std::expected<void, std::string> SequentialWriter::PutFile(
         return ::fstat(source.get(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     };
     if (const std::uint64_t now = size_now(); now != size) {
-        return std::unexpected(Changed(path, size, now));
+        return std::unexpected(fat::SourceChangedText(path, size, now));
     }
     ::posix_fadvise(source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     const auto moved = [&](std::uint64_t bytes) {
@@ -282,14 +277,14 @@ std::expected<void, std::string> SequentialWriter::PutFile(
             const ssize_t n = ::pread(source.get(), space->data(), want, static_cast<off_t>(at));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return std::unexpected(Unreadable(path, errno));
-            if (n == 0) return std::unexpected(Changed(path, size, size_now()));
+            if (n == 0) return std::unexpected(fat::SourceChangedText(path, size, size_now()));
             Commit(static_cast<std::size_t>(n));
             at += static_cast<std::uint64_t>(n);
             moved(static_cast<std::uint64_t>(n));
         }
     }
     if (const std::uint64_t now = size_now(); now != size) {
-        return std::unexpected(Changed(path, size, now));
+        return std::unexpected(fat::SourceChangedText(path, size, now));
     }
     return {};
 }

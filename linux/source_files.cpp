@@ -13,6 +13,7 @@
 #include "core/text_format.h"
 #include "core/translation.h"
 #include "fat/fat_texts.h"
+#include "fat/source_reader.h"
 #include "linux/interrupts.h"
 #include "linux/unique_fd.h"
 
@@ -42,10 +43,7 @@ std::expected<void, std::string> ReadSource(const std::filesystem::path& source,
                                           {{"path", source.string()}, {"reason", std::strerror(error)}}));
     };
     const auto changed = [&](std::uint64_t now) {
-        return std::unexpected(FormatText(Tr(fat::texts::kFatSourceChanged),
-                                          {{"path", source.string()},
-                                           {"planned", std::to_string(size)},
-                                           {"now", std::to_string(now)}}));
+        return std::unexpected(fat::SourceChangedText(source, size, now));
     };
     // O_NONBLOCK: a pipe put where the file was does not hold the run.
     const UniqueFd fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
