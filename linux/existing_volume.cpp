@@ -29,7 +29,8 @@ std::expected<void, std::string> ExistingVolume::Open() {
 // counted from the FAT itself (the free count a volume keeps is often
 // stale), with what the replaced files give back.
 std::expected<void, std::string> ExistingVolume::CheckFits(const DriveLayout& layout,
-                                                           const StepParts& parts) {
+                                                           const StepParts& parts,
+                                                           const fat::FatVolume* as_it_stands) {
     const auto unknown = [&](const std::string& reason) {
         return std::unexpected(
             FormatText(Tr(texts::kFreeUnknown), {{"target", name_}, {"reason", reason}}));
@@ -41,10 +42,13 @@ std::expected<void, std::string> ExistingVolume::CheckFits(const DriveLayout& la
     }
     {
         // Held only for this: the plan below reads what it needs itself.
-        const auto contents = DriveContents::Read(target_->device(), target_->volume_offset());
-        if (!contents) return unknown(contents.error());
+        DriveContents contents;
+        const auto loaded = as_it_stands != nullptr
+                                ? contents.Load(*as_it_stands)
+                                : contents.Load(target_->device(), target_->volume_offset());
+        if (!loaded) return unknown(loaded.error());
         const auto conflicts =
-            KindConflicts(layout, [&](const std::string& path) { return contents->KindOf(path); });
+            KindConflicts(layout, [&](const std::string& path) { return contents.KindOf(path); });
         if (!conflicts.empty()) return std::unexpected(DescribeFaults(conflicts));
     }
     // The files the loader's installer adds after the copies.

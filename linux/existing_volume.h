@@ -19,8 +19,8 @@ public:
 
     std::vector<std::string> Tools() const override { return {}; }
     std::expected<void, std::string> Open() override;
-    std::expected<void, std::string> CheckFits(const DriveLayout& layout,
-                                               const StepParts& parts) override;
+    std::expected<void, std::string> CheckFits(const DriveLayout& layout, const StepParts& parts,
+                                               const fat::FatVolume* as_it_stands) override;
     std::string Describe() const override;
     std::expected<void, std::string> Prepare(const DriveLayout&, ProgressReport&) override {
         return {};

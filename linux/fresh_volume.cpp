@@ -15,7 +15,8 @@
 namespace brinlo::linux_port {
 
 std::expected<void, std::string> FreshVolume::CheckFits(const DriveLayout& layout,
-                                                       const StepParts&) {
+                                                        const StepParts&,
+                                                        const fat::FatVolume*) {
     const std::uint64_t bytes = DiskBytes();
     if (bytes < kSmallestFreshDisk) {
         return std::unexpected(FormatText(

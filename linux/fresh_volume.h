@@ -14,8 +14,8 @@ namespace brinlo::linux_port {
 class FreshVolume : public TargetStrategy {
 public:
     std::vector<std::string> Tools() const override { return {}; }
-    std::expected<void, std::string> CheckFits(const DriveLayout& layout,
-                                               const StepParts& parts) override;
+    std::expected<void, std::string> CheckFits(const DriveLayout& layout, const StepParts& parts,
+                                               const fat::FatVolume* as_it_stands) override;
     std::expected<void, std::string> Prepare(const DriveLayout& layout,
                                              ProgressReport& progress) override;
     std::expected<void, std::string> Copy(std::size_t, const DriveLayout&, ProgressReport&,

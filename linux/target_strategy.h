@@ -13,6 +13,7 @@
 
 #include "core/build_plan.h"
 #include "core/drive_layout.h"
+#include "fat/fat_reader.h"
 #include "linux/progress_report.h"
 #include "linux/target.h"
 
@@ -31,10 +32,13 @@ public:
     // Whether the layout fits the target as it is, or as it will be;
     // `parts` gives the copy steps' shares of it, in step order, for a
     // strategy that plans step by step (made only when asked: they copy
-    // every entry once more).
+    // every entry once more). `as_it_stands` is the volume the target
+    // holds, where its contents are kept and it could be read, so that it
+    // is read once for all the checks.
     using StepParts = std::function<std::vector<DriveLayout>()>;
     virtual std::expected<void, std::string> CheckFits(const DriveLayout& layout,
-                                                       const StepParts& parts) = 0;
+                                                       const StepParts& parts,
+                                                       const fat::FatVolume* as_it_stands) = 0;
     // What will be written to, for the confirmation.
     virtual std::string Describe() const = 0;
     // Before the first step: a new volume is written here, whole.
