@@ -5,7 +5,8 @@
 #   floor 2  cat of the tree's files, in the order the tool walks them,
 #            piped into dd: the same reads and writes, file by file;
 # and beside them the bare mtools pipeline (mkfs.fat, mcopy -s, syslinux),
-# brinlo-usb --verify, and brinlo-usb onto an existing FAT volume. Trees:
+# brinlo-usb --verify, and brinlo-usb onto an existing FAT volume against
+# bare mcopy -s onto the same kind of volume. Trees:
 #   (a) an installer repository of about 1 GiB in ~3,000 files,
 #   (b) 20,000 files of 1-8 KiB in deep folders, (c) one 3.9 GiB file;
 # then 14,000 long names against as many 8.3 ones, and a scaling run of
@@ -104,8 +105,19 @@ run_verify() {
 # onto a FAT32 volume made beforehand (untimed), as a partition would be
 prep_existing() { truncate -s "${3}M" "$2" && mkfs.fat -F 32 "$2" >/dev/null; }
 run_existing() {
-    "$BRINLO_USB" --source "$1" --yes "$2" >/dev/null 2>"$WORK/brinlo.log" ||
+    /usr/bin/time -f %M -o "$WORK/rss.txt" \
+        "$BRINLO_USB" --source "$1" --yes "$2" >/dev/null 2>"$WORK/brinlo.log" ||
         { cat "$WORK/brinlo.log" >&2; exit 1; }
+}
+# bare mcopy -s of the same files to the same places on the same volume
+prep_mcopy() { prep_existing "$@"; }
+run_mcopy() {
+    local src=$1 img=$2
+    mmd -i "$img" ::/els
+    mcopy -i "$img" "$src/isolinux/isolinux.cfg" ::/syslinux.cfg
+    mcopy -i "$img" "$src/isolinux/initrd.gz" "$src/isolinux/menu.c32" ::/
+    mcopy -s -i "$img" "$src/isolinux" ::/
+    mcopy -s -i "$img" "$src/server" "$src/linux" ::/els/
 }
 # Both floors write what the tool copies: the tree, and the three root
 # files a second time.
@@ -213,7 +225,7 @@ for kind in repo small big; do
     walk_list "$src"
     xargs -0 cat <"$WORK/walk.list" >"$WORK/floor.bin"
     contenders=(brinlo floor1 floor2 verify existing)
-    [ "$MTOOLS" = 1 ] && contenders+=(mtools)
+    [ "$MTOOLS" = 1 ] && contenders+=(mtools mcopy)
     echo "measuring $kind: ${contenders[*]}" >&2
     measure "$kind" "$src" "${contenders[@]}"
     files=$(files_of "$src") mib=$(calc %.0f "$(bytes_of "$src") / 1048576")
@@ -223,14 +235,18 @@ for kind in repo small big; do
         per_file=$(calc %.0f "($rss - $base_rss) * 1024 / ($files - $base_files)")
     fi
     f1=$(paired brinlo floor1) f2=$(paired brinlo floor2) v=$(paired verify brinlo) e=$(paired existing brinlo)
-    m="–"
-    [ "$MTOOLS" = 1 ] && m=$(fmt_ratio "$(paired brinlo mtools)")
+    m="–" em_mcopy="–"
+    if [ "$MTOOLS" = 1 ]; then
+        m=$(fmt_ratio "$(paired brinlo mtools)")
+        em_mcopy=$(paired existing mcopy)
+    fi
+    existing_rss=$(med "${R[existing]}")
     case $kind in
         repo) name="(a) repository" ;;
         small) name="(b) small files" ;;
         big) name="(c) one file" ;;
     esac
-    ROWS+=("| $name | $files | $mib | $(med "${T[brinlo]}") s | $(med "${T[floor1]}") s | $(med "${T[floor2]}") s | $(fmt_ratio "$f1") | $(fmt_ratio "$f2") | $m | $(fmt_ratio "$v") | $(fmt_ratio "$e") | $(calc %.1f "$rss / 1024") MiB | $per_file |")
+    ROWS+=("| $name | $files | $mib | $(med "${T[brinlo]}") s | $(med "${T[floor1]}") s | $(med "${T[floor2]}") s | $(fmt_ratio "$f1") | $(fmt_ratio "$f2") | $m | $(fmt_ratio "$v") | $(fmt_ratio "$e") | $([ "$em_mcopy" = – ] && echo – || fmt_ratio "$em_mcopy") | $(calc %.1f "$rss / 1024") MiB | $(calc %.1f "$existing_rss / 1024") MiB | $per_file |")
     read -r f1m _ <<<"$f1"
     read -r f2m _ <<<"$f2"
     read -r vm _ <<<"$v"
@@ -239,6 +255,11 @@ for kind in repo small big; do
     [ "$kind" != small ] && GOAL[$kind-floor1]="$(verdict "$f1m" 1.3) $(calc %.2f "$f1m")"
     GOAL[$kind-verify]="$(verdict "$vm" 2) $(calc %.2f "$vm")"
     GOAL[$kind-existing]="$(verdict "$em" 1.2) $(calc %.2f "$em")"
+    GOAL[$kind-existing-memory]="$(verdict "$existing_rss" "$rss") $(calc %.1f "$existing_rss / 1024") MiB against $(calc %.1f "$rss / 1024")"
+    if [ "$em_mcopy" != – ]; then
+        read -r emc _ <<<"$em_mcopy"
+        GOAL[$kind-mcopy]="$(awk -v v="$emc" 'BEGIN { print (v < 1 ? "met" : "MISSED") }') $(calc %.2f "$emc")"
+    fi
     [ "$kind" = small ] && GOAL[memory]="$(verdict "${per_file/–/0}" 400) $per_file"
     rm -rf "$src" "$WORK/floor.bin" "$WORK/walk.list"
 done
@@ -290,8 +311,8 @@ finished=$(now)
     echo "load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
     echo "$(calc %.0f "$finished - $started") s in all; times are medians, ratios the median (min–max) of the rounds' paired ratios"
     echo
-    echo "| tree | files | MiB | brinlo-usb | floor 1: dd | floor 2: cat \| dd | ÷ floor 1 | ÷ floor 2 | ÷ mtools | --verify ÷ plain | existing volume ÷ fresh | peak memory | bytes per file above the base |"
-    echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+    echo "| tree | files | MiB | brinlo-usb | floor 1: dd | floor 2: cat \| dd | ÷ floor 1 | ÷ floor 2 | ÷ mtools | --verify ÷ plain | existing volume ÷ fresh | existing ÷ bare mcopy -s | peak memory | existing volume's peak memory | bytes per file above the base |"
+    echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
     printf '%s\n' "${ROWS[@]}"
     echo
     echo "base: $(calc %.1f "$base_rss / 1024") MiB peak on the sample tree ($base_files files)"
@@ -319,4 +340,12 @@ finished=$(now)
     for key in repo-existing small-existing big-existing; do
         echo "  existing volume ≤ 1.2× the fresh one, ${key%-*}: ${GOAL[$key]}"
     done
+    for kind in repo small big; do
+        echo "  existing volume's peak memory ≤ the fresh one's, $kind: ${GOAL[$kind-existing-memory]}"
+    done
+    if [ "$MTOOLS" = 1 ]; then
+        for kind in repo small big; do
+            echo "  existing volume faster than bare mcopy -s, $kind: ${GOAL[$kind-mcopy]}"
+        done
+    fi
 }
