@@ -1,6 +1,7 @@
 #include "fat/allocation_table.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/little_endian.h"
 #include "core/text_format.h"
@@ -11,8 +12,30 @@
 namespace brinlo::fat {
 namespace {
 
-std::string WithValue(std::string_view pattern, std::uint64_t value) {
-    return FormatText(pattern, {{"value", std::to_string(value)}});
+// What the free map is built from at a time.
+constexpr std::uint64_t kScanBytes = 256 * 1024;
+
+void PutEntry(FatType type, std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t cluster,
+              std::uint32_t value) {
+    switch (type) {
+        case FatType::kFat12: {
+            std::uint32_t pair = Le16(bytes, at);
+            pair = (cluster & 1) != 0 ? (pair & 0x000F) | (value << 4) : (pair & 0xF000) | (value & 0xFFF);
+            bytes[at] = static_cast<std::uint8_t>(pair);
+            bytes[at + 1] = static_cast<std::uint8_t>(pair >> 8);
+            break;
+        }
+        case FatType::kFat16:
+            bytes[at] = static_cast<std::uint8_t>(value);
+            bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+            break;
+        case FatType::kFat32: {
+            // The top four bits are reserved and kept as they are.
+            const std::uint32_t stored = (Le32(bytes, at) & 0xF0000000u) | (value & 0x0FFFFFFF);
+            for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(stored >> (8 * i));
+            break;
+        }
+    }
 }
 
 }  // namespace
@@ -20,73 +43,62 @@ std::string WithValue(std::string_view pattern, std::uint64_t value) {
 std::expected<AllocationTable, std::string> AllocationTable::Read(const BlockDevice& device,
                                                                   std::uint64_t offset,
                                                                   const FatBootRecord& record) {
-    AllocationTable table(record);
-    table.bytes_.resize(static_cast<std::size_t>(record.fat_bytes));
-    if (auto read = device.ReadAt(offset + record.fat_start, table.bytes_); !read) {
-        return std::unexpected(read.error());
-    }
-    // A copy left behind by a stop between the copies' writes is brought in
-    // line with the first at the next write.
-    if (record.mirrored) {
-        std::vector<std::uint8_t> copy(table.bytes_.size());
-        for (std::uint32_t n = 1; n < record.fat_copies; ++n) {
-            const std::uint64_t at = record.first_fat_start + n * record.fat_stride;
-            if (!device.ReadAt(offset + at, copy)) continue;
-            for (std::size_t from = 0; from < copy.size(); from += record.sector_bytes) {
-                const std::size_t length = std::min<std::size_t>(record.sector_bytes, copy.size() - from);
-                if (!std::equal(copy.begin() + static_cast<std::ptrdiff_t>(from),
-                                copy.begin() + static_cast<std::ptrdiff_t>(from + length),
-                                table.bytes_.begin() + static_cast<std::ptrdiff_t>(from))) {
-                    table.MarkDirty(from / record.sector_bytes);
+    AllocationTable table(device, offset, record);
+    table.free_.assign(std::size_t{record.clusters} + 2, false);
+    // FAT12's entries straddle bytes, and its whole table is a few KiB.
+    const std::uint64_t piece_bytes = record.type == FatType::kFat12 ? record.fat_bytes : kScanBytes;
+    const std::uint64_t entry_bytes = record.type == FatType::kFat32 ? 4 : 2;
+    std::vector<std::uint8_t> piece;
+    std::vector<std::uint8_t> copy;
+    for (std::uint64_t from = 0; from < record.fat_bytes; from += piece.size()) {
+        piece.resize(static_cast<std::size_t>(std::min(piece_bytes, record.fat_bytes - from)));
+        if (auto read = device.ReadAt(offset + record.fat_start + from, piece); !read) {
+            return std::unexpected(read.error());
+        }
+        const std::uint64_t first = record.type == FatType::kFat12 ? 2 : std::max<std::uint64_t>(2, from / entry_bytes);
+        for (std::uint64_t c = first; c < std::uint64_t{record.clusters} + 2; ++c) {
+            const auto cluster = static_cast<std::uint32_t>(c);
+            const std::uint64_t at = table.reader_.EntryAt(cluster);
+            if (table.reader_.EntryEnd(cluster) > from + piece.size()) break;
+            if (EntryValue(record.type, piece, static_cast<std::size_t>(at - from), cluster) == 0) {
+                table.free_[cluster] = true;
+                ++table.free_count_;
+            }
+        }
+        // A copy left behind by a stop between the copies' writes is
+        // brought in line with the one in use at the next write.
+        for (std::uint32_t n = 0; record.mirrored && n < record.fat_copies; ++n) {
+            const std::uint64_t start = record.first_fat_start + n * record.fat_stride;
+            if (start == record.fat_start) continue;
+            copy.resize(piece.size());
+            if (!device.ReadAt(offset + start + from, copy)) continue;
+            for (std::size_t at = 0; at < copy.size(); at += record.sector_bytes) {
+                const std::size_t length = std::min<std::size_t>(record.sector_bytes, copy.size() - at);
+                if (!std::equal(copy.begin() + static_cast<std::ptrdiff_t>(at),
+                                copy.begin() + static_cast<std::ptrdiff_t>(at + length),
+                                piece.begin() + static_cast<std::ptrdiff_t>(at))) {
+                    table.stale_sectors_.push_back((from + at) / record.sector_bytes);
                 }
             }
         }
     }
+    std::sort(table.stale_sectors_.begin(), table.stale_sectors_.end());
+    table.stale_sectors_.erase(std::unique(table.stale_sectors_.begin(), table.stale_sectors_.end()),
+                               table.stale_sectors_.end());
     return table;
 }
 
-std::uint32_t AllocationTable::Get(std::uint32_t cluster) const {
-    return FatEntryValue(record_.type, bytes_, cluster);
-}
-
-void AllocationTable::Set(std::uint32_t cluster, std::uint32_t value) {
-    std::size_t at = 0;
-    std::size_t length = 0;
-    switch (record_.type) {
-        case FatType::kFat12: {
-            at = cluster + cluster / 2;
-            length = 2;
-            std::uint32_t pair = Le16(bytes_, at);
-            pair = (cluster & 1) != 0 ? (pair & 0x000F) | (value << 4) : (pair & 0xF000) | (value & 0xFFF);
-            bytes_[at] = static_cast<std::uint8_t>(pair);
-            bytes_[at + 1] = static_cast<std::uint8_t>(pair >> 8);
-            break;
-        }
-        case FatType::kFat16:
-            at = std::size_t{cluster} * 2;
-            length = 2;
-            bytes_[at] = static_cast<std::uint8_t>(value);
-            bytes_[at + 1] = static_cast<std::uint8_t>(value >> 8);
-            break;
-        case FatType::kFat32: {
-            at = std::size_t{cluster} * 4;
-            length = 4;
-            // The top four bits are reserved and kept as they are.
-            const std::uint32_t kept = Le32(bytes_, at) & 0xF0000000u;
-            const std::uint32_t stored = kept | (value & 0x0FFFFFFF);
-            for (std::size_t i = 0; i < 4; ++i) bytes_[at + i] = static_cast<std::uint8_t>(stored >> (8 * i));
-            break;
-        }
+void AllocationTable::Take(std::uint32_t cluster) {
+    if (IsData(cluster) && free_[cluster]) {
+        free_[cluster] = false;
+        --free_count_;
     }
-    MarkDirty(at / record_.sector_bytes);
-    MarkDirty((at + length - 1) / record_.sector_bytes);
 }
 
-void AllocationTable::MarkDirty(std::size_t sector) {
-    if (dirty_.size() <= sector) dirty_.resize(bytes_.size() / record_.sector_bytes + 1);
-    if (!dirty_[sector]) {
-        dirty_[sector] = true;
-        ++dirty_count_;
+void AllocationTable::Give(std::uint32_t cluster) {
+    if (IsData(cluster) && !free_[cluster]) {
+        free_[cluster] = true;
+        ++free_count_;
     }
 }
 
@@ -102,63 +114,83 @@ std::uint32_t AllocationTable::EndMark() const {
     return 0x0FFFFFFF;
 }
 
-bool AllocationTable::IsEnd(std::uint32_t value) const {
-    return value >= FirstEndOfChain(record_.type);
-}
-
-std::expected<std::vector<std::uint32_t>, std::string> AllocationTable::Chain(
-    std::uint32_t first) const {
-    std::vector<std::uint32_t> chain;
-    std::uint32_t cluster = first;
-    const std::uint32_t bad = EndMark() - 8;
-    while (true) {
-        if (!IsData(cluster)) return std::unexpected(WithValue(Tr(texts::kFatChainOutside), cluster));
-        if (chain.size() > record_.clusters) return std::unexpected(std::string(Tr(texts::kFatChainLoop)));
-        chain.push_back(cluster);
-        const std::uint32_t next = Get(cluster);
-        if (IsEnd(next)) return chain;
-        if (next == 0) return std::unexpected(WithValue(Tr(texts::kFatChainFree), cluster));
-        if (next == bad) return std::unexpected(WithValue(Tr(texts::kFatChainBad), cluster));
-        cluster = next;
-    }
-}
-
-std::uint32_t AllocationTable::FreeCount() const {
-    std::uint32_t free = 0;
-    for (std::uint32_t c = 2; c < record_.clusters + 2; ++c) {
-        if (Get(c) == 0) ++free;
-    }
-    return free;
+std::expected<std::vector<ClusterRun>, std::string> AllocationTable::Chain(std::uint32_t first) const {
+    auto chain = reader_.Follow(first);
+    if (!chain) return std::unexpected(chain.error());
+    return std::move(chain->runs);
 }
 
 std::expected<void, std::string> AllocationTable::Flush(BlockDevice& device, std::uint64_t offset) {
+    if (pending_.empty() && stale_sectors_.empty()) return {};
+    reader_.Forget();  // what it read may change now
     const std::uint64_t sector = record_.sector_bytes;
-    const std::uint32_t copies = record_.mirrored ? record_.fat_copies : 1;
-    // One copy whole before the next: a stop leaves at least one FAT that
-    // agrees with itself.
-    for (std::uint32_t copy = 0; copy < copies; ++copy) {
-        const std::uint64_t start = record_.mirrored
-                                        ? record_.first_fat_start + copy * record_.fat_stride
-                                        : record_.fat_start;
-        std::size_t run = 0;
-        while (run < dirty_.size()) {
-            if (!dirty_[run]) {
-                ++run;
-                continue;
+    std::stable_sort(pending_.begin(), pending_.end(),
+                     [](const Change& a, const Change& b) { return a.run.first < b.run.first; });
+    // The FAT in use first, window by window: read, changed, the sectors
+    // that changed written back.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> changed;
+    std::vector<std::uint8_t> bytes;
+    std::size_t index = 0;
+    std::uint32_t done = 0;
+    const auto skip_empty = [&] {
+        while (index < pending_.size() &&
+               (done >= pending_[index].run.count || !IsData(pending_[index].run.first + done))) {
+            if (done < pending_[index].run.count) {
+                ++done;  // nothing that is not on the volume is written
+            } else {
+                ++index;
+                done = 0;
             }
-            // Neighbouring sectors go in one write.
-            std::size_t last = run;
-            while (last + 1 < dirty_.size() && dirty_[last + 1]) ++last;
-            const std::uint64_t from = run * sector;
-            const std::uint64_t to = std::min<std::uint64_t>((last + 1) * sector, bytes_.size());
-            const std::span<const std::uint8_t> bytes(bytes_.data() + from,
-                                                      static_cast<std::size_t>(to - from));
-            if (auto written = device.WriteAt(offset + start + from, bytes); !written) return written;
-            run = last + 1;
+        }
+    };
+    skip_empty();
+    while (index < pending_.size()) {
+        const std::uint64_t at = reader_.EntryAt(pending_[index].run.first + done);
+        const std::uint64_t from = record_.type == FatType::kFat12 ? 0 : at - at % sector;
+        if (auto read = reader_.ReadWindow(from, bytes); !read) return read;
+        const std::uint64_t end = from + bytes.size();
+        std::uint64_t low = std::numeric_limits<std::uint64_t>::max();
+        std::uint64_t high = 0;
+        while (index < pending_.size()) {
+            const Change& change = pending_[index];
+            const std::uint32_t cluster = change.run.first + done;
+            const std::uint64_t entry = reader_.EntryAt(cluster);
+            if (entry < from || reader_.EntryEnd(cluster) > end) break;
+            const std::uint32_t value =
+                change.clear ? 0 : (done + 1 < change.run.count ? cluster + 1 : change.last_value);
+            PutEntry(record_.type, bytes, static_cast<std::size_t>(entry - from), cluster, value);
+            low = std::min(low, entry);
+            high = std::max(high, reader_.EntryEnd(cluster));
+            ++done;
+            skip_empty();
+        }
+        const std::uint64_t first = low - low % sector;
+        const std::uint64_t last = std::min(end, (high + sector - 1) / sector * sector);
+        const std::span<const std::uint8_t> piece(bytes.data() + (first - from),
+                                                  static_cast<std::size_t>(last - first));
+        if (auto written = device.WriteAt(offset + record_.fat_start + first, piece); !written) {
+            return written;
+        }
+        changed.emplace_back(first, last);
+    }
+    for (const std::uint64_t stale : stale_sectors_) {
+        changed.emplace_back(stale * sector, std::min(record_.fat_bytes, (stale + 1) * sector));
+    }
+    std::sort(changed.begin(), changed.end());
+    // Then every other copy, as the one in use now reads.
+    for (std::uint32_t n = 0; record_.mirrored && n < record_.fat_copies; ++n) {
+        const std::uint64_t start = record_.first_fat_start + n * record_.fat_stride;
+        if (start == record_.fat_start) continue;
+        for (const auto& [first, last] : changed) {
+            for (std::uint64_t at = first; at < last; at += bytes.size()) {
+                bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(64 * 1024, last - at)));
+                if (auto read = device.ReadAt(offset + record_.fat_start + at, bytes); !read) return read;
+                if (auto written = device.WriteAt(offset + start + at, bytes); !written) return written;
+            }
         }
     }
-    dirty_.assign(dirty_.size(), false);
-    dirty_count_ = 0;
+    pending_.clear();
+    stale_sectors_.clear();
     return {};
 }
 

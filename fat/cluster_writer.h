@@ -17,14 +17,16 @@ namespace brinlo::fat {
 // own, for a gap may hold what others own.
 class ClusterWriter {
 public:
-    ClusterWriter(BlockDevice& device, std::uint64_t offset) : device_(device), offset_(offset) {
-        buffer_.reserve(kWriteBuffer);
-    }
+    ClusterWriter(BlockDevice& device, std::uint64_t offset) : device_(device), offset_(offset) {}
     std::expected<void, std::string> Put(std::uint64_t at, std::span<const std::uint8_t> bytes);
     std::expected<void, std::string> Flush();
 
 private:
     static constexpr std::size_t kWriteBuffer = 4 << 20;
+    // Pieces this large are written as they come: copying them gains nothing.
+    static constexpr std::size_t kDirectWrite = 1 << 20;
+    // Room at first, for a batch of a few pieces.
+    static constexpr std::size_t kFirstBuffer = 64 << 10;
 
     BlockDevice& device_;
     std::uint64_t offset_;

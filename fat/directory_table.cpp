@@ -40,27 +40,29 @@ std::expected<DirectoryTable, std::string> DirectoryTable::ReadChain(
     if (first_cluster == 0) return broken(std::string(Tr(texts::kFatFolderNoCluster)));
     auto chain = table.Chain(first_cluster);
     if (!chain) return broken(chain.error());
-    // As the reader counts: the clusters 65,536 entries take, rounded up.
-    const std::uint64_t most_clusters =
-        (kMaxFolderEntries * kDirEntryBytes + record.cluster_bytes - 1) / record.cluster_bytes;
-    if (chain->size() > most_clusters) {
-        return broken(std::string(Tr(texts::kFatFolderTooBig)));
+    std::vector<std::uint32_t> clusters;
+    for (const ClusterRun& run : *chain) {
+        // As the reader counts: the clusters 65,536 entries take, rounded up.
+        const std::uint64_t most_clusters =
+            (kMaxFolderEntries * kDirEntryBytes + record.cluster_bytes - 1) / record.cluster_bytes;
+        if (clusters.size() + run.count > most_clusters) {
+            return broken(std::string(Tr(texts::kFatFolderTooBig)));
+        }
+        for (std::uint32_t i = 0; i < run.count; ++i) clusters.push_back(run.first + i);
     }
-    std::vector<std::uint8_t> raw(chain->size() * std::size_t{record.cluster_bytes});
-    for (std::size_t i = 0; i < chain->size();) {
+    std::vector<std::uint8_t> raw(clusters.size() * std::size_t{record.cluster_bytes});
+    std::size_t at = 0;
+    for (const ClusterRun& run : *chain) {
         // Clusters that follow each other are read in one go.
-        std::size_t run = 1;
-        while (i + run < chain->size() && (*chain)[i + run] == (*chain)[i] + run) ++run;
-        const std::uint64_t at =
-            record.data_start + std::uint64_t{(*chain)[i] - kFirstCluster} * record.cluster_bytes;
-        const std::span<std::uint8_t> out(raw.data() + i * record.cluster_bytes,
-                                          run * record.cluster_bytes);
-        if (auto read = device.ReadAt(offset + at, out); !read) return std::unexpected(read.error());
-        i += run;
+        const std::uint64_t from =
+            record.data_start + std::uint64_t{run.first - kFirstCluster} * record.cluster_bytes;
+        const std::span<std::uint8_t> out(raw.data() + at, std::size_t{run.count} * record.cluster_bytes);
+        if (auto read = device.ReadAt(offset + from, out); !read) return std::unexpected(read.error());
+        at += out.size();
     }
     DirectoryTable folder(std::move(raw), record.cluster_bytes, 0,
                           record.type == FatType::kFat32);
-    folder.chain_ = std::move(*chain);
+    folder.chain_ = std::move(clusters);
     folder.first_new_ = folder.chain_.size();
     return folder;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,8 +60,10 @@ public:
 
     // Clusters the folder needs beyond those it has, once entries were added.
     std::uint32_t MissingClusters() const;
-    void AddClusters(const std::vector<std::uint32_t>& clusters) {
-        chain_.insert(chain_.end(), clusters.begin(), clusters.end());
+    void AddClusters(std::span<const ClusterRun> runs) {
+        for (const ClusterRun& run : runs) {
+            for (std::uint32_t i = 0; i < run.count; ++i) chain_.push_back(run.first + i);
+        }
     }
     std::size_t slots_in_use() const { return end_slot_; }
     bool fixed() const { return fixed_slots_ != 0; }

@@ -45,7 +45,7 @@ std::vector<std::string> SplitPath(const std::string& path) {
 }  // namespace
 
 FatVolume::FatVolume(const BlockDevice& device, std::uint64_t offset, const Layout& layout)
-    : device_(&device), offset_(offset), layout_(layout) {}
+    : device_(&device), offset_(offset), layout_(layout), fat_(device, offset, layout) {}
 
 std::expected<FatVolume, std::string> FatVolume::Open(const BlockDevice& device,
                                                       std::uint64_t offset) {
@@ -73,16 +73,7 @@ std::expected<FatVolume, std::string> FatVolume::Open(const BlockDevice& device,
                                                   {"size", std::to_string(size)}}));
     }
     volume.layout_ = *layout;
-
-    // The whole FAT at once: 8 MiB for a 16 GiB volume of 8 KiB clusters,
-    // and every later step only looks things up in memory.
-    volume.fat_.resize(static_cast<std::size_t>(layout->fat_bytes));
-    if (auto read = volume.ReadAt(layout->fat_start, volume.fat_); !read) {
-        return std::unexpected(read.error());
-    }
-    for (std::uint32_t c = 2; c < layout->clusters + 2; ++c) {
-        if (volume.NextCluster(c) == 0) ++volume.free_clusters_;
-    }
+    volume.fat_ = FatTableReader(device, offset, *layout);
     return volume;
 }
 
@@ -91,42 +82,15 @@ std::expected<void, std::string> FatVolume::ReadAt(std::uint64_t at,
     return device_->ReadAt(offset_ + at, out);
 }
 
-std::uint32_t FatVolume::NextCluster(std::uint32_t cluster) const {
-    return FatEntryValue(layout_.type, fat_, cluster);
+std::expected<std::uint64_t, std::string> FatVolume::FreeBytes() const {
+    const auto free = fat_.CountFree();
+    if (!free) return std::unexpected(free.error());
+    return std::uint64_t{*free} * layout_.cluster_bytes;
 }
 
-std::expected<FatVolume::Chain, std::string> FatVolume::FollowChain(
-    std::uint32_t first, std::uint64_t keep_clusters) const {
-    Chain chain;
-    const std::uint32_t end = FirstEndOfChain(layout_.type);
-    std::uint32_t cluster = first;
-    while (true) {
-        if (cluster < 2 || cluster >= layout_.clusters + 2) {
-            return std::unexpected(WithValue(Tr(texts::kFatChainOutside), cluster));
-        }
-        // A chain that ends visits each cluster once, so a longer one loops.
-        if (++chain.length > layout_.clusters) {
-            return std::unexpected(std::string(Tr(texts::kFatChainLoop)));
-        }
-        if (chain.length <= keep_clusters) {
-            if (!chain.runs.empty() &&
-                chain.runs.back().first + chain.runs.back().count == cluster) {
-                ++chain.runs.back().count;
-            } else {
-                chain.runs.push_back({cluster, 1});
-            }
-        }
-        const std::uint32_t next = NextCluster(cluster);
-        if (next >= end) return chain;
-        if (next == 0) return std::unexpected(WithValue(Tr(texts::kFatChainFree), cluster));
-        if (next == end - 1) return std::unexpected(WithValue(Tr(texts::kFatChainBad), cluster));
-        cluster = next;
-    }
-}
-
-std::expected<void, std::string> FatVolume::ReadRuns(const std::vector<Run>& runs,
+std::expected<void, std::string> FatVolume::ReadRuns(const std::vector<ClusterRun>& runs,
                                                      std::span<std::uint8_t> out) const {
-    for (const Run& run : runs) {
+    for (const ClusterRun& run : runs) {
         if (out.empty()) break;
         const std::uint64_t at =
             layout_.data_start + std::uint64_t{run.first - 2} * layout_.cluster_bytes;
@@ -162,7 +126,7 @@ std::expected<std::vector<FatVolume::Named>, std::string> FatVolume::ReadFolder(
         if (folder.first_cluster == 0) return broken(Tr(texts::kFatFolderNoCluster));
         const std::uint64_t most_clusters =
             (kMaxFolderEntries * kDirEntryBytes + layout_.cluster_bytes - 1) / layout_.cluster_bytes;
-        const auto chain = FollowChain(folder.first_cluster, most_clusters);
+        const auto chain = fat_.Follow(folder.first_cluster, most_clusters);
         if (!chain) return broken(chain.error());
         if (chain->length > most_clusters) return broken(Tr(texts::kFatFolderTooBig));
         bytes.resize(static_cast<std::size_t>(chain->length * layout_.cluster_bytes));
@@ -281,7 +245,7 @@ std::expected<void, std::string> FatVolume::ReadFile(
             FormatText(Tr(texts::kFatFileBroken), {{"file", file.path}, {"reason", reason}}));
     };
     const std::uint64_t needed = (file.size + layout_.cluster_bytes - 1) / layout_.cluster_bytes;
-    const auto chain = FollowChain(file.first_cluster, needed);
+    const auto chain = fat_.Follow(file.first_cluster, needed);
     if (!chain) return broken(chain.error());
     if (chain->length < needed) {
         return broken(WithValue(Tr(texts::kFatChainShort), chain->length * layout_.cluster_bytes));
@@ -292,7 +256,7 @@ std::expected<void, std::string> FatVolume::ReadFile(
     std::vector<std::uint8_t> buffer(
         static_cast<std::size_t>(std::min(needed, piece_clusters) * layout_.cluster_bytes));
     std::uint64_t left = file.size;
-    for (const Run& run : chain->runs) {
+    for (const ClusterRun& run : chain->runs) {
         std::uint32_t cluster = run.first;
         std::uint64_t count = run.count;
         while (count > 0 && left > 0) {

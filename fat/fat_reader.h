@@ -15,6 +15,7 @@
 
 #include "fat/block_device.h"
 #include "fat/fat_boot_sector.h"
+#include "fat/fat_table_reader.h"
 
 namespace brinlo::fat {
 
@@ -29,8 +30,8 @@ struct FatEntry {
 class FatVolume {
 public:
     // `offset` is where the volume starts on `device`, as for a partition
-    // of a whole-disk image. Reads the FAT once, here. The device must
-    // outlive the volume.
+    // of a whole-disk image. The FAT is read as chains are followed, not
+    // held whole. The device must outlive the volume.
     static std::expected<FatVolume, std::string> Open(const BlockDevice& device,
                                                       std::uint64_t offset = 0);
 
@@ -52,24 +53,13 @@ public:
 
     std::uint32_t cluster_bytes() const { return layout_.cluster_bytes; }
     FatType type() const { return layout_.type; }
-    // Counted from the FAT as it was when opened.
-    std::uint64_t FreeBytes() const {
-        return std::uint64_t{free_clusters_} * layout_.cluster_bytes;
-    }
+    // Counted from the FAT itself, through the whole of it.
+    std::expected<std::uint64_t, std::string> FreeBytes() const;
     std::expected<std::array<std::uint8_t, 512>, std::string> BootSector() const;
 
 private:
     // Where things are, in bytes from the start of the volume.
     using Layout = FatBootRecord;
-    // Consecutive clusters of a chain.
-    struct Run {
-        std::uint32_t first;
-        std::uint32_t count;
-    };
-    struct Chain {
-        std::vector<Run> runs;     // only as many clusters as were asked for
-        std::uint64_t length = 0;  // clusters in the whole chain
-    };
     struct Named {
         FatEntry entry;
         std::string short_name;
@@ -78,10 +68,7 @@ private:
     FatVolume(const BlockDevice& device, std::uint64_t offset, const Layout& layout);
 
     std::expected<void, std::string> ReadAt(std::uint64_t at, std::span<std::uint8_t> out) const;
-    std::uint32_t NextCluster(std::uint32_t cluster) const;
-    std::expected<Chain, std::string> FollowChain(std::uint32_t first,
-                                                  std::uint64_t keep_clusters) const;
-    std::expected<void, std::string> ReadRuns(const std::vector<Run>& runs,
+    std::expected<void, std::string> ReadRuns(const std::vector<ClusterRun>& runs,
                                               std::span<std::uint8_t> out) const;
     std::expected<std::vector<Named>, std::string> ReadFolder(const FatEntry& folder) const;
     FatEntry Root() const;
@@ -89,8 +76,7 @@ private:
     const BlockDevice* device_;
     std::uint64_t offset_ = 0;
     Layout layout_;
-    std::vector<std::uint8_t> fat_;
-    std::uint32_t free_clusters_ = 0;
+    FatTableReader fat_;
 };
 
 }  // namespace brinlo::fat

@@ -68,32 +68,42 @@ std::expected<UpdateStep::OpenFolder, std::string> UpdateStep::FindFolder(std::s
 // Free clusters from where the last allocation ended, front to back, so
 // the data goes out in ascending order. Past the volume's free space the
 // count goes on with clusters that are not there, for the refusal.
-std::vector<std::uint32_t> UpdateStep::Allocate(std::uint64_t count) {
-    std::vector<std::uint32_t> taken;
+std::vector<ClusterRun> UpdateStep::Allocate(std::uint64_t count) {
+    std::vector<ClusterRun> taken;
+    const auto add = [&](std::uint32_t cluster) {
+        if (!taken.empty() && taken.back().first + taken.back().count == cluster) {
+            ++taken.back().count;
+        } else {
+            taken.push_back({cluster, 1});
+        }
+    };
     const std::uint32_t end = record().clusters + kFirstCluster;
     std::uint32_t looked = 0;
-    while (taken.size() < count) {
+    for (std::uint64_t left = count; left > 0;) {
         if (model_.free > 0 && looked < record().clusters) {
             if (model_.cursor >= end) model_.cursor = kFirstCluster;
             const std::uint32_t cluster = model_.cursor++;
             ++looked;
-            if (model_.table.Get(cluster) == 0) {
-                model_.table.Set(cluster, model_.table.EndMark());
-                taken.push_back(cluster);
+            if (model_.table.IsFree(cluster)) {
+                model_.table.Take(cluster);
+                add(cluster);
                 --model_.free;
+                --left;
                 looked = 0;
             }
             continue;
         }
-        taken.push_back(end + static_cast<std::uint32_t>(model_.shortfall++));
+        add(end + static_cast<std::uint32_t>(model_.shortfall++));
+        --left;
     }
     model_.allocated += count;
     return taken;
 }
 
-void UpdateStep::Chain(const std::vector<std::uint32_t>& clusters) {
-    for (std::size_t i = 0; i < clusters.size(); ++i) {
-        SetReal(clusters[i], i + 1 < clusters.size() ? clusters[i + 1] : model_.table.EndMark());
+void UpdateStep::Chain(std::span<const ClusterRun> runs) {
+    if (out_ == nullptr) return;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        model_.table.Link(runs[i], i + 1 < runs.size() ? runs[i + 1].first : model_.table.EndMark());
     }
 }
 
@@ -162,7 +172,9 @@ std::expected<void, std::string> UpdateStep::AddFolder(const DriveEntry& entry) 
         if (!loaded) return std::unexpected(loaded.error());
         return {};
     }
-    const std::uint32_t cluster = Allocate(1).front();
+    const std::vector<ClusterRun> taken = Allocate(1);
+    Chain(taken);
+    const std::uint32_t cluster = taken.front().first;
     const std::uint32_t parent_cluster = *parent->key == "/" ? 0 : parent->table->chain().front();
     const FatTime now = Now();
     FatDirEntry made;
@@ -176,28 +188,40 @@ std::expected<void, std::string> UpdateStep::AddFolder(const DriveEntry& entry) 
     return {};
 }
 std::expected<bool, std::string> UpdateStep::SameContents(const FolderEntry& there,
-                                                                   const DriveEntry& entry) {
+                                                          const DriveEntry& entry) {
     if (entry.size == 0) return there.first_cluster == 0;
     auto chain = model_.table.Chain(there.first_cluster);
     if (!chain) return false;  // a broken file is written anew
     const std::uint64_t cluster_bytes = record().cluster_bytes;
-    if (chain->size() * cluster_bytes < entry.size) return false;
-    std::uint64_t position = 0;
+    std::uint64_t clusters = 0;
+    for (const ClusterRun& run : *chain) clusters += run.count;
+    if (clusters * cluster_bytes < entry.size) return false;
+    // Where the comparison stands: a run, and bytes into it.
+    std::size_t run = 0;
+    std::uint64_t within = 0;
     bool same = true;
     std::vector<std::uint8_t> held;
     const auto compare = [&](std::span<const std::uint8_t> piece) -> std::expected<void, std::string> {
         while (same && !piece.empty()) {
-            const auto index = static_cast<std::size_t>(position / cluster_bytes);
-            const std::uint64_t within = position % cluster_bytes;
+            if (run == chain->size()) {
+                same = false;  // the source is longer than the file there
+                break;
+            }
+            const ClusterRun& at = (*chain)[run];
+            const std::uint64_t run_bytes = std::uint64_t{at.count} * cluster_bytes;
             const std::size_t n = static_cast<std::size_t>(
-                std::min<std::uint64_t>(cluster_bytes - within, piece.size()));
+                std::min<std::uint64_t>({run_bytes - within, piece.size(), 1024 * 1024}));
             held.resize(n);
-            if (auto read = device_.ReadAt(offset_ + ClusterAt((*chain)[index]) + within, held); !read) {
+            if (auto read = device_.ReadAt(offset_ + ClusterAt(at.first) + within, held); !read) {
                 return read;
             }
             same = std::equal(held.begin(), held.end(), piece.begin());
             piece = piece.subspan(n);
-            position += n;
+            within += n;
+            if (within == run_bytes) {
+                ++run;
+                within = 0;
+            }
         }
         return {};
     };
@@ -242,7 +266,7 @@ std::expected<void, std::string> UpdateStep::AddFile(const DriveEntry& entry) {
     if (there.has_value() && there->folder()) {
         return std::unexpected(FormatText(Tr(texts::kFatNotFile), {{"path", entry.drive_path}}));
     }
-    std::vector<std::uint32_t> old;
+    std::vector<ClusterRun> old;
     if (there.has_value() && there->first_cluster != 0) {
         auto chain = model_.table.Chain(there->first_cluster);
         if (!chain) {
@@ -252,15 +276,16 @@ std::expected<void, std::string> UpdateStep::AddFile(const DriveEntry& entry) {
         old = std::move(*chain);
     }
     const std::uint32_t cluster_bytes = record().cluster_bytes;
-    std::vector<std::uint32_t> clusters = Allocate((entry.size + cluster_bytes - 1) / cluster_bytes);
-    Chain(clusters);
-    const std::uint32_t first = clusters.empty() ? 0 : clusters.front();
+    const std::vector<ClusterRun> runs = Allocate((entry.size + cluster_bytes - 1) / cluster_bytes);
+    Chain(runs);
+    const std::uint32_t first = runs.empty() ? 0 : runs.front().first;
     const auto size = static_cast<std::uint32_t>(entry.size);
-    files_.push_back({entry.source_tail, entry.size, batch_clusters_.size(), clusters.size()});
-    batch_clusters_.insert(batch_clusters_.end(), clusters.begin(), clusters.end());
+    files_.push_back({entry.source_tail, entry.size, batch_runs_.size(), runs.size()});
+    batch_runs_.insert(batch_runs_.end(), runs.begin(), runs.end());
 
     if (there.has_value()) {
-        old_clusters_.insert(old_clusters_.end(), old.begin(), old.end());
+        for (const ClusterRun& run : old) old_clusters_ += run.count;
+        old_runs_.insert(old_runs_.end(), old.begin(), old.end());
         parent->table->Switch(*there, first, size, current_->time);
         Touch(*parent->key);
         return {};
@@ -279,12 +304,13 @@ void UpdateStep::GrowFolders() {
         const std::uint32_t missing = folder.MissingClusters();
         if (missing == 0) continue;
         const std::uint32_t tail = folder.chain().back();
-        const std::vector<std::uint32_t> added = Allocate(missing);
+        const std::vector<ClusterRun> added = Allocate(missing);
         Chain(added);
-        if (folder.first_new() == 0) {
-            SetReal(tail, added.front());  // the folder is new: no one sees it yet
-        } else {
-            links_.emplace_back(tail, added.front());
+        if (folder.first_new() != 0) {
+            links_.emplace_back(tail, added.front().first);
+        } else if (out_ != nullptr) {
+            // The folder is new: no one sees it yet.
+            model_.table.Link({tail, 1}, added.front().first);
         }
         folder.AddClusters(added);
     }
@@ -336,7 +362,7 @@ std::expected<void, std::string> UpdateStep::Apply(const DriveLayout& part,
         // Not room enough beside what this batch replaces: the batch goes
         // first, and gives its old clusters back.
         const std::uint64_t needed = (entry.size + cluster_bytes - 1) / cluster_bytes + 1;
-        if (needed > model_.free && !old_clusters_.empty()) {
+        if (needed > model_.free && old_clusters_ != 0) {
             if (auto cut = Cut(); !cut) return cut;
         }
         if (auto added = AddFile(entry); !added) return added;
@@ -359,24 +385,27 @@ std::expected<void, std::string> UpdateStep::Cut() {
     }
     for (const std::string& key : touched_) model_.folders.at(key).Written();
     files_.clear();
-    batch_clusters_.clear();
+    batch_runs_.clear();
     links_.clear();
-    old_clusters_.clear();
+    old_runs_.clear();
+    old_clusters_ = 0;
     touched_.clear();
     touched_keys_.clear();
     return {};
 }
 
 void UpdateStep::Settle() {
-    for (const auto& [from, to] : links_) SetReal(from, to);
     ReleaseOld();
     for (const std::string& key : touched_) model_.folders.at(key).TakeChanges();
 }
 
 void UpdateStep::ReleaseOld() {
-    for (const std::uint32_t cluster : old_clusters_) SetReal(cluster, 0);
-    model_.released += old_clusters_.size();
-    model_.free += old_clusters_.size();
+    for (const ClusterRun& run : old_runs_) {
+        for (std::uint32_t i = 0; i < run.count; ++i) model_.table.Give(run.first + i);
+        if (out_ != nullptr) model_.table.Clear(run);
+    }
+    model_.released += old_clusters_;
+    model_.free += old_clusters_;
 }
 
 }  // namespace brinlo::fat

@@ -54,19 +54,16 @@ private:
     struct FileWrite {
         SourceText source;  // as the share has it
         std::uint64_t size;
-        std::size_t first;  // its clusters in the batch's list, from here
+        std::size_t first;  // its runs in the batch's list, from here
         std::size_t count;
     };
-    std::span<const std::uint32_t> ClustersOf(const FileWrite& file) const {
-        return std::span(batch_clusters_).subspan(file.first, file.count);
+    std::span<const ClusterRun> RunsOf(const FileWrite& file) const {
+        return std::span(batch_runs_).subspan(file.first, file.count);
     }
 
     const FatBootRecord& record() const { return model_.table.record(); }
     std::uint64_t ClusterAt(std::uint32_t cluster) const {
         return record().data_start + std::uint64_t{cluster - kFirstCluster} * record().cluster_bytes;
-    }
-    void SetReal(std::uint32_t cluster, std::uint32_t value) {
-        if (model_.table.IsData(cluster)) model_.table.Set(cluster, value);
     }
     // A folder as the step holds it, with its key, which the folder map keeps.
     struct OpenFolder {
@@ -75,8 +72,11 @@ private:
     };
     std::expected<OpenFolder, std::string> Folder(std::string_view path);
     std::expected<OpenFolder, std::string> FindFolder(std::string_view path);
-    std::vector<std::uint32_t> Allocate(std::uint64_t count);
-    void Chain(const std::vector<std::uint32_t>& clusters);
+    // Taken from the free ones, as runs.
+    std::vector<ClusterRun> Allocate(std::uint64_t count);
+    // When writing, the runs chained one to the next, to be written; the
+    // plan needs only to know they are taken.
+    void Chain(std::span<const ClusterRun> runs);
     std::expected<ShortNameChoice, std::string> ChooseShortName(const OpenFolder& folder,
                                                                 std::string_view name);
     std::expected<void, std::string> AddFolder(const DriveEntry& entry);
@@ -105,9 +105,10 @@ private:
     std::string_view last_folder_path_;
     OpenFolder last_folder_{nullptr, nullptr};
     std::vector<FileWrite> files_;
-    std::vector<std::uint32_t> batch_clusters_;  // the files' clusters, one after another
+    std::vector<ClusterRun> batch_runs_;  // the files' clusters, one file after another
     std::vector<std::pair<std::uint32_t, std::uint32_t>> links_;
-    std::vector<std::uint32_t> old_clusters_;
+    std::vector<ClusterRun> old_runs_;
+    std::uint64_t old_clusters_ = 0;
     // Marks a folder to be grown and written, once, in the order met.
     void Touch(const std::string& key) {
         if (touched_keys_.insert(key).second) touched_.push_back(key);

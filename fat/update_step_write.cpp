@@ -77,27 +77,29 @@ std::expected<void, std::string> UpdateStep::Write(BlockDevice& device) {
     };
     // New data and new folder clusters, where nothing points yet.
     for (const FileWrite& file : files_) {
-        const std::span<const std::uint32_t> clusters = ClustersOf(file);
-        std::uint64_t position = 0;
+        const std::span<const ClusterRun> runs = RunsOf(file);
+        // Where the data stands: a run, and bytes into it.
+        std::size_t run = 0;
+        std::uint64_t within = 0;
         const auto chunk = [&](std::span<const std::uint8_t> piece) -> std::expected<void, std::string> {
             while (!piece.empty()) {
-                const auto index = static_cast<std::size_t>(position / cluster_bytes);
-                const std::uint64_t within = position % cluster_bytes;
-                // As far as the clusters run on without a gap.
-                std::uint64_t run = cluster_bytes - within;
-                for (std::size_t next = index + 1;
-                     next < clusters.size() && clusters[next] == clusters[next - 1] + 1 &&
-                     run < piece.size();
-                     ++next) {
-                    run += cluster_bytes;
+                if (run == runs.size()) {  // more than planned: the reader should have said so
+                    return std::unexpected(SourceChangedText(part_->source_root / file.source, file.size,
+                                                             file.size + piece.size()));
                 }
-                const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(run, piece.size()));
-                if (auto put = out.Put(ClusterAt(clusters[index]) + within, piece.first(n)); !put) {
+                const std::uint64_t run_bytes = std::uint64_t{runs[run].count} * cluster_bytes;
+                const std::size_t n =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(run_bytes - within, piece.size()));
+                if (auto put = out.Put(ClusterAt(runs[run].first) + within, piece.first(n)); !put) {
                     return put;
                 }
                 piece = piece.subspan(n);
-                position += n;
                 bytes += n;
+                within += n;
+                if (within == run_bytes) {
+                    ++run;
+                    within = 0;
+                }
             }
             progress(bytes, files);
             return {};
@@ -109,7 +111,7 @@ std::expected<void, std::string> UpdateStep::Write(BlockDevice& device) {
         // next file's data follows on in the same write.
         if (const std::uint64_t tail = file.size % cluster_bytes; tail != 0) {
             const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(cluster_bytes - tail), 0);
-            const std::uint32_t last = clusters.back();
+            const std::uint32_t last = runs.back().first + runs.back().count - 1;
             if (auto put = out.Put(ClusterAt(last) + tail, zeros); !put) return put;
         }
         progress(bytes, ++files);
@@ -127,7 +129,7 @@ std::expected<void, std::string> UpdateStep::Write(BlockDevice& device) {
     if (auto synced = device.Sync(); !synced) return synced;
     // Their chains, then the links into folders that are already seen.
     if (auto chained = model_.table.Flush(device, offset_); !chained) return chained;
-    for (const auto& [from, to] : links_) SetReal(from, to);
+    for (const auto& [from, to] : links_) model_.table.Link({from, 1}, to);
     if (auto linked = model_.table.Flush(device, offset_); !linked) return linked;
     if (auto synced = device.Sync(); !synced) return synced;
     // The entries: new ones and those switched to new contents.

@@ -30,7 +30,7 @@ std::expected<void, std::string> ExistingVolume::Open() {
 // stale), with what the replaced files give back.
 std::expected<void, std::string> ExistingVolume::CheckFits(const DriveLayout& layout,
                                                            const StepParts& parts,
-                                                           const fat::FatVolume* as_it_stands) {
+                                                           const VolumeLook& look) {
     const auto unknown = [&](const std::string& reason) {
         return std::unexpected(
             FormatText(Tr(texts::kFreeUnknown), {{"target", name_}, {"reason", reason}}));
@@ -41,12 +41,12 @@ std::expected<void, std::string> ExistingVolume::CheckFits(const DriveLayout& la
             {{"target", name_}, {"bytes", std::to_string(target_->fat().sector_bytes)}}));
     }
     {
-        // Held only for this: the plan below reads what it needs itself.
+        // Held only for these checks: the plan below reads what it needs itself.
+        const auto volume = fat::FatVolume::Open(target_->device(), target_->volume_offset());
+        if (!volume) return unknown(volume.error());
+        if (look) look(*volume);
         DriveContents contents;
-        const auto loaded = as_it_stands != nullptr
-                                ? contents.Load(*as_it_stands)
-                                : contents.Load(target_->device(), target_->volume_offset());
-        if (!loaded) return unknown(loaded.error());
+        if (auto loaded = contents.Load(*volume); !loaded) return unknown(loaded.error());
         const auto conflicts =
             KindConflicts(layout, [&](const std::string& path) { return contents.KindOf(path); });
         if (!conflicts.empty()) return std::unexpected(DescribeFaults(conflicts));

@@ -20,7 +20,7 @@ public:
     std::vector<std::string> Tools() const override { return {}; }
     std::expected<void, std::string> Open() override;
     std::expected<void, std::string> CheckFits(const DriveLayout& layout, const StepParts& parts,
-                                               const fat::FatVolume* as_it_stands) override;
+                                               const VolumeLook& look) override;
     std::string Describe() const override;
     std::expected<void, std::string> Prepare(const DriveLayout&, ProgressReport&) override {
         return {};
@@ -30,7 +30,6 @@ public:
     std::expected<void, std::string> Complete() override { return {}; }
     std::string State() const override;
     void Finish() override {}
-    bool KeepsContents() const override { return true; }
     Target* target() override { return target_ ? &*target_ : nullptr; }
 
 private:

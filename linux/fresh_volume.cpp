@@ -16,7 +16,7 @@ namespace brinlo::linux_port {
 
 std::expected<void, std::string> FreshVolume::CheckFits(const DriveLayout& layout,
                                                         const StepParts&,
-                                                        const fat::FatVolume*) {
+                                                        const VolumeLook&) {
     const std::uint64_t bytes = DiskBytes();
     if (bytes < kSmallestFreshDisk) {
         return std::unexpected(FormatText(

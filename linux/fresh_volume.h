@@ -15,7 +15,7 @@ class FreshVolume : public TargetStrategy {
 public:
     std::vector<std::string> Tools() const override { return {}; }
     std::expected<void, std::string> CheckFits(const DriveLayout& layout, const StepParts& parts,
-                                               const fat::FatVolume* as_it_stands) override;
+                                               const VolumeLook& look) override;
     std::expected<void, std::string> Prepare(const DriveLayout& layout,
                                              ProgressReport& progress) override;
     std::expected<void, std::string> Copy(std::size_t, const DriveLayout&, ProgressReport&,
@@ -23,7 +23,6 @@ public:
         wrote = false;  // the volume holds it all already
         return {};
     }
-    bool KeepsContents() const override { return false; }
     Target* target() override { return target_ ? &*target_ : nullptr; }
 
 protected:

@@ -59,16 +59,6 @@ std::expected<void, std::string> LinuxExecutor::Check() {
     if (auto opened = strategy_->Open(); !opened) return opened;
     if (auto mbr = CheckMbr(); !mbr) return mbr;
     if (auto tree = PlanSource(); !tree) return tree;
-    std::optional<fat::FatVolume> volume;
-    if (strategy_->KeepsContents()) {
-        if (auto opened = fat::FatVolume::Open(target().device(), target().volume_offset())) {
-            volume.emplace(std::move(*opened));
-            // An /EFI/BOOT that another loader put there is named before writing.
-            if (std::string other = DescribeForeignEfiBoot(*volume, efi_); !other.empty()) {
-                warnings_.push_back(std::move(other));
-            }
-        }
-    }
     const auto step_parts = [this] {
         std::vector<DriveLayout> parts;
         for (const Step& step : BuildSteps()) {
@@ -76,7 +66,13 @@ std::expected<void, std::string> LinuxExecutor::Check() {
         }
         return parts;
     };
-    return strategy_->CheckFits(layout_, step_parts, volume ? &*volume : nullptr);
+    // An /EFI/BOOT that another loader put there is named before writing.
+    const auto look = [this](const fat::FatVolume& volume) {
+        if (std::string other = DescribeForeignEfiBoot(volume, efi_); !other.empty()) {
+            warnings_.push_back(std::move(other));
+        }
+    };
+    return strategy_->CheckFits(layout_, step_parts, look);
 }
 
 std::expected<void, std::string> LinuxExecutor::CheckTools() const {

@@ -21,7 +21,7 @@ namespace brinlo::linux_port {
 namespace {
 
 // Large enough for the disk, small enough to stop within a moment.
-constexpr std::uint64_t kReadChunk = 4 << 20;
+constexpr std::uint64_t kReadChunk = 1 << 20;
 
 }  // namespace
 

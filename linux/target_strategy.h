@@ -32,13 +32,13 @@ public:
     // Whether the layout fits the target as it is, or as it will be;
     // `parts` gives the copy steps' shares of it, in step order, for a
     // strategy that plans step by step (made only when asked: they copy
-    // every entry once more). `as_it_stands` is the volume the target
-    // holds, where its contents are kept and it could be read, so that it
-    // is read once for all the checks.
+    // every entry once more). `look` is shown the volume as it stands,
+    // where its contents are kept, while the strategy has it open.
     using StepParts = std::function<std::vector<DriveLayout>()>;
+    using VolumeLook = std::function<void(const fat::FatVolume&)>;
     virtual std::expected<void, std::string> CheckFits(const DriveLayout& layout,
                                                        const StepParts& parts,
-                                                       const fat::FatVolume* as_it_stands) = 0;
+                                                       const VolumeLook& look) = 0;
     // What will be written to, for the confirmation.
     virtual std::string Describe() const = 0;
     // Before the first step: a new volume is written here, whole.
@@ -55,10 +55,6 @@ public:
     virtual std::string State() const = 0;
     // The run ends, also after a failure or a stop.
     virtual void Finish() = 0;
-
-    // Whether what the target already holds stays, beside what the run
-    // writes.
-    virtual bool KeepsContents() const = 0;
 
     // The storage, once it is open; null before.
     virtual Target* target() = 0;

@@ -203,7 +203,7 @@ TEST(ExistingVolumeSpaceTest, RunsAgainOntoANearlyFullStick) {
     }
     MakeFatImage(image, 16 * kMiB, {"-F", "16"});
     ASSERT_EQ(RunBrinlo(tree, image).exit_code, 0);
-    const std::uint64_t free_bytes = test::OpenImage(image)->FreeBytes();
+    const std::uint64_t free_bytes = test::OpenImage(image)->FreeBytes().value();
     WriteAll(dir / "filler.bin", std::string(free_bytes - 500 * 1024, 'f'));
     RunTool({"mcopy", "-i", image.string(), (dir / "filler.bin").string(), "::/filler.bin"});
 

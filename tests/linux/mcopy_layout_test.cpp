@@ -59,13 +59,13 @@ TEST(McopyLayoutTest, ClustersNeededCoverWhatMcopyTakesWithoutWastingMuch) {
         const fs::path image = dir / "fat.img";
         test::MakeFatImage(image, 300 * 1024 * 1024, {"-F", fat, "-s", cluster_sectors});
         const std::uint32_t cluster = static_cast<std::uint32_t>(std::stoul(cluster_sectors)) * 512;
-        const auto before = test::OpenImage(image.string())->FreeBytes();
+        const auto before = test::OpenImage(image.string())->FreeBytes().value();
         RunTool({"mmd", "-i", image.string(), "::/copy"});
         linux_port::Argv mcopy{"mcopy", "-s", "-Q", "-D", "o", "-i", image.string()};
         for (const std::string& source : TopLevel(layout)) mcopy.push_back(source);
         mcopy.emplace_back("::/copy/");
         RunTool(mcopy);
-        const std::uint64_t used = before - test::OpenImage(image.string())->FreeBytes();
+        const std::uint64_t used = before - test::OpenImage(image.string())->FreeBytes().value();
         const std::uint64_t estimate = ClustersNeeded(layout, cluster) * cluster;
         EXPECT_GE(estimate, used) << "cluster " << cluster;
         // The root's own cluster is counted though the fresh volume has it.
