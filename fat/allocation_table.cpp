@@ -12,9 +12,6 @@
 namespace brinlo::fat {
 namespace {
 
-// What the free map is built from at a time.
-constexpr std::uint64_t kScanBytes = 256 * 1024;
-
 void PutEntry(FatType type, std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t cluster,
               std::uint32_t value) {
     switch (type) {
@@ -45,43 +42,31 @@ std::expected<AllocationTable, std::string> AllocationTable::Read(const BlockDev
                                                                   const FatBootRecord& record) {
     AllocationTable table(device, offset, record);
     table.free_.assign(std::size_t{record.clusters} + 2, false);
-    // FAT12's entries straddle bytes, and its whole table is a few KiB.
-    const std::uint64_t piece_bytes = record.type == FatType::kFat12 ? record.fat_bytes : kScanBytes;
-    const std::uint64_t entry_bytes = record.type == FatType::kFat32 ? 4 : 2;
-    std::vector<std::uint8_t> piece;
+    const auto entry = [&](std::uint32_t cluster, std::uint32_t value) {
+        if (value != 0) return;
+        table.free_[cluster] = true;
+        ++table.free_count_;
+    };
+    // A copy left behind by a stop between the copies' writes is brought
+    // in line with the one in use at the next write.
     std::vector<std::uint8_t> copy;
-    for (std::uint64_t from = 0; from < record.fat_bytes; from += piece.size()) {
-        piece.resize(static_cast<std::size_t>(std::min(piece_bytes, record.fat_bytes - from)));
-        if (auto read = device.ReadAt(offset + record.fat_start + from, piece); !read) {
-            return std::unexpected(read.error());
-        }
-        const std::uint64_t first = record.type == FatType::kFat12 ? 2 : std::max<std::uint64_t>(2, from / entry_bytes);
-        for (std::uint64_t c = first; c < std::uint64_t{record.clusters} + 2; ++c) {
-            const auto cluster = static_cast<std::uint32_t>(c);
-            const std::uint64_t at = table.reader_.EntryAt(cluster);
-            if (table.reader_.EntryEnd(cluster) > from + piece.size()) break;
-            if (EntryValue(record.type, piece, static_cast<std::size_t>(at - from), cluster) == 0) {
-                table.free_[cluster] = true;
-                ++table.free_count_;
-            }
-        }
-        // A copy left behind by a stop between the copies' writes is
-        // brought in line with the one in use at the next write.
+    const auto piece = [&](std::uint64_t from, std::span<const std::uint8_t> bytes) {
         for (std::uint32_t n = 0; record.mirrored && n < record.fat_copies; ++n) {
             const std::uint64_t start = record.first_fat_start + n * record.fat_stride;
             if (start == record.fat_start) continue;
-            copy.resize(piece.size());
+            copy.resize(bytes.size());
             if (!device.ReadAt(offset + start + from, copy)) continue;
             for (std::size_t at = 0; at < copy.size(); at += record.sector_bytes) {
                 const std::size_t length = std::min<std::size_t>(record.sector_bytes, copy.size() - at);
                 if (!std::equal(copy.begin() + static_cast<std::ptrdiff_t>(at),
                                 copy.begin() + static_cast<std::ptrdiff_t>(at + length),
-                                piece.begin() + static_cast<std::ptrdiff_t>(at))) {
+                                bytes.begin() + static_cast<std::ptrdiff_t>(at))) {
                     table.stale_sectors_.push_back((from + at) / record.sector_bytes);
                 }
             }
         }
-    }
+    };
+    if (auto scanned = table.reader_.Scan(entry, piece); !scanned) return std::unexpected(scanned.error());
     std::sort(table.stale_sectors_.begin(), table.stale_sectors_.end());
     table.stale_sectors_.erase(std::unique(table.stale_sectors_.begin(), table.stale_sectors_.end()),
                                table.stale_sectors_.end());

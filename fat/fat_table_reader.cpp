@@ -13,7 +13,7 @@ namespace {
 
 // A multiple of every sector size.
 constexpr std::uint64_t kWindowBytes = 64 * 1024;
-constexpr std::uint64_t kCountBytes = 256 * 1024;
+constexpr std::uint64_t kScanBytes = 256 * 1024;
 
 std::string WithValue(std::string_view pattern, std::uint64_t value) {
     return FormatText(pattern, {{"value", std::to_string(value)}});
@@ -104,23 +104,31 @@ std::expected<ClusterChain, std::string> FatTableReader::Follow(std::uint32_t fi
     }
 }
 
-std::expected<std::uint32_t, std::string> FatTableReader::CountFree() const {
-    std::uint32_t free = 0;
-    const std::uint64_t piece_bytes = record_.type == FatType::kFat12 ? record_.fat_bytes : kCountBytes;
+std::expected<void, std::string> FatTableReader::Scan(const EntrySeen& entry,
+                                                      const PieceSeen& piece_seen) const {
+    const std::uint64_t piece_bytes = record_.type == FatType::kFat12 ? record_.fat_bytes : kScanBytes;
     std::vector<std::uint8_t> piece;
     std::uint32_t cluster = 2;
-    for (std::uint64_t from = 0; from < record_.fat_bytes && cluster < record_.clusters + 2;
-         from += piece.size()) {
+    for (std::uint64_t from = 0; from < record_.fat_bytes; from += piece.size()) {
         piece.resize(static_cast<std::size_t>(std::min(piece_bytes, record_.fat_bytes - from)));
         if (auto read = device_->ReadAt(offset_ + record_.fat_start + from, piece); !read) {
             return std::unexpected(read.error());
         }
         for (; cluster < record_.clusters + 2 && EntryEnd(cluster) <= from + piece.size(); ++cluster) {
-            if (EntryValue(record_.type, piece, static_cast<std::size_t>(EntryAt(cluster) - from), cluster) == 0) {
-                ++free;
-            }
+            entry(cluster, EntryValue(record_.type, piece, static_cast<std::size_t>(EntryAt(cluster) - from),
+                                      cluster));
         }
+        if (piece_seen) piece_seen(from, piece);
     }
+    return {};
+}
+
+std::expected<std::uint32_t, std::string> FatTableReader::CountFree() const {
+    std::uint32_t free = 0;
+    auto scanned = Scan([&](std::uint32_t, std::uint32_t value) {
+        if (value == 0) ++free;
+    });
+    if (!scanned) return std::unexpected(scanned.error());
     return free;
 }
 

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,11 @@ public:
     // cluster, nothing outside the volume. Runs for its first `keep`.
     std::expected<ClusterChain, std::string> Follow(
         std::uint32_t first, std::uint64_t keep = std::numeric_limits<std::uint64_t>::max()) const;
+    // Every data cluster's entry in order, and the table's bytes as they
+    // are read, piece by piece.
+    using EntrySeen = std::function<void(std::uint32_t cluster, std::uint32_t value)>;
+    using PieceSeen = std::function<void(std::uint64_t from, std::span<const std::uint8_t> bytes)>;
+    std::expected<void, std::string> Scan(const EntrySeen& entry, const PieceSeen& piece = {}) const;
     // The free clusters, counted through the whole table.
     std::expected<std::uint32_t, std::string> CountFree() const;
     // The volume was written: what was read may be stale.
