@@ -22,7 +22,7 @@ public:
     std::expected<void, std::string> Flush();
 
 private:
-    static constexpr std::size_t kWriteBuffer = 4 << 20;
+    static constexpr std::size_t kWriteBuffer = 1 << 20;
     // Pieces this large are written as they come: copying them gains nothing.
     static constexpr std::size_t kDirectWrite = 1 << 20;
     // Room at first, for a batch of a few pieces.

@@ -103,7 +103,7 @@ void DirectoryTable::Remember(Slots slots, const std::string& name, const std::s
     const std::string short_key = FatCompareKey(short_name);
     if ((keys_ + 2) * 2 > index_.size()) {
         // Twice the room; the places follow from the hashes kept.
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> old(std::max<std::size_t>(64, index_.size() * 2));
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> old(std::max<std::size_t>(8, index_.size() * 2));
         old.swap(index_);
         for (const auto& [hash, held] : old) {
             if (held != 0) Place(hash, held);

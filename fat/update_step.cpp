@@ -131,7 +131,13 @@ std::expected<ShortNameChoice, std::string> UpdateStep::ChooseShortName(const Op
             Tr(texts::kFatBadPath), {{"path", std::string(name)}, {"reason", Tr(texts::kFatNoParent)}}));
     }
     current_->name = found->second;
-    return found->second;
+    // Held only until the folder's last new name is placed.
+    chosen.erase(found);
+    if (chosen.empty()) {
+        choices_.erase(*folder.key);
+        children_.erase(*folder.key);
+    }
+    return current_->name;
 }
 
 std::expected<void, std::string> UpdateStep::Append(const OpenFolder& folder, std::string_view path,
@@ -156,7 +162,7 @@ std::expected<void, std::string> UpdateStep::Append(const OpenFolder& folder, st
             {{"path", shown},
              {"slots", std::to_string(table.slots_in_use() + EntrySlots(entry.long_name.size()))}}));
     }
-    Touch(*folder.key);
+    Touch(*folder.table);
     return {};
 }
 
@@ -182,9 +188,10 @@ std::expected<void, std::string> UpdateStep::AddFolder(const DriveEntry& entry) 
     made.first_cluster = cluster;
     made.time = now;
     if (auto added = Append(*parent, entry.drive_path, made); !added) return added;
-    const std::string key = DrivePathKey(entry.drive_path);
-    model_.folders.emplace(key, DirectoryTable::Made(record(), cluster, parent_cluster, now));
-    Touch(key);
+    const auto made_folder =
+        model_.folders.emplace(DrivePathKey(entry.drive_path),
+                               DirectoryTable::Made(record(), cluster, parent_cluster, now));
+    Touch(made_folder.first->second);
     return {};
 }
 std::expected<bool, std::string> UpdateStep::SameContents(const FolderEntry& there,
@@ -287,7 +294,7 @@ std::expected<void, std::string> UpdateStep::AddFile(const DriveEntry& entry) {
         for (const ClusterRun& run : old) old_clusters_ += run.count;
         old_runs_.insert(old_runs_.end(), old.begin(), old.end());
         parent->table->Switch(*there, first, size, current_->time);
-        Touch(*parent->key);
+        Touch(*parent->table);
         return {};
     }
     FatDirEntry made;
@@ -299,8 +306,8 @@ std::expected<void, std::string> UpdateStep::AddFile(const DriveEntry& entry) {
 }
 
 void UpdateStep::GrowFolders() {
-    for (const std::string& key : touched_) {
-        DirectoryTable& folder = model_.folders.at(key);
+    for (DirectoryTable* touched : touched_) {
+        DirectoryTable& folder = *touched;
         const std::uint32_t missing = folder.MissingClusters();
         if (missing == 0) continue;
         const std::uint32_t tail = folder.chain().back();
@@ -383,20 +390,20 @@ std::expected<void, std::string> UpdateStep::Cut() {
     } else if (auto written = Write(*out_); !written) {
         return written;
     }
-    for (const std::string& key : touched_) model_.folders.at(key).Written();
+    for (DirectoryTable* folder : touched_) folder->Written();
     files_.clear();
     batch_runs_.clear();
     links_.clear();
     old_runs_.clear();
     old_clusters_ = 0;
     touched_.clear();
-    touched_keys_.clear();
+    touched_set_.clear();
     return {};
 }
 
 void UpdateStep::Settle() {
     ReleaseOld();
-    for (const std::string& key : touched_) model_.folders.at(key).TakeChanges();
+    for (DirectoryTable* folder : touched_) folder->TakeChanges();
 }
 
 void UpdateStep::ReleaseOld() {

@@ -110,11 +110,11 @@ private:
     std::vector<ClusterRun> old_runs_;
     std::uint64_t old_clusters_ = 0;
     // Marks a folder to be grown and written, once, in the order met.
-    void Touch(const std::string& key) {
-        if (touched_keys_.insert(key).second) touched_.push_back(key);
+    void Touch(DirectoryTable& folder) {
+        if (touched_set_.insert(&folder).second) touched_.push_back(&folder);
     }
-    std::vector<std::string> touched_;  // folder keys, each once
-    std::unordered_set<std::string> touched_keys_;
+    std::vector<DirectoryTable*> touched_;  // each once; the folder map keeps them
+    std::unordered_set<const DirectoryTable*> touched_set_;
     // Only while planning. Names are views of the share's text, which
     // outlives the step.
     std::unordered_map<std::string, std::unordered_map<std::string_view, ShortNameChoice>> choices_;

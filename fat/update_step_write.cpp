@@ -18,8 +18,8 @@ namespace brinlo::fat {
 
 std::expected<void, std::string> UpdateStep::WriteFolderSlots(BlockDevice& device) {
     const std::uint64_t cluster_bytes = record().cluster_bytes;
-    for (const std::string& key : touched_) {
-        DirectoryTable& folder = model_.folders.at(key);
+    for (DirectoryTable* touched : touched_) {
+        DirectoryTable& folder = *touched;
         const std::vector<std::uint8_t> bytes = folder.Bytes();
         const std::uint64_t old_bytes =
             folder.fixed() ? bytes.size() : folder.first_new() * cluster_bytes;
@@ -116,8 +116,8 @@ std::expected<void, std::string> UpdateStep::Write(BlockDevice& device) {
         }
         progress(bytes, ++files);
     }
-    for (const std::string& key : touched_) {
-        const DirectoryTable& folder = model_.folders.at(key);
+    for (const DirectoryTable* touched : touched_) {
+        const DirectoryTable& folder = *touched;
         const std::vector<std::uint8_t> folder_bytes = folder.Bytes();
         for (std::size_t i = folder.first_new(); i < folder.chain().size(); ++i) {
             const std::span<const std::uint8_t> cluster(folder_bytes.data() + i * cluster_bytes,

@@ -327,7 +327,7 @@ StepResult LinuxExecutor::Verify(const Step& step) {
                           FormatText(Tr(texts::kVerifying), {{"target", settings_.target}}),
                           layout_.bytes, layout_.files);
     // From the medium where the system allows it, not from the cache.
-    const std::optional<UncachedReads> uncached = UncachedReads::Open(target().fd(), settings_.target);
+    const std::optional<UncachedReads> uncached = UncachedReads::Open(target().device(), target().fd(), settings_.target);
     const fat::BlockDevice& device = uncached ? static_cast<const fat::BlockDevice&>(*uncached)
                                               : target().device();
     const auto compared = CompareContents(

@@ -1,5 +1,6 @@
 // brinlo-usb: prepares a FAT partition or a disk image as a Brinlo boot
 // drive from the command line.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -47,6 +48,10 @@ int ExitCodeFor(brinlo::Outcome outcome, int interrupt_signal) {
 int main(int argc, char** argv) {
     using namespace brinlo::linux_port;
     using brinlo::Tr;
+    // Read and write buffers come and go with every file; mapped, they go
+    // back to the system when freed rather than scatter the heap, whose
+    // size would then be the run's peak.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     // Without its catalogue the tool speaks Chinese, its own language.
     (void)SpeakLanguage(MessageLanguage(LocaleVariables::FromEnvironment()), CatalogueFolder());
     // Under zh_CN.GB18030 and the like, what is printed is in that set.

@@ -19,32 +19,42 @@ namespace {
 // Covers both 512- and 4096-byte logical blocks.
 constexpr std::size_t kAlign = 4096;
 constexpr std::size_t kBounceBytes = 1024 * 1024;
+// Smaller reads go through the cache.
+constexpr std::size_t kDirectReads = 256 * 1024;
 
 }  // namespace
 
 void UncachedReads::FreeAligned::operator()(std::uint8_t* bytes) const { std::free(bytes); }
 
-UncachedReads::UncachedReads(UniqueFd fd, std::string name)
-    : fd_(std::move(fd)),
+UncachedReads::UncachedReads(const fat::BlockDevice& cached, UniqueFd fd, std::string name)
+    : cached_(&cached),
+      fd_(std::move(fd)),
       name_(std::move(name)),
       bounce_(static_cast<std::uint8_t*>(std::aligned_alloc(kAlign, kBounceBytes))) {}
 
-std::optional<UncachedReads> UncachedReads::Open(int fd, const std::string& name) {
+std::optional<UncachedReads> UncachedReads::Open(const fat::BlockDevice& cached, int fd,
+                                                 const std::string& name) {
     // The descriptor's own file, not the name again: nothing can have been
     // put in its place.
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     UniqueFd direct(::open(self.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC));
     if (!direct) return std::nullopt;
-    UncachedReads reads(std::move(direct), name);
+    UncachedReads reads(cached, std::move(direct), name);
     if (!reads.bounce_) return std::nullopt;
     // Some file systems take the flag and refuse the read.
     std::array<std::uint8_t, 1> probe{};
-    if (!reads.ReadAt(0, probe)) return std::nullopt;
+    if (!reads.ReadDirect(0, probe)) return std::nullopt;
     return reads;
 }
 
 std::expected<void, std::string> UncachedReads::ReadAt(std::uint64_t offset,
                                                        std::span<std::uint8_t> out) const {
+    if (out.size() < kDirectReads) return cached_->ReadAt(offset, out);
+    return ReadDirect(offset, out);
+}
+
+std::expected<void, std::string> UncachedReads::ReadDirect(std::uint64_t offset,
+                                                           std::span<std::uint8_t> out) const {
     while (!out.empty()) {
         const std::uint64_t start = offset - offset % kAlign;
         const std::size_t skip = static_cast<std::size_t>(offset - start);

@@ -1,6 +1,8 @@
 // Reads of a target that bypass the page cache (O_DIRECT), for the
-// comparison after the copies: it should see what the medium holds, and
-// not pay for filling the cache with a volume that is read once.
+// comparison after the copies: large reads of file data should see what
+// the medium holds, and not pay for filling the cache with a volume that
+// is read once. Small ones (the FAT, folders, small files) go through the
+// cache, whose read-ahead serves runs of them far better.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +19,11 @@ namespace brinlo::linux_port {
 
 class UncachedReads final : public fat::BlockDevice {
 public:
-    // The file that `fd` has open, opened again for reading past the cache;
-    // none where the file system does not allow that (tmpfs, for one).
-    static std::optional<UncachedReads> Open(int fd, const std::string& name);
+    // The file that `cached` has open, opened again for reading past the
+    // cache; none where the file system does not allow that (tmpfs, for
+    // one). `cached` must outlive the reads.
+    static std::optional<UncachedReads> Open(const fat::BlockDevice& cached, int fd,
+                                             const std::string& name);
 
     std::expected<void, std::string> ReadAt(std::uint64_t offset,
                                             std::span<std::uint8_t> out) const override;
@@ -34,8 +38,10 @@ private:
     struct FreeAligned {
         void operator()(std::uint8_t* bytes) const;
     };
-    UncachedReads(UniqueFd fd, std::string name);
+    UncachedReads(const fat::BlockDevice& cached, UniqueFd fd, std::string name);
+    std::expected<void, std::string> ReadDirect(std::uint64_t offset, std::span<std::uint8_t> out) const;
 
+    const fat::BlockDevice* cached_;
     UniqueFd fd_;
     std::string name_;
     // Where the reads land first: the medium's blocks, aligned as O_DIRECT

@@ -2,7 +2,6 @@
 // their sources that uses them, on real files and real FAT images.
 #include "linux/uncached_reads.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 
@@ -26,34 +25,32 @@ std::string Pattern(std::size_t size) {
     return bytes;
 }
 
-UniqueFd OpenReadOnly(const fs::path& file) {
-    return UniqueFd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-}
-
 TEST(UncachedReadsTest, ReadsWhatTheFileHoldsAtAnyOffsetAndLength) {
     TempDir dir;
     const fs::path file = dir / "volume.img";
     // Written and not synced: the reads must still see it.
     const std::string bytes = Pattern(3 * 1024 * 1024 + 123);
     WriteAll(file, bytes);
-    const UniqueFd fd = OpenReadOnly(file);
-    const auto reads = UncachedReads::Open(fd.get(), "volume.img");
+    const auto cached = FdBlockDevice::Open(file.string(), false);
+    ASSERT_TRUE(cached) << cached.error();
+    const auto reads = UncachedReads::Open(*cached, cached->fd(), "volume.img");
     if (!reads) GTEST_SKIP() << "the file system under " << dir.path() << " takes no O_DIRECT";
 
+    // Small reads through the cache, large ones past it, at any alignment.
     const struct {
         std::uint64_t offset;
         std::size_t size;
     } cases[] = {{0, 1},          {1, 511},           {4095, 2},
-                 {4096, 4096},    {100, 1048576 + 3000}, {bytes.size() - 5, 5},
-                 {0, bytes.size()}};
+                 {4096, 4096},    {4095, 300000},     {100, 1048576 + 3000},
+                 {bytes.size() - 5, 5}, {0, bytes.size()}};
     for (const auto& [offset, size] : cases) {
         std::vector<std::uint8_t> out(size);
         ASSERT_TRUE(reads->ReadAt(offset, out)) << offset << "+" << size;
         EXPECT_TRUE(std::string(out.begin(), out.end()) == bytes.substr(offset, size))
             << offset << "+" << size;
     }
-    std::vector<std::uint8_t> past(10);
-    const auto refused = reads->ReadAt(bytes.size() - 5, past);
+    std::vector<std::uint8_t> past(300000);
+    const auto refused = reads->ReadAt(bytes.size() - 299990, past);
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().find("volume.img"), std::string::npos) << refused.error();
 }
@@ -80,10 +77,9 @@ struct CopiedTree {
 
 TEST(UncachedReadsTest, TheComparisonNamesExactlyTheFilesThatDiffer) {
     CopiedTree copied;
-    const UniqueFd fd = OpenReadOnly(copied.image);
-    const auto uncached = UncachedReads::Open(fd.get(), copied.image.string());
     auto cached = FdBlockDevice::Open(copied.image.string(), false);
     ASSERT_TRUE(cached) << cached.error();
+    const auto uncached = UncachedReads::Open(*cached, cached->fd(), copied.image.string());
     std::vector<const fat::BlockDevice*> devices{&*cached};
     if (uncached) devices.push_back(&*uncached);
     const auto compare = [&](const fat::BlockDevice& device) {
