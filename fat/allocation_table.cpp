@@ -12,6 +12,9 @@
 namespace brinlo::fat {
 namespace {
 
+// How much of the FAT in use is copied to another copy at a time.
+constexpr std::uint64_t kCopyPiece = 64 * 1024;
+
 void PutEntry(FatType type, std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t cluster,
               std::uint32_t value) {
     switch (type) {
@@ -168,7 +171,7 @@ std::expected<void, std::string> AllocationTable::Flush(BlockDevice& device, std
         if (start == record_.fat_start) continue;
         for (const auto& [first, last] : changed) {
             for (std::uint64_t at = first; at < last; at += bytes.size()) {
-                bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(64 * 1024, last - at)));
+                bytes.resize(static_cast<std::size_t>(std::min(kCopyPiece, last - at)));
                 if (auto read = device.ReadAt(offset + record_.fat_start + at, bytes); !read) return read;
                 if (auto written = device.WriteAt(offset + start + at, bytes); !written) return written;
             }
