@@ -20,7 +20,8 @@ void PutEntry(FatType type, std::span<std::uint8_t> bytes, std::size_t at, std::
     switch (type) {
         case FatType::kFat12: {
             std::uint32_t pair = Le16(bytes, at);
-            pair = (cluster & 1) != 0 ? (pair & 0x000F) | (value << 4) : (pair & 0xF000) | (value & 0xFFF);
+            pair = (cluster & 1) != 0 ? (pair & 0x000F) | (value << 4)
+                                      : (pair & 0xF000) | (value & 0xFFF);
             bytes[at] = static_cast<std::uint8_t>(pair);
             bytes[at + 1] = static_cast<std::uint8_t>(pair >> 8);
             break;
@@ -32,7 +33,8 @@ void PutEntry(FatType type, std::span<std::uint8_t> bytes, std::size_t at, std::
         case FatType::kFat32: {
             // The top four bits are reserved and kept as they are.
             const std::uint32_t stored = (Le32(bytes, at) & 0xF0000000u) | (value & 0x0FFFFFFF);
-            for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(stored >> (8 * i));
+            for (std::size_t i = 0; i < 4; ++i)
+                bytes[at + i] = static_cast<std::uint8_t>(stored >> (8 * i));
             break;
         }
     }
@@ -60,7 +62,8 @@ std::expected<AllocationTable, std::string> AllocationTable::Read(const BlockDev
             copy.resize(bytes.size());
             if (!device.ReadAt(offset + start + from, copy)) continue;
             for (std::size_t at = 0; at < copy.size(); at += record.sector_bytes) {
-                const std::size_t length = std::min<std::size_t>(record.sector_bytes, copy.size() - at);
+                const std::size_t length =
+                    std::min<std::size_t>(record.sector_bytes, copy.size() - at);
                 if (!std::equal(copy.begin() + static_cast<std::ptrdiff_t>(at),
                                 copy.begin() + static_cast<std::ptrdiff_t>(at + length),
                                 bytes.begin() + static_cast<std::ptrdiff_t>(at))) {
@@ -69,10 +72,12 @@ std::expected<AllocationTable, std::string> AllocationTable::Read(const BlockDev
             }
         }
     };
-    if (auto scanned = table.reader_.Scan(entry, piece); !scanned) return std::unexpected(scanned.error());
+    if (auto scanned = table.reader_.Scan(entry, piece); !scanned)
+        return std::unexpected(scanned.error());
     std::sort(table.stale_sectors_.begin(), table.stale_sectors_.end());
-    table.stale_sectors_.erase(std::unique(table.stale_sectors_.begin(), table.stale_sectors_.end()),
-                               table.stale_sectors_.end());
+    table.stale_sectors_.erase(
+        std::unique(table.stale_sectors_.begin(), table.stale_sectors_.end()),
+        table.stale_sectors_.end());
     return table;
 }
 
@@ -102,7 +107,8 @@ std::uint32_t AllocationTable::EndMark() const {
     return 0x0FFFFFFF;
 }
 
-std::expected<std::vector<ClusterRun>, std::string> AllocationTable::Chain(std::uint32_t first) const {
+std::expected<std::vector<ClusterRun>, std::string> AllocationTable::Chain(
+    std::uint32_t first) const {
     auto chain = reader_.Follow(first);
     if (!chain) return std::unexpected(chain.error());
     return std::move(chain->runs);
@@ -172,8 +178,10 @@ std::expected<void, std::string> AllocationTable::Flush(BlockDevice& device, std
         for (const auto& [first, last] : changed) {
             for (std::uint64_t at = first; at < last; at += bytes.size()) {
                 bytes.resize(static_cast<std::size_t>(std::min(kCopyPiece, last - at)));
-                if (auto read = device.ReadAt(offset + record_.fat_start + at, bytes); !read) return read;
-                if (auto written = device.WriteAt(offset + start + at, bytes); !written) return written;
+                if (auto read = device.ReadAt(offset + record_.fat_start + at, bytes); !read)
+                    return read;
+                if (auto written = device.WriteAt(offset + start + at, bytes); !written)
+                    return written;
             }
         }
     }

@@ -34,7 +34,9 @@ public:
 
     // To be written at the next Flush: `run` chained cluster to cluster,
     // its last one pointing at `last_value`; or `run` free again.
-    void Link(ClusterRun run, std::uint32_t last_value) { pending_.push_back({run, last_value, false}); }
+    void Link(ClusterRun run, std::uint32_t last_value) {
+        pending_.push_back({run, last_value, false});
+    }
     void Clear(ClusterRun run) { pending_.push_back({run, 0, true}); }
     // Writes what is pending; the reason on failure.
     std::expected<void, std::string> Flush(BlockDevice& device, std::uint64_t offset);

@@ -19,7 +19,8 @@ std::expected<void, std::string> ClusterWriter::Put(std::uint64_t at,
     if (buffer_.size() + bytes.size() > buffer_.capacity()) {
         // The whole buffer in one step once pieces add up, not by doubling,
         // which would hold the old one beside the new.
-        buffer_.reserve(buffer_.capacity() == 0 ? std::max(kFirstBuffer, bytes.size()) : kWriteBuffer);
+        buffer_.reserve(buffer_.capacity() == 0 ? std::max(kFirstBuffer, bytes.size())
+                                                : kWriteBuffer);
     }
     buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
     return {};

@@ -56,8 +56,10 @@ std::expected<DirectoryTable, std::string> DirectoryTable::ReadChain(
         // Clusters that follow each other are read in one go.
         const std::uint64_t from =
             record.data_start + std::uint64_t{run.first - kFirstCluster} * record.cluster_bytes;
-        const std::span<std::uint8_t> out(raw.data() + at, std::size_t{run.count} * record.cluster_bytes);
-        if (auto read = device.ReadAt(offset + from, out); !read) return std::unexpected(read.error());
+        const std::span<std::uint8_t> out(raw.data() + at,
+                                          std::size_t{run.count} * record.cluster_bytes);
+        if (auto read = device.ReadAt(offset + from, out); !read)
+            return std::unexpected(read.error());
         at += out.size();
     }
     DirectoryTable folder(std::move(raw), record.cluster_bytes, 0,
@@ -90,8 +92,9 @@ std::uint32_t KeyHash(std::string_view key) {
 // Everything up to the first free-for-ever slot (a zero first byte).
 void DirectoryTable::Index() {
     end_slot_ = ForEachSlotEntry(raw_, [&](const SlotEntry& found, DirEntryBytes) {
-        Remember({static_cast<std::uint32_t>(found.first_slot), static_cast<std::uint32_t>(found.slot)},
-                 found.name, found.short_name);
+        Remember(
+            {static_cast<std::uint32_t>(found.first_slot), static_cast<std::uint32_t>(found.slot)},
+            found.name, found.short_name);
     });
     raw_.resize(end_slot_ * kDirEntryBytes);
 }
@@ -103,7 +106,8 @@ void DirectoryTable::Remember(Slots slots, const std::string& name, const std::s
     const std::string short_key = FatCompareKey(short_name);
     if ((keys_ + 2) * 2 > index_.size()) {
         // Twice the room; the places follow from the hashes kept.
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> old(std::max<std::size_t>(8, index_.size() * 2));
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> old(
+            std::max<std::size_t>(8, index_.size() * 2));
         old.swap(index_);
         for (const auto& [hash, held] : old) {
             if (held != 0) Place(hash, held);
@@ -125,14 +129,16 @@ void DirectoryTable::Place(std::uint32_t hash, std::uint32_t entry) {
 }
 
 std::string DirectoryTable::ShortTextAt(std::uint32_t slot) const {
-    return ShortNameText(DirEntryBytes(raw_.data() + std::size_t{slot} * kDirEntryBytes, kDirEntryBytes));
+    return ShortNameText(
+        DirEntryBytes(raw_.data() + std::size_t{slot} * kDirEntryBytes, kDirEntryBytes));
 }
 
 std::string DirectoryTable::NameOf(const Slots& slots) const {
     if (slots.first == slots.last) return ShortTextAt(slots.last);
     LongNameParts long_name;
     for (std::uint32_t slot = slots.first; slot < slots.last; ++slot) {
-        long_name.Add(DirEntryBytes(raw_.data() + std::size_t{slot} * kDirEntryBytes, kDirEntryBytes));
+        long_name.Add(
+            DirEntryBytes(raw_.data() + std::size_t{slot} * kDirEntryBytes, kDirEntryBytes));
     }
     const std::uint8_t* at = raw_.data() + std::size_t{slots.last} * kDirEntryBytes;
     return long_name.Take(ShortNameChecksum(std::span<const std::uint8_t, 11>(at, 11)))

@@ -64,8 +64,10 @@ std::expected<void, std::string> FatTableReader::ReadWindow(std::uint64_t from,
 
 std::expected<std::uint32_t, std::string> FatTableReader::Next(std::uint32_t cluster) const {
     const std::uint64_t at = EntryAt(cluster);
-    if (window_.empty() || at < window_start_ || EntryEnd(cluster) > window_start_ + window_.size()) {
-        const std::uint64_t from = record_.type == FatType::kFat12 ? 0 : at - at % record_.sector_bytes;
+    if (window_.empty() || at < window_start_ ||
+        EntryEnd(cluster) > window_start_ + window_.size()) {
+        const std::uint64_t from =
+            record_.type == FatType::kFat12 ? 0 : at - at % record_.sector_bytes;
         if (auto read = ReadWindow(from, window_); !read) {
             window_.clear();
             return std::unexpected(read.error());
@@ -89,7 +91,8 @@ std::expected<ClusterChain, std::string> FatTableReader::Follow(std::uint32_t fi
             return std::unexpected(std::string(Tr(texts::kFatChainLoop)));
         }
         if (chain.length <= keep) {
-            if (!chain.runs.empty() && chain.runs.back().first + chain.runs.back().count == cluster) {
+            if (!chain.runs.empty() &&
+                chain.runs.back().first + chain.runs.back().count == cluster) {
                 ++chain.runs.back().count;
             } else {
                 chain.runs.push_back({cluster, 1});
@@ -106,7 +109,8 @@ std::expected<ClusterChain, std::string> FatTableReader::Follow(std::uint32_t fi
 
 std::expected<void, std::string> FatTableReader::Scan(const EntrySeen& entry,
                                                       const PieceSeen& piece_seen) const {
-    const std::uint64_t piece_bytes = record_.type == FatType::kFat12 ? record_.fat_bytes : kScanBytes;
+    const std::uint64_t piece_bytes =
+        record_.type == FatType::kFat12 ? record_.fat_bytes : kScanBytes;
     std::vector<std::uint8_t> piece;
     std::uint32_t cluster = 2;
     for (std::uint64_t from = 0; from < record_.fat_bytes; from += piece.size()) {
@@ -114,9 +118,10 @@ std::expected<void, std::string> FatTableReader::Scan(const EntrySeen& entry,
         if (auto read = device_->ReadAt(offset_ + record_.fat_start + from, piece); !read) {
             return std::unexpected(read.error());
         }
-        for (; cluster < record_.clusters + 2 && EntryEnd(cluster) <= from + piece.size(); ++cluster) {
-            entry(cluster, EntryValue(record_.type, piece, static_cast<std::size_t>(EntryAt(cluster) - from),
-                                      cluster));
+        for (; cluster < record_.clusters + 2 && EntryEnd(cluster) <= from + piece.size();
+             ++cluster) {
+            entry(cluster, EntryValue(record_.type, piece,
+                                      static_cast<std::size_t>(EntryAt(cluster) - from), cluster));
         }
         if (piece_seen) piece_seen(from, piece);
     }

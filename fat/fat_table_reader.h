@@ -42,7 +42,8 @@ public:
     // are read, piece by piece.
     using EntrySeen = std::function<void(std::uint32_t cluster, std::uint32_t value)>;
     using PieceSeen = std::function<void(std::uint64_t from, std::span<const std::uint8_t> bytes)>;
-    std::expected<void, std::string> Scan(const EntrySeen& entry, const PieceSeen& piece = {}) const;
+    std::expected<void, std::string> Scan(const EntrySeen& entry,
+                                          const PieceSeen& piece = {}) const;
     // The free clusters, counted through the whole table.
     std::expected<std::uint32_t, std::string> CountFree() const;
     // The volume was written: what was read may be stale.
@@ -52,7 +53,8 @@ public:
     std::uint64_t EntryAt(std::uint32_t cluster) const;
     std::uint64_t EntryEnd(std::uint32_t cluster) const;
     // The table's bytes at `from`, a window of them (FAT12's whole table).
-    std::expected<void, std::string> ReadWindow(std::uint64_t from, std::vector<std::uint8_t>& into) const;
+    std::expected<void, std::string> ReadWindow(std::uint64_t from,
+                                                std::vector<std::uint8_t>& into) const;
 
 private:
     std::expected<std::uint32_t, std::string> Next(std::uint32_t cluster) const;

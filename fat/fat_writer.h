@@ -22,7 +22,6 @@ namespace brinlo::fat {
 // What to write: the layout's entries, each folder before its contents.
 using FatWriteEntry = DriveEntry;
 
-
 struct FatGeometry {
     std::uint64_t offset = 0;         // bytes, where the volume starts in the file or device
     std::uint64_t size = 0;           // bytes of the volume

@@ -55,7 +55,8 @@ std::expected<UpdateStep::OpenFolder, std::string> UpdateStep::FindFolder(std::s
         if (!parent) return std::unexpected(parent.error());
         const std::optional<FolderEntry> entry = parent->table->Find(NameOf(path));
         if (!entry || !entry->folder()) {
-            return std::unexpected(FormatText(Tr(texts::kFatNotFolder), {{"path", std::string(path)}}));
+            return std::unexpected(
+                FormatText(Tr(texts::kFatNotFolder), {{"path", std::string(path)}}));
         }
         read = DirectoryTable::ReadChain(device_, offset_, model_.table, entry->first_cluster,
                                          std::string(path));
@@ -103,7 +104,8 @@ std::vector<ClusterRun> UpdateStep::Allocate(std::uint64_t count) {
 void UpdateStep::Chain(std::span<const ClusterRun> runs) {
     if (out_ == nullptr) return;
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        model_.table.Link(runs[i], i + 1 < runs.size() ? runs[i + 1].first : model_.table.EndMark());
+        model_.table.Link(runs[i],
+                          i + 1 < runs.size() ? runs[i + 1].first : model_.table.EndMark());
     }
 }
 
@@ -127,8 +129,9 @@ std::expected<ShortNameChoice, std::string> UpdateStep::ChooseShortName(const Op
     }
     const auto found = chosen.find(name);
     if (found == chosen.end()) {
-        return std::unexpected(FormatText(
-            Tr(texts::kFatBadPath), {{"path", std::string(name)}, {"reason", Tr(texts::kFatNoParent)}}));
+        return std::unexpected(
+            FormatText(Tr(texts::kFatBadPath),
+                       {{"path", std::string(name)}, {"reason", Tr(texts::kFatNoParent)}}));
     }
     current_->name = found->second;
     // Held only until the folder's last new name is placed.
@@ -149,8 +152,8 @@ std::expected<void, std::string> UpdateStep::Append(const OpenFolder& folder, st
     if (choice->needs_long_name) {
         auto units = LongNameUnits(std::string(name));
         if (!units) {
-            return std::unexpected(FormatText(Tr(texts::kFatBadName),
-                                              {{"path", std::string(path)}, {"reason", units.error()}}));
+            return std::unexpected(FormatText(
+                Tr(texts::kFatBadName), {{"path", std::string(path)}, {"reason", units.error()}}));
         }
         entry.long_name = std::move(*units);
     }
@@ -160,7 +163,8 @@ std::expected<void, std::string> UpdateStep::Append(const OpenFolder& folder, st
         return std::unexpected(FormatText(
             Tr(table.fixed() ? texts::kFatRootFull : texts::kFatFolderTooLarge),
             {{"path", shown},
-             {"slots", std::to_string(table.slots_in_use() + EntrySlots(entry.long_name.size()))}}));
+             {"slots",
+              std::to_string(table.slots_in_use() + EntrySlots(entry.long_name.size()))}}));
     }
     Touch(*folder.table);
     return {};
@@ -277,8 +281,9 @@ std::expected<void, std::string> UpdateStep::AddFile(const DriveEntry& entry) {
     if (there.has_value() && there->first_cluster != 0) {
         auto chain = model_.table.Chain(there->first_cluster);
         if (!chain) {
-            return std::unexpected(FormatText(Tr(texts::kFatFileBroken),
-                                              {{"file", entry.drive_path}, {"reason", chain.error()}}));
+            return std::unexpected(
+                FormatText(Tr(texts::kFatFileBroken),
+                           {{"file", entry.drive_path}, {"reason", chain.error()}}));
         }
         old = std::move(*chain);
     }
@@ -351,9 +356,9 @@ std::expected<void, std::string> UpdateStep::Apply(const DriveLayout& part,
         } else if (next < planned_->size()) {
             current_ = &(*planned_)[next++];
         } else {
-            return std::unexpected(FormatText(Tr(texts::kFatBadPath),
-                                              {{"path", part.source_root.string()},
-                                               {"reason", std::to_string(next)}}));
+            return std::unexpected(FormatText(
+                Tr(texts::kFatBadPath),
+                {{"path", part.source_root.string()}, {"reason", std::to_string(next)}}));
         }
         return {};
     };
@@ -376,9 +381,9 @@ std::expected<void, std::string> UpdateStep::Apply(const DriveLayout& part,
     }
     if (out_ != nullptr && next != planned_->size()) {
         // Not the share that was planned: nothing of it is written.
-        return std::unexpected(FormatText(Tr(texts::kFatBadPath),
-                                          {{"path", part.source_root.string()},
-                                           {"reason", std::to_string(next)}}));
+        return std::unexpected(
+            FormatText(Tr(texts::kFatBadPath),
+                       {{"path", part.source_root.string()}, {"reason", std::to_string(next)}}));
     }
     return Cut();
 }

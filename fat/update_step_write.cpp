@@ -84,12 +84,12 @@ std::expected<void, std::string> UpdateStep::Write(BlockDevice& device) {
         const auto chunk = [&](std::span<const std::uint8_t> piece) -> std::expected<void, std::string> {
             while (!piece.empty()) {
                 if (run == runs.size()) {  // more than planned: the reader should have said so
-                    return std::unexpected(SourceChangedText(part_->source_root / file.source, file.size,
-                                                             file.size + piece.size()));
+                    return std::unexpected(SourceChangedText(part_->source_root / file.source,
+                                                             file.size, file.size + piece.size()));
                 }
                 const std::uint64_t run_bytes = std::uint64_t{runs[run].count} * cluster_bytes;
-                const std::size_t n =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(run_bytes - within, piece.size()));
+                const std::size_t n = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(run_bytes - within, piece.size()));
                 if (auto put = out.Put(ClusterAt(runs[run].first) + within, piece.first(n)); !put) {
                     return put;
                 }

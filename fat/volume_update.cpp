@@ -47,13 +47,10 @@ void LetGo(VolumeModel& model, const std::vector<std::string>& keys) {
 
 }  // namespace
 
-std::expected<VolumeUpdate, std::string> VolumeUpdate::Plan(const BlockDevice& device,
-                                                            std::uint64_t offset,
-                                                            std::span<const DriveLayout> parts,
-                                                            std::uint64_t reserve_bytes,
-                                                            const SourceInspector& inspect,
-                                                            const SourceReader& read,
-                                                            std::string_view target_name) {
+std::expected<VolumeUpdate, std::string> VolumeUpdate::Plan(
+    const BlockDevice& device, std::uint64_t offset, std::span<const DriveLayout> parts,
+    std::uint64_t reserve_bytes, const SourceInspector& inspect, const SourceReader& read,
+    std::string_view target_name) {
     std::array<std::uint8_t, 512> boot{};
     if (auto got = device.ReadAt(offset, boot); !got) return std::unexpected(got.error());
     auto record = ParseFatBootSector(boot);

@@ -33,13 +33,10 @@ public:
     // target unchanged when any step could not be written whole.
     // A file the volume holds at the same size and time is compared with
     // its source, through `read`, and kept when they agree.
-    static std::expected<VolumeUpdate, std::string> Plan(const BlockDevice& device,
-                                                         std::uint64_t offset,
-                                                         std::span<const DriveLayout> parts,
-                                                         std::uint64_t reserve_bytes,
-                                                         const SourceInspector& inspect,
-                                                         const SourceReader& read,
-                                                         std::string_view target_name);
+    static std::expected<VolumeUpdate, std::string> Plan(
+        const BlockDevice& device, std::uint64_t offset, std::span<const DriveLayout> parts,
+        std::uint64_t reserve_bytes, const SourceInspector& inspect, const SourceReader& read,
+        std::string_view target_name);
 
     // Writes `part`, the share planned as part `index`, as planned.
     // `progress` hears the file bytes and files written so far in it.

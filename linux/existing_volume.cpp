@@ -78,10 +78,9 @@ std::string ExistingVolume::Describe() const {
 std::expected<void, std::string> ExistingVolume::Copy(std::size_t index, const DriveLayout& part,
                                                       ProgressReport& progress, bool& wrote) {
     wrote = true;
-    return update_->WriteStep(target_->device(), index, part, ReadSource,
-                              [&](std::uint64_t bytes, std::uint64_t files) {
-                                  progress.Advance(bytes, files);
-                              });
+    return update_->WriteStep(
+        target_->device(), index, part, ReadSource,
+        [&](std::uint64_t bytes, std::uint64_t files) { progress.Advance(bytes, files); });
 }
 
 std::string ExistingVolume::State() const {

@@ -14,8 +14,7 @@
 
 namespace brinlo::linux_port {
 
-std::expected<void, std::string> FreshVolume::CheckFits(const DriveLayout& layout,
-                                                        const StepParts&,
+std::expected<void, std::string> FreshVolume::CheckFits(const DriveLayout& layout, const StepParts&,
                                                         const VolumeLook&) {
     const std::uint64_t bytes = DiskBytes();
     if (bytes < kSmallestFreshDisk) {

@@ -327,9 +327,10 @@ StepResult LinuxExecutor::Verify(const Step& step) {
                           FormatText(Tr(texts::kVerifying), {{"target", settings_.target}}),
                           layout_.bytes, layout_.files);
     // From the medium where the system allows it, not from the cache.
-    const std::optional<UncachedReads> uncached = UncachedReads::Open(target().device(), target().fd(), settings_.target);
-    const fat::BlockDevice& device = uncached ? static_cast<const fat::BlockDevice&>(*uncached)
-                                              : target().device();
+    const std::optional<UncachedReads> uncached =
+        UncachedReads::Open(target().device(), target().fd(), settings_.target);
+    const fat::BlockDevice& device =
+        uncached ? static_cast<const fat::BlockDevice&>(*uncached) : target().device();
     const auto compared = CompareContents(
         device, target().volume_offset(), layout_,
         [&](std::uint64_t bytes, std::uint64_t files) { progress_.Advance(bytes, files); });

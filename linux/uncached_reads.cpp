@@ -58,16 +58,17 @@ std::expected<void, std::string> UncachedReads::ReadDirect(std::uint64_t offset,
     while (!out.empty()) {
         const std::uint64_t start = offset - offset % kAlign;
         const std::size_t skip = static_cast<std::size_t>(offset - start);
-        const std::size_t wanted = std::min(kBounceBytes, (skip + out.size() + kAlign - 1) / kAlign * kAlign);
+        const std::size_t wanted =
+            std::min(kBounceBytes, (skip + out.size() + kAlign - 1) / kAlign * kAlign);
         ssize_t n = 0;
         do {
             n = ::pread(fd_.get(), bounce_.get(), wanted, static_cast<off_t>(start));
         } while (n < 0 && errno == EINTR);
         // The end of a file comes inside a block; only what was asked counts.
         if (n <= 0 || static_cast<std::size_t>(n) <= skip) {
-            const std::string reason =
-                n < 0 ? std::string(std::strerror(errno))
-                      : FormatText(Tr(fat::texts::kFatUnexpectedEnd), {{"at", std::to_string(offset)}});
+            const std::string reason = n < 0 ? std::string(std::strerror(errno))
+                                             : FormatText(Tr(fat::texts::kFatUnexpectedEnd),
+                                                          {{"at", std::to_string(offset)}});
             return std::unexpected(
                 FormatText(Tr(fat::texts::kFatCannotRead), {{"path", name_}, {"reason", reason}}));
         }
@@ -81,8 +82,9 @@ std::expected<void, std::string> UncachedReads::ReadDirect(std::uint64_t offset,
 
 std::expected<void, std::string> UncachedReads::WriteAt(std::uint64_t offset,
                                                         std::span<const std::uint8_t>) {
-    return std::unexpected(FormatText(Tr(fat::texts::kFatWriteFailed),
-                                      {{"offset", std::to_string(offset)}, {"reason", std::strerror(EBADF)}}));
+    return std::unexpected(
+        FormatText(Tr(fat::texts::kFatWriteFailed),
+                   {{"offset", std::to_string(offset)}, {"reason", std::strerror(EBADF)}}));
 }
 
 std::expected<std::uint64_t, std::string> UncachedReads::Size() const {

@@ -39,7 +39,8 @@ private:
         void operator()(std::uint8_t* bytes) const;
     };
     UncachedReads(const fat::BlockDevice& cached, UniqueFd fd, std::string name);
-    std::expected<void, std::string> ReadDirect(std::uint64_t offset, std::span<std::uint8_t> out) const;
+    std::expected<void, std::string> ReadDirect(std::uint64_t offset,
+                                                std::span<std::uint8_t> out) const;
 
     const fat::BlockDevice* cached_;
     UniqueFd fd_;

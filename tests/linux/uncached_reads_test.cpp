@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "core/drive_layout.h"
 #include "linux/drive_readback.h"
 #include "linux/fd_block_device.h"
@@ -21,7 +20,8 @@ using test::WriteAll;
 
 std::string Pattern(std::size_t size) {
     std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 4093) & 0xFF);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 131 + i / 4093) & 0xFF);
     return bytes;
 }
 
@@ -40,9 +40,14 @@ TEST(UncachedReadsTest, ReadsWhatTheFileHoldsAtAnyOffsetAndLength) {
     const struct {
         std::uint64_t offset;
         std::size_t size;
-    } cases[] = {{0, 1},          {1, 511},           {4095, 2},
-                 {4096, 4096},    {4095, 300000},     {100, 1048576 + 3000},
-                 {bytes.size() - 5, 5}, {0, bytes.size()}};
+    } cases[] = {{0, 1},
+                 {1, 511},
+                 {4095, 2},
+                 {4096, 4096},
+                 {4095, 300000},
+                 {100, 1048576 + 3000},
+                 {bytes.size() - 5, 5},
+                 {0, bytes.size()}};
     for (const auto& [offset, size] : cases) {
         std::vector<std::uint8_t> out(size);
         ASSERT_TRUE(reads->ReadAt(offset, out)) << offset << "+" << size;
@@ -98,7 +103,8 @@ TEST(UncachedReadsTest, TheComparisonNamesExactlyTheFilesThatDiffer) {
     for (const fat::BlockDevice* device : devices) {
         const auto differs = compare(*device);
         ASSERT_FALSE(differs);
-        EXPECT_NE(differs.error().find("/copy/inner/large.bin"), std::string::npos) << differs.error();
+        EXPECT_NE(differs.error().find("/copy/inner/large.bin"), std::string::npos)
+            << differs.error();
         EXPECT_NE(differs.error().find("/copy/small.txt"), std::string::npos) << differs.error();
         EXPECT_EQ(differs.error().find("说明.txt"), std::string::npos) << differs.error();
     }
