@@ -68,6 +68,7 @@ std::expected<void, std::string> FdBlockDevice::WriteAt(std::uint64_t offset,
         }
         done += static_cast<std::size_t>(n);
     }
+    behind_.Written(offset, offset + bytes.size());
     return {};
 }
 

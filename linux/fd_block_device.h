@@ -7,13 +7,15 @@
 
 #include "fat/block_device.h"
 #include "linux/unique_fd.h"
+#include "linux/write_behind.h"
 
 namespace brinlo::linux_port {
 
 class FdBlockDevice final : public fat::BlockDevice {
 public:
     // `name` is how the user knows it, for messages.
-    FdBlockDevice(UniqueFd fd, std::string name) : fd_(std::move(fd)), name_(std::move(name)) {}
+    FdBlockDevice(UniqueFd fd, std::string name)
+        : fd_(std::move(fd)), name_(std::move(name)), behind_(fd_.get(), 0) {}
 
     // Opens `path` for reading (and writing when asked); the refusal names
     // it with the system's reason. A path that is neither a regular file
@@ -33,6 +35,8 @@ public:
 private:
     UniqueFd fd_;
     std::string name_;
+    // Runs of writes, as the data of an update comes, go out as they are made.
+    WriteBehind behind_;
 };
 
 }  // namespace brinlo::linux_port

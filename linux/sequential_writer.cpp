@@ -20,9 +20,6 @@ namespace brinlo::linux_port {
 namespace {
 
 constexpr std::size_t kBufferBytes = 4 << 20;
-// Writeback is started for this much at a time, and waited for one such
-// stretch behind, so dirty pages never pile up.
-constexpr std::uint64_t kWritebackStretch = 8 << 20;
 // Shorter runs of zeros are cheaper written than punched.
 constexpr std::uint64_t kShortestHole = 64 << 10;
 // The kernel copies at most this much per call, for progress and writeback.
@@ -76,8 +73,7 @@ SequentialWriter::SequentialWriter(int fd, std::uint64_t start, bool regular_fil
       kernel_copy_(regular_file),
       buffer_(kBufferBytes),
       flushed_(start),
-      started_(start),
-      waited_(start) {}
+      behind_(fd, start) {}
 
 std::string SequentialWriter::WriteError(std::uint64_t offset, int error) const {
     return FormatText(Tr(fat::texts::kFatWriteFailed),
@@ -101,26 +97,8 @@ std::expected<void, std::string> SequentialWriter::Flush() {
     }
     flushed_ += fill_;
     fill_ = 0;
-    Written(flushed_);
+    behind_.Reached(flushed_);
     return {};
-}
-
-void SequentialWriter::Written(std::uint64_t end) {
-    if (end - started_ < kWritebackStretch) return;
-    // Failures here are not lost: the final fdatasync reports them.
-    ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(end - started_),
-                      SYNC_FILE_RANGE_WRITE);
-    if (waited_ < started_) {
-        const auto from = static_cast<off_t>(waited_);
-        const auto length = static_cast<off_t>(started_ - waited_);
-        ::sync_file_range(
-            fd_, from, length,
-            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-        // Written and clean: the page cache need not keep the volume.
-        ::posix_fadvise(fd_, from, length, POSIX_FADV_DONTNEED);
-        waited_ = started_;
-    }
-    started_ = end;
 }
 
 std::expected<void, std::string> SequentialWriter::Put(std::span<const std::uint8_t> bytes) {
@@ -141,7 +119,7 @@ std::expected<void, std::string> SequentialWriter::PutZeros(std::uint64_t count)
         if (::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
                         static_cast<off_t>(flushed_), static_cast<off_t>(count)) == 0) {
             flushed_ += count;
-            Written(flushed_);
+            behind_.Reached(flushed_);
             return {};
         }
         if (errno != EOPNOTSUPP && errno != ENOSYS)
@@ -190,7 +168,7 @@ std::expected<std::uint64_t, std::string> SequentialWriter::CopyFrom(int source,
         return std::unexpected(WriteError(flushed_, errno));
     }
     flushed_ += static_cast<std::uint64_t>(n);
-    Written(flushed_);
+    behind_.Reached(flushed_);
     return static_cast<std::uint64_t>(n);
 }
 

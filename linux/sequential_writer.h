@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fat/volume_stream.h"
+#include "linux/write_behind.h"
 
 namespace brinlo::linux_port {
 
@@ -56,7 +57,6 @@ private:
                                                   const std::function<void(std::uint64_t)>& advance);
     std::expected<void, std::string> Flush();
     std::string WriteError(std::uint64_t offset, int error) const;
-    void Written(std::uint64_t end);
 
     int fd_;
     StopCheck stop_;
@@ -65,8 +65,7 @@ private:
     std::vector<std::uint8_t> buffer_;
     std::size_t fill_ = 0;
     std::uint64_t flushed_;  // where the buffer's first byte goes
-    std::uint64_t started_;  // writeback started up to here
-    std::uint64_t waited_;   // and finished up to here
+    WriteBehind behind_;
 };
 
 }  // namespace brinlo::linux_port

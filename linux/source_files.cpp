@@ -61,8 +61,12 @@ std::expected<void, std::string> ReadSource(const std::filesystem::path& source,
         ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     }
     // Small files in one read, one byte more than planned so growth shows.
-    std::vector<std::uint8_t> buffer(
-        static_cast<std::size_t>(std::min<std::uint64_t>(size + 1, kReadChunk)));
+    // One buffer for every file: a large one made per file would cost a
+    // mapping and its page faults each time.
+    thread_local std::vector<std::uint8_t> held;
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size + 1, kReadChunk));
+    if (held.size() < wanted) held.resize(wanted);
+    const std::span<std::uint8_t> buffer(held.data(), wanted);
     std::uint64_t done = 0;
     while (true) {
         if (InterruptSignal() != 0) return std::unexpected(std::string(::strsignal(InterruptSignal())));
