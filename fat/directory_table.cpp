@@ -83,7 +83,7 @@ DirectoryTable DirectoryTable::Made(const FatBootRecord& record, std::uint32_t c
 namespace {
 
 std::uint32_t KeyHash(std::string_view key) {
-    const std::size_t hash = std::hash<std::string_view>{}(key);
+    const std::uint64_t hash = std::hash<std::string_view>{}(key);
     return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
