@@ -15,31 +15,6 @@ namespace {
 // How much of the FAT in use is copied to another copy at a time.
 constexpr std::uint64_t kCopyPiece = 64 * 1024;
 
-void PutEntry(FatType type, std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t cluster,
-              std::uint32_t value) {
-    switch (type) {
-        case FatType::kFat12: {
-            std::uint32_t pair = Le16(bytes, at);
-            pair = (cluster & 1) != 0 ? (pair & 0x000F) | (value << 4)
-                                      : (pair & 0xF000) | (value & 0xFFF);
-            bytes[at] = static_cast<std::uint8_t>(pair);
-            bytes[at + 1] = static_cast<std::uint8_t>(pair >> 8);
-            break;
-        }
-        case FatType::kFat16:
-            bytes[at] = static_cast<std::uint8_t>(value);
-            bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
-            break;
-        case FatType::kFat32: {
-            // The top four bits are reserved and kept as they are.
-            const std::uint32_t stored = (Le32(bytes, at) & 0xF0000000u) | (value & 0x0FFFFFFF);
-            for (std::size_t i = 0; i < 4; ++i)
-                bytes[at + i] = static_cast<std::uint8_t>(stored >> (8 * i));
-            break;
-        }
-    }
-}
-
 }  // namespace
 
 std::expected<AllocationTable, std::string> AllocationTable::Read(const BlockDevice& device,
@@ -93,18 +68,6 @@ void AllocationTable::Give(std::uint32_t cluster) {
         free_[cluster] = true;
         ++free_count_;
     }
-}
-
-std::uint32_t AllocationTable::EndMark() const {
-    switch (record_.type) {
-        case FatType::kFat12:
-            return 0xFFF;
-        case FatType::kFat16:
-            return 0xFFFF;
-        case FatType::kFat32:
-            return 0x0FFFFFFF;
-    }
-    return 0x0FFFFFFF;
 }
 
 std::expected<std::vector<ClusterRun>, std::string> AllocationTable::Chain(

@@ -13,6 +13,7 @@
 
 #include "fat/block_device.h"
 #include "fat/fat_boot_sector.h"
+#include "fat/fat_entries.h"
 #include "fat/fat_table_reader.h"
 
 namespace brinlo::fat {
@@ -30,7 +31,7 @@ public:
     void Give(std::uint32_t cluster);
     std::uint32_t FreeCount() const { return free_count_; }
     // The value that ends a chain, as this FAT type writes it.
-    std::uint32_t EndMark() const;
+    std::uint32_t EndMark() const { return EndOfChainMark(record_.type); }
 
     // To be written at the next Flush: `run` chained cluster to cluster,
     // its last one pointing at `last_value`; or `run` free again.

@@ -21,21 +21,6 @@ std::string WithValue(std::string_view pattern, std::uint64_t value) {
 
 }  // namespace
 
-std::uint32_t EntryValue(FatType type, std::span<const std::uint8_t> bytes, std::size_t at,
-                         std::uint32_t cluster) {
-    switch (type) {
-        case FatType::kFat12: {
-            const std::uint32_t pair = Le16(bytes, at);
-            return (cluster & 1) != 0 ? pair >> 4 : pair & 0xFFF;
-        }
-        case FatType::kFat16:
-            return Le16(bytes, at);
-        case FatType::kFat32:
-            return Le32(bytes, at) & 0x0FFFFFFF;
-    }
-    return 0;
-}
-
 std::uint64_t FatTableReader::EntryAt(std::uint32_t cluster) const {
     switch (record_.type) {
         case FatType::kFat12:

@@ -66,9 +66,4 @@ private:
     mutable std::uint64_t window_start_ = 0;
 };
 
-// The value of the entry at `at` of `bytes`, the top four bits of FAT32's
-// left out (they are reserved); FAT12's depends on the cluster's parity.
-std::uint32_t EntryValue(FatType type, std::span<const std::uint8_t> bytes, std::size_t at,
-                         std::uint32_t cluster);
-
 }  // namespace brinlo::fat
