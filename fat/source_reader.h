@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/drive_layout.h"
-#include "fat/fat_directory.h"
+#include "fat/format/directory_entries.h"
 
 namespace brinlo::fat {
 

@@ -13,7 +13,7 @@
 #include "core/drive_layout.h"
 #include "core/fault_messages.h"
 #include "core/target_fit.h"
-#include "fat/fat_reader.h"
+#include "fat/read/fat_reader.h"
 
 namespace brinlo::linux_port {
 

@@ -12,13 +12,13 @@
 
 #include "core/build_sequence.h"
 #include "core/drive_layout.h"
-#include "linux/child_process.h"
+#include "linux/helpers/child_process.h"
 #include "linux/drive_readback.h"
-#include "linux/efi_boot.h"
-#include "linux/menu_modules.h"
+#include "linux/boot/efi_boot.h"
+#include "linux/boot/menu_modules.h"
 #include "linux/progress_report.h"
 #include "linux/system_paths.h"
-#include "linux/target_strategy.h"
+#include "linux/write/target_strategy.h"
 
 namespace brinlo::linux_port {
 

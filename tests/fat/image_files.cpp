@@ -3,10 +3,10 @@
 #include <regex>
 #include <sstream>
 
-#include "fat/mbr_writer.h"
-#include "linux/child_environment.h"
-#include "linux/child_process.h"
-#include "linux/sequential_writer.h"
+#include "fat/format/mbr_writer.h"
+#include "linux/helpers/child_environment.h"
+#include "linux/helpers/child_process.h"
+#include "linux/write/sequential_writer.h"
 #include "linux/system_paths.h"
 
 namespace brinlo::test {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "fat/boot_sector.h"
-#include "fat/fat_reader.h"
-#include "fat/fat_writer.h"
-#include "linux/fd_block_device.h"
+#include "fat/read/first_sectors.h"
+#include "fat/read/fat_reader.h"
+#include "fat/fresh/fat_writer.h"
+#include "linux/device/fd_block_device.h"
 
 namespace brinlo::test {
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "linux/child_environment.h"
+#include "linux/helpers/child_environment.h"
 #include "linux/unique_fd.h"
 
 extern char** environ;

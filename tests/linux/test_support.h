@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "linux/child_process.h"
+#include "linux/helpers/child_process.h"
 #include "tests/support/scratch_files.h"
 
 namespace brinlo::test {

@@ -1,0 +1,127 @@
+#include "fat/format/directory_entries.h"
+
+#include <array>
+
+#include "core/little_endian.h"
+#include "core/translation.h"
+#include "core/utf8.h"
+#include "fat/format/entry_names.h"
+#include "fat/fat_texts.h"
+
+namespace brinlo::fat {
+namespace {
+
+constexpr std::size_t kLongNameUnits = 255;
+constexpr std::size_t kUnitsPerRecord = kLongNameUnitsPerRecord;
+constexpr std::uint8_t kLastRecord = 0x40;
+
+std::uint8_t Checksum(const ShortName& name) {
+    std::uint8_t sum = 0;
+    for (const char c : name) {
+        sum =
+            static_cast<std::uint8_t>(((sum & 1) << 7) + (sum >> 1) + static_cast<std::uint8_t>(c));
+    }
+    return sum;
+}
+
+bool ForbiddenInLongName(char32_t cp) {
+    return cp < 0x20 || std::u32string_view(U"\"*/:<>?\\|").find(cp) != std::u32string_view::npos;
+}
+
+}  // namespace
+
+FatTime ToFatTime(std::time_t seconds, long nanoseconds) {
+    std::tm local{};
+#if defined(_WIN32)
+    const bool converted = ::localtime_s(&local, &seconds) == 0;
+#else
+    const bool converted = ::localtime_r(&seconds, &local) != nullptr;
+#endif
+    if (!converted || local.tm_year < 80) {
+        return {(1 << 5) | 1, 0, 0};  // 1980-01-01 00:00:00
+    }
+    if (local.tm_year > 207) return {(127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29, 0};
+    FatTime out;
+    out.date = static_cast<std::uint16_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) |
+                                          local.tm_mday);
+    const int second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second
+    out.time =
+        static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (second / 2));
+    out.centiseconds = static_cast<std::uint8_t>((second % 2) * 100 + nanoseconds / 10'000'000);
+    return out;
+}
+
+std::expected<std::u16string, std::string> LongNameUnits(std::string_view utf8) {
+    if (utf8.empty() || utf8 == "." || utf8 == "..") {
+        return std::unexpected(std::string(Tr(texts::kFatNameEmpty)));
+    }
+    std::u16string units;
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const Utf8Char c = DecodeUtf8(utf8, pos);
+        if (!c.valid) return std::unexpected(std::string(Tr(texts::kFatNameNotUtf8)));
+        pos += c.length;
+        const char32_t cp = c.code;
+        if (ForbiddenInLongName(cp))
+            return std::unexpected(std::string(Tr(texts::kFatNameBadChar)));
+        if (cp >= 0x10000) {
+            units += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            units += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            units += static_cast<char16_t>(cp);
+        }
+    }
+    if (units.size() > kLongNameUnits)
+        return std::unexpected(std::string(Tr(texts::kFatNameTooLong)));
+    // Windows and Linux drop these when they look a name up.
+    if (units.back() == u'.' || units.back() == u' ') {
+        return std::unexpected(std::string(Tr(texts::kFatNameTrailing)));
+    }
+    return units;
+}
+
+std::size_t EntrySlots(std::size_t long_name_units) {
+    return 1 + (long_name_units + kUnitsPerRecord - 1) / kUnitsPerRecord;
+}
+
+void AppendEntry(std::vector<std::uint8_t>& folder, const FatDirEntry& entry) {
+    const std::size_t records = EntrySlots(entry.long_name.size()) - 1;
+    const std::uint8_t checksum = Checksum(entry.short_name);
+    for (std::size_t record = records; record >= 1; --record) {
+        std::uint8_t* at = &*folder.insert(folder.end(), kDirEntryBytes, 0);
+        at[0] = static_cast<std::uint8_t>(record | (record == records ? kLastRecord : 0));
+        at[11] = kAttrLongName;
+        at[13] = checksum;
+        for (std::size_t k = 0; k < kUnitsPerRecord; ++k) {
+            const std::size_t index = (record - 1) * kUnitsPerRecord + k;
+            // One zero ends the name, the rest of the record is 0xFFFF.
+            const std::uint32_t unit = index < entry.long_name.size()    ? entry.long_name[index]
+                                       : index == entry.long_name.size() ? 0
+                                                                         : 0xFFFF;
+            Put16(at + kLongNameUnitOffsets[k], unit);
+        }
+    }
+    std::uint8_t* at = &*folder.insert(folder.end(), kDirEntryBytes, 0);
+    std::copy(entry.short_name.begin(), entry.short_name.end(), at);
+    at[11] = entry.attributes;
+    at[13] = entry.time.centiseconds;
+    Put16(at + 14, entry.time.time);
+    Put16(at + 16, entry.time.date);
+    Put16(at + 18, entry.time.date);
+    Put16(at + 20, entry.first_cluster >> 16);
+    Put16(at + 22, entry.time.time);
+    Put16(at + 24, entry.time.date);
+    Put16(at + 26, entry.first_cluster & 0xFFFF);
+    Put32(at + 28, entry.size);
+}
+
+void AppendDots(std::vector<std::uint8_t>& folder, std::uint32_t self, std::uint32_t parent,
+                FatTime time) {
+    ShortName dot;
+    dot.fill(' ');
+    dot[0] = '.';
+    AppendEntry(folder, {{}, dot, kAttrFolder, self, 0, time});
+    dot[1] = '.';
+    AppendEntry(folder, {{}, dot, kAttrFolder, parent, 0, time});
+}
+
+}  // namespace brinlo::fat

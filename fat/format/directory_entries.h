@@ -1,0 +1,48 @@
+// Folder contents as FAT stores them: 32-byte entries, each long name in
+// UTF-16 records just before its short entry, times in local time.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fat/format/constants.h"
+#include "fat/format/short_names.h"
+
+namespace brinlo::fat {
+
+struct FatTime {
+    std::uint16_t date = 0;
+    std::uint16_t time = 0;         // in 2-second steps
+    std::uint8_t centiseconds = 0;  // the creation time's 10 ms steps, 0 to 199
+};
+
+// The local time of `seconds`, held to the years FAT can show (1980-2107).
+FatTime ToFatTime(std::time_t seconds, long nanoseconds = 0);
+
+// The name in UTF-16 units when FAT can keep it as a long name; else why not.
+std::expected<std::u16string, std::string> LongNameUnits(std::string_view utf8);
+
+struct FatDirEntry {
+    std::u16string long_name;  // empty when the short name says it all
+    ShortName short_name{};
+    std::uint8_t attributes = kAttrArchive;
+    std::uint32_t first_cluster = 0;
+    std::uint32_t size = 0;
+    FatTime time;
+};
+
+// How many 32-byte entries a name takes.
+std::size_t EntrySlots(std::size_t long_name_units);
+
+// Appends the entry, long-name records first.
+void AppendEntry(std::vector<std::uint8_t>& folder, const FatDirEntry& entry);
+
+// "." and ".." of a folder; `parent` is 0 for the root.
+void AppendDots(std::vector<std::uint8_t>& folder, std::uint32_t self, std::uint32_t parent,
+                FatTime time);
+
+}  // namespace brinlo::fat

@@ -1,0 +1,355 @@
+#include "fat/fresh/fat_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <unordered_map>
+
+#include "core/byte_units.h"
+#include "core/fat_names.h"
+#include "core/text_format.h"
+#include "core/translation.h"
+#include "fat/format/directory_entries.h"
+#include "fat/fat_texts.h"
+
+namespace brinlo::fat {
+namespace {
+
+constexpr std::size_t kFatChunkEntries = 256 * 1024;
+
+std::uint64_t DivideUp(std::uint64_t value, std::uint64_t by) { return (value + by - 1) / by; }
+
+}  // namespace
+
+// The tree as Plan reads it, before clusters are known.
+class FatLayout::Planner {
+public:
+    Planner(FatLayout& layout, std::time_t now, const SourceInspector& inspect, std::size_t entries)
+        : layout_(layout), now_(ToFatTime(now)), inspect_(inspect) {
+        nodes_.reserve(entries + 1);
+        nodes_.push_back({});  // the root folder
+        nodes_.back().time = now_;
+        folder_nodes_.push_back(0);
+        folder_by_path_.emplace("", 0);
+        children_.emplace_back();
+    }
+
+    std::expected<void, std::string> Add(const FatWriteEntry& entry);
+    std::expected<void, std::string> Allocate();
+    void BuildFolders();
+
+private:
+    // One a file: the name is a view of the layout's text, and the long
+    // name's units are worked out again when its records are made.
+    struct Node {
+        std::string_view name;
+        ShortNameChoice short_name;
+        FatTime time;
+        bool folder = true;
+        std::uint16_t units = 0;   // the long name's, 0 when the short name says it all
+        std::uint32_t index = 0;   // in folders_ or files_
+        std::uint32_t parent = 0;  // in folders_
+    };
+
+    std::expected<void, std::string> AssignNames(std::size_t folder, std::string_view path);
+
+    FatLayout& layout_;
+    FatTime now_;
+    const SourceInspector& inspect_;
+    std::vector<Node> nodes_;
+    std::vector<std::size_t> folder_nodes_;             // folder index -> node
+    std::vector<std::vector<std::uint32_t>> children_;  // folder index -> nodes
+    std::unordered_map<std::string_view, std::uint32_t> folder_by_path_;
+    std::vector<std::string_view> folder_paths_{""};
+};
+
+std::expected<void, std::string> FatLayout::Planner::Add(const FatWriteEntry& entry) {
+    const std::string_view path = entry.drive_path;
+    const std::size_t slash = path.rfind('/');
+    if (path.empty() || path.front() != '/') {
+        return std::unexpected(FormatText(
+            Tr(texts::kFatBadPath), {{"path", path}, {"reason", Tr(texts::kFatNotAbsolute)}}));
+    }
+    const auto parent = folder_by_path_.find(path.substr(0, slash));
+    if (parent == folder_by_path_.end()) {
+        return std::unexpected(FormatText(Tr(texts::kFatBadPath),
+                                          {{"path", path}, {"reason", Tr(texts::kFatNoParent)}}));
+    }
+    Node node;
+    node.name = path.substr(slash + 1);
+    const auto units = LongNameUnits(node.name);
+    if (!units) {
+        return std::unexpected(
+            FormatText(Tr(texts::kFatBadName), {{"path", path}, {"reason", units.error()}}));
+    }
+    node.units = static_cast<std::uint16_t>(units->size());
+    if (!entry.folder && entry.size > std::numeric_limits<std::uint32_t>::max()) {
+        return std::unexpected(FormatText(Tr(texts::kFatFileTooLarge),
+                                          {{"path", path}, {"size", FormatBytes(entry.size)}}));
+    }
+    node.time = now_;
+    if (!entry.source_tail.empty()) {
+        auto time = SourceTime(entry, layout_.source_root_ / entry.source_tail, inspect_);
+        if (!time) return std::unexpected(time.error());
+        node.time = *time;
+    } else if (!entry.folder && entry.size > 0) {
+        return std::unexpected(FormatText(Tr(texts::kFatBadPath),
+                                          {{"path", path}, {"reason", Tr(texts::kFatNoSource)}}));
+    }
+    node.folder = entry.folder;
+    node.parent = parent->second;
+    if (entry.folder) {
+        node.index = static_cast<std::uint32_t>(layout_.folders_.size());
+        layout_.folders_.emplace_back();
+        folder_nodes_.push_back(nodes_.size());
+        children_.emplace_back();
+        folder_by_path_.emplace(path, node.index);
+        folder_paths_.push_back(path);
+    } else {
+        node.index = static_cast<std::uint32_t>(layout_.files_.size());
+        layout_.files_.push_back({entry.source_tail, static_cast<std::uint32_t>(entry.size), 0});
+        layout_.file_bytes_ += entry.size;
+    }
+    children_[parent->second].push_back(static_cast<std::uint32_t>(nodes_.size()));
+    nodes_.push_back(node);
+    return {};
+}
+
+std::expected<void, std::string> FatLayout::Planner::AssignNames(std::size_t folder,
+                                                                 std::string_view path) {
+    const std::vector<std::uint32_t>& children = children_[folder];
+    // Two names FAT takes as the same: the later one is named.
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(children.size());
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        keys.emplace_back(FatCompareKey(nodes_[children[i]].name), i);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::size_t duplicate = children.size();
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        if (keys[i].first == keys[i - 1].first) duplicate = std::min(duplicate, keys[i].second);
+    }
+    if (duplicate < children.size()) {
+        return std::unexpected(FormatText(
+            Tr(texts::kFatDuplicate),
+            {{"folder", path.empty() ? "/" : path}, {"name", nodes_[children[duplicate]].name}}));
+    }
+    keys = {};
+    std::size_t slots = folder == 0 ? 1 : 2;  // the label, or "." and ".."
+    if (children.size() < kMaxFolderEntries) {
+        std::vector<std::string> names;
+        names.reserve(children.size());
+        for (const std::size_t child : children) names.emplace_back(nodes_[child].name);
+        const std::vector<ShortNameChoice> short_names = AssignShortNames(names);
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            Node& node = nodes_[children[i]];
+            node.short_name = short_names[i];
+            if (!node.short_name.needs_long_name) node.units = 0;
+            slots += EntrySlots(node.units);
+        }
+    } else {
+        slots += children.size();
+    }
+    if (slots > kMaxFolderEntries) {
+        return std::unexpected(
+            FormatText(Tr(texts::kFatFolderTooLarge),
+                       {{"path", path.empty() ? "/" : path}, {"slots", std::to_string(slots)}}));
+    }
+    layout_.folders_[folder].clusters =
+        static_cast<std::uint32_t>(DivideUp(slots * kDirEntryBytes, layout_.cluster_bytes()));
+    return {};
+}
+
+// Clusters in the order of the list: each folder and file one unbroken run.
+std::expected<void, std::string> FatLayout::Planner::Allocate() {
+    for (std::size_t folder = 0; folder < layout_.folders_.size(); ++folder) {
+        if (auto named = AssignNames(folder, folder_paths_[folder]); !named) return named;
+    }
+    const std::uint64_t cluster = layout_.cluster_bytes();
+    std::uint64_t needed = 0;
+    for (const std::size_t node : folder_nodes_) {
+        needed += layout_.folders_[nodes_[node].index].clusters;
+    }
+    for (const File& file : layout_.files_) needed += DivideUp(file.size, cluster);
+    if (needed > layout_.volume_.cluster_count) {
+        const std::uint64_t available = layout_.volume_.cluster_count * cluster;
+        return std::unexpected(
+            FormatText(Tr(texts::kFatNoRoom), {{"needed", FormatBytes(needed * cluster)},
+                                               {"needed_bytes", std::to_string(needed * cluster)},
+                                               {"available", FormatBytes(available)},
+                                               {"available_bytes", std::to_string(available)}}));
+    }
+    std::uint32_t next = kFirstCluster;
+    for (const Node& node : nodes_) {
+        const std::uint32_t clusters =
+            node.folder
+                ? layout_.folders_[node.index].clusters
+                : static_cast<std::uint32_t>(DivideUp(layout_.files_[node.index].size, cluster));
+        if (clusters == 0) continue;
+        (node.folder ? layout_.folders_[node.index].first_cluster
+                     : layout_.files_[node.index].first_cluster) = next;
+        layout_.extents_.push_back({next, clusters, node.index, node.folder});
+        next += clusters;
+    }
+    layout_.next_free_ = next;
+    return {};
+}
+
+void FatLayout::Planner::BuildFolders() {
+    for (std::size_t folder = 0; folder < layout_.folders_.size(); ++folder) {
+        const Node& self = nodes_[folder_nodes_[folder]];
+        std::vector<std::uint8_t>& out = layout_.folders_[folder].entries;
+        const std::uint32_t first = layout_.folders_[folder].first_cluster;
+        std::size_t slots = 2;
+        for (const std::size_t child : children_[folder]) slots += EntrySlots(nodes_[child].units);
+        out.reserve(slots * kDirEntryBytes);
+        if (folder == 0) {
+            if (layout_.volume_.has_label) {
+                AppendEntry(out, {{}, layout_.volume_.label, kAttrVolumeLabel, 0, 0, now_});
+            }
+        } else {
+            // ".." of a folder in the root says cluster 0, not 2.
+            const std::uint32_t parent =
+                self.parent == 0 ? 0 : layout_.folders_[self.parent].first_cluster;
+            AppendDots(out, first, parent, self.time);
+        }
+        for (const std::size_t child : children_[folder]) {
+            const Node& node = nodes_[child];
+            FatDirEntry entry;
+            if (node.units != 0) entry.long_name = LongNameUnits(node.name).value();
+            entry.short_name = node.short_name.name;
+            entry.time = node.time;
+            if (node.folder) {
+                entry.attributes = kAttrFolder;
+                entry.first_cluster = layout_.folders_[node.index].first_cluster;
+            } else {
+                entry.first_cluster = layout_.files_[node.index].first_cluster;
+                entry.size = layout_.files_[node.index].size;
+            }
+            AppendEntry(out, entry);
+        }
+    }
+}
+
+std::expected<FatLayout, std::string> FatLayout::Plan(const DriveLayout& entries,
+                                                      const FatGeometry& geometry,
+                                                      const SourceInspector& inspect,
+                                                      bool leave_sourceless) {
+    if (geometry.offset % kSectorBytes != 0) {
+        return std::unexpected(
+            FormatText(Tr(texts::kFatBadOffset), {{"offset", std::to_string(geometry.offset)}}));
+    }
+    FatLayout layout;
+    auto volume = ChooseFatVolume(geometry.size, geometry.cluster_bytes);
+    if (!volume) return std::unexpected(volume.error());
+    auto label = FatLabel(geometry.label);
+    if (!label) return std::unexpected(label.error());
+    layout.volume_ = *volume;
+    layout.volume_.hidden_sectors = geometry.hidden_sectors;
+    layout.volume_.has_label = !geometry.label.empty();
+    if (layout.volume_.has_label) layout.volume_.label = *label;
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(since - seconds);
+    // As mkfs.fat makes it: different for volumes made at different times.
+    layout.volume_.volume_id =
+        static_cast<std::uint32_t>((static_cast<std::uint64_t>(seconds.count()) << 20) ^
+                                   static_cast<std::uint64_t>(micros.count()));
+    layout.offset_ = geometry.offset;
+    layout.end_ = geometry.offset + geometry.size;
+    layout.folders_.emplace_back();  // the root
+    layout.source_root_ = entries.source_root;
+    layout.text_ = entries.text;
+    // Sized once: on a tree of many files these lists are much of the plan.
+    std::size_t files = 0;
+    for (const FatWriteEntry& entry : entries.entries) {
+        if (!entry.folder) ++files;
+    }
+    layout.files_.reserve(files);
+    layout.extents_.reserve(entries.entries.size() + 1);
+
+    Planner planner(layout, static_cast<std::time_t>(seconds.count()), inspect,
+                    entries.entries.size());
+    for (const FatWriteEntry& entry : entries.entries) {
+        if (leave_sourceless && !entry.folder && entry.source_tail.empty()) continue;
+        if (auto added = planner.Add(entry); !added) return std::unexpected(added.error());
+    }
+    if (auto allocated = planner.Allocate(); !allocated) {
+        return std::unexpected(allocated.error());
+    }
+    planner.BuildFolders();
+    return layout;
+}
+
+std::expected<void, std::string> FatLayout::WriteFats(VolumeStream& out) const {
+    std::vector<std::uint8_t> chunk;
+    for (int copy = 0; copy < 2; ++copy) {
+        auto extent = extents_.begin();
+        for (std::uint32_t first = 0; first < next_free_; first += kFatChunkEntries) {
+            const std::uint32_t end = std::min<std::uint32_t>(next_free_, first + kFatChunkEntries);
+            chunk.assign(std::size_t{end - first} * 4, 0);
+            for (std::uint32_t cluster = first; cluster < end; ++cluster) {
+                std::uint32_t value = kEndOfChain;
+                if (cluster == 0) {
+                    value = 0x0FFFFF00u | 0xF8u;  // the media byte
+                } else if (cluster >= kFirstCluster) {
+                    while (extent->first_cluster + extent->clusters <= cluster) ++extent;
+                    if (cluster + 1 < extent->first_cluster + extent->clusters) value = cluster + 1;
+                }
+                std::uint8_t* at = &chunk[std::size_t{cluster - first} * 4];
+                for (int byte = 0; byte < 4; ++byte) {
+                    at[byte] = static_cast<std::uint8_t>(value >> (8 * byte));
+                }
+            }
+            if (auto put = out.Put(chunk); !put) return put;
+        }
+        const std::uint64_t fat_bytes = std::uint64_t{volume_.fat_sectors} * kSectorBytes;
+        if (auto put = out.PutZeros(fat_bytes - std::uint64_t{next_free_} * 4); !put) return put;
+    }
+    return {};
+}
+
+std::expected<void, std::string> FatLayout::Write(
+    VolumeStream& out, const std::function<void(std::uint64_t bytes_done)>& progress) const {
+    std::vector<std::uint8_t> reserved(std::size_t{volume_.reserved_sectors} * kSectorBytes, 0);
+    const Sector boot = BootSector(volume_);
+    const Sector info = InfoSector(free_clusters(), next_free_ - 1);
+    for (const std::uint32_t sector : {0u, kBackupBootSector}) {
+        std::copy(boot.begin(), boot.end(), reserved.data() + std::size_t{sector} * kSectorBytes);
+        std::copy(info.begin(), info.end(),
+                  reserved.data() + std::size_t{sector + kInfoSector} * kSectorBytes);
+    }
+    if (auto put = out.Put(reserved); !put) return put;
+    if (auto fats = WriteFats(out); !fats) return fats;
+
+    std::uint64_t done = 0;
+    const std::uint64_t cluster = cluster_bytes();
+    std::filesystem::path source;
+    for (const Extent& extent : extents_) {
+        std::uint64_t used = 0;
+        if (extent.folder) {
+            const std::vector<std::uint8_t>& entries = folders_[extent.index].entries;
+            if (auto put = out.Put(entries); !put) return put;
+            used = entries.size();
+        } else {
+            const File& file = files_[extent.index];
+            const auto advance = [&](std::uint64_t bytes) {
+                done += bytes;
+                if (progress) progress(done);
+            };
+            source = source_root_ / file.source;
+            if (auto copied = out.PutFile(source, file.size, advance); !copied) return copied;
+            used = file.size;
+        }
+        // The rest of the last cluster: zeros, also where a folder ends.
+        if (auto put = out.PutZeros(std::uint64_t{extent.clusters} * cluster - used); !put) {
+            return put;
+        }
+    }
+    return out.Finish();
+}
+
+}  // namespace brinlo::fat

@@ -1,0 +1,272 @@
+#include "linux/boot/efi_boot.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <span>
+
+#include "core/boot_chain.h"
+#include "core/efi_config.h"
+#include "core/layout_views.h"
+#include "core/pe_image.h"
+#include "core/syslinux_module.h"
+#include "core/text_format.h"
+#include "core/texts.h"
+#include "core/translation.h"
+#include "linux/boot/efi_texts.h"
+
+namespace brinlo::linux_port {
+namespace fs = std::filesystem;
+namespace {
+
+std::optional<std::string> ReadHostFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+}
+
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& name : names) {
+        if (!out.empty()) out += Tr(brinlo::texts::kListSeparator);
+        out += name;
+    }
+    return out;
+}
+
+std::string InBootFolder(const std::string& name) {
+    return std::string(kEfiBootFolder) + "/" + name;
+}
+
+class Collector {
+public:
+    explicit Collector(EfiBoot& efi) : efi_(efi) {}
+
+    void AddFolder(const std::string& path) {
+        efi_.entries.push_back(MakeDriveEntry(path, {}, true, 0));
+    }
+
+    // `name` is relative to /EFI/BOOT.
+    std::expected<void, std::string> Add(const std::string& name, const fs::path& source) {
+        if (Holds(name)) return {};
+        std::error_code ec;
+        const auto size = fs::file_size(source, ec);
+        if (ec)
+            return std::unexpected(
+                FormatText(Tr(texts::kEfiLoaderMissing), {{"path", source.string()}}));
+        efi_.entries.push_back(MakeDriveEntry(InBootFolder(name), source, false, size));
+        return {};
+    }
+
+    // A module of the EFI build and what it loads, each once; ldlinux is
+    // the loader's own. `built_as`: the build's name for it, when the tree
+    // uses another.
+    std::expected<void, std::string> AddModule(const std::string& name, const EfiBuild& build,
+                                               const std::string& built_as = {}) {
+        const fs::path& dir = build.modules_dir;
+        std::vector<std::string> pending{name};
+        while (!pending.empty()) {
+            const std::string next = pending.back();
+            pending.pop_back();
+            const bool renamed = next == name && !built_as.empty();
+            const fs::path source = dir / (renamed ? built_as : next);
+            const auto bytes = ReadHostFile(source);
+            if (!bytes)
+                return std::unexpected(
+                    FormatText(Tr(texts::kEfiLoaderMissing), {{"path", source.string()}}));
+            if (auto added = Add(build.module_folder + "/" + next, source); !added) return added;
+            const auto needed = ElfNeededLibraries(Bytes(*bytes));
+            if (!needed)
+                return std::unexpected(
+                    FormatText(Tr(texts::kEfiLoaderMissing), {{"path", source.string()}}));
+            for (const std::string& library : *needed) {
+                if (library != "ldlinux.c32" && !Holds(build.module_folder + "/" + library)) {
+                    pending.push_back(library);
+                }
+            }
+        }
+        return {};
+    }
+
+private:
+    bool Holds(const std::string& name) const {
+        const std::string key = DrivePathKey(InBootFolder(name));
+        return std::any_of(efi_.entries.begin(), efi_.entries.end(),
+                           [&](const DriveEntry& e) { return DrivePathKey(e.drive_path) == key; });
+    }
+
+    EfiBoot& efi_;
+};
+
+// Kernels the menu starts that carry no EFI stub: the EFI loader starts a
+// kernel through the kernel's own EFI entry, which only the stub provides.
+void CheckKernels(const BootConfig& config, const DriveReader& read, EfiBoot& efi) {
+    std::vector<std::string> lines;
+    for (const BootEntry& entry : config.entries) {
+        if (HowEntryRuns(entry) != EntryRuns::kLinux) continue;
+        const auto candidates = FileCandidates(entry.file, config);
+        if (candidates.empty()) continue;
+        const std::optional<std::string> kernel = read(candidates.front());
+        // A kernel that will not be there is named by the BIOS checks.
+        if (!kernel || HasEfiStub(Bytes(*kernel))) continue;
+        efi.kernels_bios_only.push_back(entry.label);
+        lines.push_back(FormatText(Tr(texts::kEfiKernelLine),
+                                   {{"label", entry.label}, {"file", candidates.front()}}));
+    }
+    if (lines.empty()) return;
+    std::string warning(Tr(texts::kEfiKernelsWithoutStub));
+    for (const std::string& line : lines) warning += "\n" + line;
+    efi.warnings.push_back(std::move(warning));
+}
+
+}  // namespace
+
+std::expected<std::shared_ptr<const OwnedFile>, std::string> OwnedFile::Write(
+    const std::string& text) {
+    std::string name = (fs::temp_directory_path() / "brinlo-efi-XXXXXX").string();
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
+    std::shared_ptr<const OwnedFile> file(new OwnedFile(name));
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            const std::string reason = std::strerror(errno);
+            ::close(fd);
+            return std::unexpected(reason);
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    if (::close(fd) != 0) return std::unexpected(std::string(std::strerror(errno)));
+    return file;
+}
+
+OwnedFile::~OwnedFile() {
+    std::error_code ec;
+    fs::remove(path_, ec);
+}
+
+namespace {
+
+// One build's loader, ldlinux, modules and configuration.
+std::expected<void, std::string> PlanBuild(const BootConfig& config, const DriveReader& read,
+                                           const EfiBuild& build, const std::string& menu_same_as,
+                                           EfiBoot& efi) {
+    const std::string module_folder = InBootFolder(build.module_folder);
+    const EfiConfig copy = WriteEfiConfig(config, read, module_folder);
+    Collector files(efi);
+    if (auto added = files.Add(build.boot_name, build.loader); !added) return added;
+    if (auto added = files.Add(build.core_name, build.modules_dir / build.core_name); !added) {
+        return added;
+    }
+    files.AddFolder(module_folder);
+    std::vector<std::string> without_efi_build;
+    for (const std::string& module : copy.modules) {
+        // The menu comes first; the tree's may be another module renamed.
+        const std::string built_as =
+            &module == &copy.modules.front() && !menu_same_as.empty() ? menu_same_as : "";
+        if (!fs::is_regular_file(build.modules_dir / (built_as.empty() ? module : built_as))) {
+            without_efi_build.push_back(module);
+            continue;
+        }
+        if (auto added = files.AddModule(module, build, built_as); !added) return added;
+    }
+    // Both builds carry the same modules: one word, for the 64-bit one.
+    if (!without_efi_build.empty() && build.required) {
+        efi.warnings.push_back(FormatText(
+            Tr(texts::kEfiModulesMissing),
+            {{"modules", Joined(without_efi_build)}, {"folder", build.modules_dir.string()}}));
+    }
+    auto written = OwnedFile::Write(copy.text);
+    if (!written) {
+        return std::unexpected(
+            FormatText(Tr(texts::kEfiConfigNotWritten), {{"reason", written.error()}}));
+    }
+    efi.entries.push_back(MakeDriveEntry(InBootFolder(build.config_name), (*written)->path(), false,
+                                         copy.text.size()));
+    efi.configs.push_back(std::move(*written));
+    return {};
+}
+
+}  // namespace
+
+std::expected<EfiBoot, std::string> PlanEfiBoot(const DriveReader& read,
+                                                const std::vector<EfiBuild>& builds,
+                                                const std::string& menu_same_as) {
+    const BootConfig config = ReadBootConfig("/syslinux.cfg", read);
+    EfiBoot efi;
+    efi.entries.push_back(MakeDriveEntry("/EFI", {}, true, 0));
+    efi.entries.push_back(MakeDriveEntry(kEfiBootFolder, {}, true, 0));
+    for (const EfiBuild& build : builds) {
+        if (!build.required && !fs::is_regular_file(build.loader)) continue;
+        if (auto planned = PlanBuild(config, read, build, menu_same_as, efi); !planned) {
+            return std::unexpected(planned.error());
+        }
+        if (!build.required) efi.uefi32 = true;
+    }
+    CheckKernels(config, read, efi);
+    return efi;
+}
+
+std::string DescribeFirmwares(const EfiBoot& efi) {
+    if (efi.entries.empty()) return std::string(Tr(texts::kFirmwaresBiosOnly));
+    const std::string_view uefi = Tr(efi.uefi32 ? texts::kUefi64And32 : texts::kUefi64);
+    if (efi.kernels_bios_only.empty()) {
+        return FormatText(Tr(texts::kFirmwaresBoth), {{"uefi", uefi}});
+    }
+    return FormatText(Tr(texts::kFirmwaresBothButKernels),
+                      {{"uefi", uefi}, {"kernels", Joined(efi.kernels_bios_only)}});
+}
+
+std::string DescribeSecureBoot(const EfiBoot& efi) {
+    if (efi.entries.empty()) return {};
+    return std::string(Tr(texts::kSecureBootOff));
+}
+
+std::string DescribeForeignEfiBoot(const fat::FatVolume& volume, const EfiBoot& efi) {
+    if (efi.entries.empty()) return {};
+    const auto listed = volume.List(kEfiBootFolder);
+    if (!listed) return {};
+    std::vector<std::string> foreign;
+    std::vector<std::string> replaced;
+    for (const fat::FatEntry& found : *listed) {
+        const std::string key = DrivePathKey(InBootFolder(found.name));
+        const auto ours =
+            std::find_if(efi.entries.begin(), efi.entries.end(),
+                         [&](const DriveEntry& e) { return DrivePathKey(e.drive_path) == key; });
+        if (ours == efi.entries.end()) {
+            foreign.push_back(found.name);
+            continue;
+        }
+        if (!ours->folder) replaced.push_back(found.name);
+        // Only the loaders tell whose folder it is: the rest of an earlier
+        // run (its configuration, its module folders) is this tool's own.
+        if (!ours->drive_path.ends_with(".EFI")) continue;
+        if (found.folder || ours->size != found.size) {
+            foreign.push_back(found.name);
+            continue;
+        }
+        std::string bytes;
+        const auto read = volume.ReadFile(found, [&](std::span<const std::uint8_t> piece) {
+            bytes.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+        });
+        if (!read || ReadHostFile(fs::path(ours->source_tail)) != bytes)
+            foreign.push_back(found.name);
+    }
+    if (foreign.empty()) return {};
+    return FormatText(Tr(texts::kEfiForeignLoader),
+                      {{"files", Joined(foreign)}, {"replaced", Joined(replaced)}});
+}
+
+}  // namespace brinlo::linux_port

@@ -1,0 +1,162 @@
+#include "linux/boot/menu_modules.h"
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "core/drive_path.h"
+#include "core/syslinux_module.h"
+#include "core/text_format.h"
+#include "core/translation.h"
+#include "linux/linux_texts.h"
+#include "linux/boot/menu_module_texts.h"
+
+namespace brinlo::linux_port {
+namespace fs = std::filesystem;
+namespace {
+
+std::optional<std::string> ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+}
+
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The libraries a module loads and those they load in turn, each once, in
+// the order the loader meets them. ldlinux.c32 comes with the installer.
+std::expected<std::vector<std::string>, std::string> LibraryClosure(const fs::path& module,
+                                                                    const fs::path& modules_dir) {
+    std::vector<std::string> found;
+    std::vector<fs::path> pending{module};
+    while (!pending.empty()) {
+        const fs::path next = pending.back();
+        pending.pop_back();
+        const auto bytes = ReadFile(next);
+        if (!bytes) {
+            return std::unexpected(
+                FormatText(Tr(texts::kModulesMissing), {{"path", next.string()}}));
+        }
+        const auto needed = ElfNeededLibraries(Bytes(*bytes));
+        if (!needed) {
+            return std::unexpected(
+                FormatText(Tr(texts::kModulesMissing), {{"path", next.string()}}));
+        }
+        for (const std::string& library : *needed) {
+            if (library == "ldlinux.c32") continue;
+            if (std::find(found.begin(), found.end(), library) != found.end()) continue;
+            found.push_back(library);
+            pending.push_back(modules_dir / library);
+        }
+    }
+    return found;
+}
+
+std::string_view WhatTheTreeHas(const std::optional<std::string>& bytes) {
+    if (!bytes) return Tr(texts::kMenuWasMissing);
+    switch (ClassifyModule(Bytes(*bytes))) {
+        case ModuleFormat::kEmpty:
+            return Tr(texts::kMenuWasEmpty);
+        case ModuleFormat::kCom32:
+            return Tr(texts::kMenuWasCom32);
+        case ModuleFormat::kElf:
+            return Tr(texts::kMenuWasOtherElf);
+        case ModuleFormat::kUnknown:
+            break;
+    }
+    return Tr(texts::kMenuWasUnknown);
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& name : names) out += (out.empty() ? "" : "、") + name;
+    return out;
+}
+
+}  // namespace
+
+namespace {
+
+// The module of the installer's set with exactly these bytes, if any.
+std::optional<fs::path> IdenticalModule(const std::string& bytes, const fs::path& modules_dir) {
+    std::error_code ec;
+    for (const auto& item : fs::directory_iterator(modules_dir, ec)) {
+        std::error_code size_ec;
+        if (!item.is_regular_file(size_ec) || item.file_size(size_ec) != bytes.size()) continue;
+        if (ReadFile(item.path()) == bytes) return item.path();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<MenuModules, std::string> PlanMenuModules(const BootChainReport& report,
+                                                        const DriveReader& read,
+                                                        const fs::path& modules_dir) {
+    if (report.menu_name.empty()) return MenuModules{};
+    std::string written = report.menu_name;
+    if (!HasExtension(written, ".c32")) written += ".c32";
+    const std::string name = fs::path(written).filename().string();
+    const std::optional<std::string> tree_bytes =
+        report.menu_drive_path.empty() ? std::nullopt : read(report.menu_drive_path);
+    // A module of the installer's own set, under whatever name, runs.
+    const std::optional<fs::path> identical =
+        tree_bytes ? IdenticalModule(*tree_bytes, modules_dir) : std::nullopt;
+    const bool same = identical.has_value();
+    MenuModules modules;
+    if (same && identical->filename() != name) modules.same_as = identical->filename().string();
+    if (same && report.missing_libraries.empty()) return modules;
+    const fs::path own = same ? *identical : modules_dir / name;
+    const auto own_bytes = ReadFile(own);
+    // A module the installer does not carry cannot be swapped; the warnings
+    // before the question say what is missing.
+    if (!own_bytes) return MenuModules{};
+
+    const auto libraries = LibraryClosure(own, modules_dir);
+    if (!libraries) return std::unexpected(libraries.error());
+
+    std::vector<std::string> put;
+    const auto add = [&](const std::string& drive_path, const fs::path& source,
+                         std::uint64_t size) {
+        const DriveEntry entry = MakeDriveEntry(drive_path, source, false, size);
+        const bool root = DriveFolder(drive_path) == "/";
+        (root ? modules.root_files : modules.elsewhere).push_back(entry);
+        put.push_back(root ? drive_path.substr(1) : drive_path);
+    };
+    if (!same) {
+        // Where the loader looks first for the name as written.
+        const std::string where =
+            report.menu_candidates.empty() ? "/" + name : report.menu_candidates.front();
+        add(where, own, own_bytes->size());
+    }
+    // Beside an unchanged menu, only what the loader would not find; beside
+    // the installer's own, its whole set, as the tree's may be another's.
+    // Libraries are looked for in the loader's folder first.
+    for (const std::string& library : *libraries) {
+        const bool missing =
+            std::find(report.missing_libraries.begin(), report.missing_libraries.end(), library) !=
+            report.missing_libraries.end();
+        if (same && !missing) continue;
+        const fs::path path = modules_dir / library;
+        std::error_code ec;
+        const auto size = fs::file_size(path, ec);
+        if (ec)
+            return std::unexpected(
+                FormatText(Tr(texts::kModulesMissing), {{"path", path.string()}}));
+        add(ResolveDrivePath(report.working_directory, library), path, size);
+    }
+    const std::string where =
+        report.menu_drive_path.empty() ? report.menu_name : report.menu_drive_path;
+    const bool in_root = modules.elsewhere.empty();
+    modules.note = same ? FormatText(Tr(in_root ? texts::kLibrariesPut : texts::kLibrariesPlaced),
+                                     {{"file", where}, {"libraries", Joined(put)}})
+                        : FormatText(Tr(in_root ? texts::kMenuReplaced : texts::kMenuPlaced),
+                                     {{"file", where},
+                                      {"found", WhatTheTreeHas(tree_bytes)},
+                                      {"modules", Joined(put)}});
+    return modules;
+}
+
+}  // namespace brinlo::linux_port

@@ -1,0 +1,100 @@
+// brinlo-usb: prepares a FAT partition or a disk image as a Brinlo boot
+// drive from the command line.
+#include <malloc.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "core/build_sequence.h"
+#include "core/text_format.h"
+#include "core/translation.h"
+#include "linux/helpers/child_environment.h"
+#include "linux/helpers/interrupts.h"
+#include "linux/linux_executor.h"
+#include "linux/linux_texts.h"
+#include "linux/cli/locale_output.h"
+#include "linux/cli/options.h"
+#include "linux/progress_report.h"
+#include "linux/cli/terminal_prompter.h"
+#include "linux/cli/tool_versions.h"
+#include "linux/cli/translation.h"
+
+namespace {
+
+constexpr int kExitUsage = 2;
+
+// The one place that turns how a run ended into the exit code. A run a
+// signal stopped exits as a shell reports a program that signal ended:
+// 128 + its number (130 for Ctrl-C, 129 for a closed terminal).
+int ExitCodeFor(brinlo::Outcome outcome, int interrupt_signal) {
+    if (outcome != brinlo::Outcome::kSucceeded && interrupt_signal != 0) {
+        return 128 + interrupt_signal;
+    }
+    switch (outcome) {
+        case brinlo::Outcome::kSucceeded:
+            return 0;
+        case brinlo::Outcome::kRefused:
+        case brinlo::Outcome::kDeclined:
+        case brinlo::Outcome::kFailed:
+            return 1;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace brinlo::linux_port;
+    using brinlo::Tr;
+    // Read and write buffers come and go with every file; mapped, they go
+    // back to the system when freed rather than scatter the heap, whose
+    // size would then be the run's peak.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // Without its catalogue the tool speaks Chinese, its own language.
+    (void)SpeakLanguage(MessageLanguage(LocaleVariables::FromEnvironment()), CatalogueFolder());
+    // Under zh_CN.GB18030 and the like, what is printed is in that set.
+    const LocaleOutput converted;
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const auto parsed = ParseOptions(args);
+    if (!parsed) {
+        std::cerr << brinlo::FormatText(Tr(texts::kUsageError), {{"problem", parsed.error()}})
+                  << '\n';
+        return kExitUsage;
+    }
+    const Options& options = *parsed;
+    if (options.help) {
+        std::cout << Tr(texts::kHelp);
+        return 0;
+    }
+    if (options.version) {
+        std::cout << VersionReport(ChildEnvironment());
+        return 0;
+    }
+
+    CatchInterrupts();
+    ProgressReport progress(std::cerr, ::isatty(STDERR_FILENO) == 1);
+    ExecutorSettings settings;
+    settings.source = options.source;
+    settings.target = options.target;
+    settings.create_image_bytes = options.create_image_bytes;
+    settings.mbr = options.mbr;
+    settings.verify = options.verify;
+    settings.format = options.format;
+    settings.force = options.force;
+    settings.efi = options.efi;
+    settings.follow_links = options.follow_links;
+    LinuxExecutor executor(std::move(settings), progress);
+    TerminalPrompter prompter(std::cin, std::cout, std::cerr, options.yes,
+                              [&executor] { return executor.Summary(); });
+    // Only an existing volume keeps what it held beside the new files.
+    const std::string_view confirmation = options.format               ? texts::kConfirmFormatText
+                                          : options.create_image_bytes ? texts::kConfirmNewImageText
+                                                                       : texts::kConfirmText;
+    const brinlo::Outcome outcome = brinlo::RunBuildSequence(
+        executor, prompter, Tr(confirmation),
+        [&executor](const brinlo::Step& step) { return executor.ShownNumber(step); });
+    if (outcome == brinlo::Outcome::kSucceeded) std::cout << executor.Firmwares() << '\n';
+    return ExitCodeFor(outcome, InterruptSignal());
+}

@@ -1,0 +1,90 @@
+#include "linux/write/existing_volume.h"
+
+#include "core/byte_units.h"
+#include "core/fault_messages.h"
+#include "core/target_fit.h"
+#include "core/text_format.h"
+#include "core/translation.h"
+#include "linux/drive_readback.h"
+#include "linux/linux_texts.h"
+#include "linux/write/source_files.h"
+
+namespace brinlo::linux_port {
+namespace {
+
+// SYSLINUX installs its loader only on volumes of 512-byte sectors.
+constexpr std::uint32_t kLoaderSectorBytes = 512;
+
+}  // namespace
+
+std::expected<void, std::string> ExistingVolume::Open() {
+    auto target = Target::OpenVolume(name_, system_);
+    if (!target) return std::unexpected(std::move(target.error()));
+    target_.emplace(std::move(*target));
+    return {};
+}
+
+// Nothing on the volume may stand where the steps write the other kind of
+// thing, and every step must fit as the volume is allocated: free space
+// counted from the FAT itself (the free count a volume keeps is often
+// stale), with what the replaced files give back.
+std::expected<void, std::string> ExistingVolume::CheckFits(const DriveLayout& layout,
+                                                           const StepParts& parts,
+                                                           const VolumeLook& look) {
+    const auto unknown = [&](const std::string& reason) {
+        return std::unexpected(
+            FormatText(Tr(texts::kFreeUnknown), {{"target", name_}, {"reason", reason}}));
+    };
+    if (target_->fat().sector_bytes != kLoaderSectorBytes) {
+        return std::unexpected(FormatText(
+            Tr(texts::kLoaderSectorSize),
+            {{"target", name_}, {"bytes", std::to_string(target_->fat().sector_bytes)}}));
+    }
+    {
+        // Held only for these checks: the plan below reads what it needs itself.
+        const auto volume = fat::FatVolume::Open(target_->device(), target_->volume_offset());
+        if (!volume) return unknown(volume.error());
+        if (look) look(*volume);
+        DriveContents contents;
+        if (auto loaded = contents.Load(*volume); !loaded) return unknown(loaded.error());
+        const auto conflicts =
+            KindConflicts(layout, [&](const std::string& path) { return contents.KindOf(path); });
+        if (!conflicts.empty()) return std::unexpected(DescribeFaults(conflicts));
+    }
+    // The files the loader's installer adds after the copies.
+    std::uint64_t tools_bytes = 0;
+    for (const DriveEntry& entry : layout.entries) {
+        if (!entry.folder && entry.source_tail.empty()) tools_bytes += entry.size;
+    }
+    auto update = fat::VolumeUpdate::Plan(target_->device(), target_->volume_offset(), parts(),
+                                          tools_bytes, InspectSource, ReadSource, name_);
+    if (!update) return std::unexpected(std::move(update.error()));
+    update_.emplace(std::move(*update));
+    return {};
+}
+
+std::string ExistingVolume::Describe() const {
+    const std::string_view kind = target_->kind() == TargetKind::kPartition ? Tr(texts::kKindPartition)
+                                  : target_->kind() == TargetKind::kDisk   ? Tr(texts::kKindDisk)
+                                                                           : Tr(texts::kKindImage);
+    return FormatText(Tr(texts::kSummaryExisting),
+                      {{"target", name_},
+                       {"kind", kind},
+                       {"fs", fat::FatTypeName(target_->fat().type)},
+                       {"size", FormatBytes(target_->fat().size_bytes)},
+                       {"free", FormatBytes(update_ ? update_->free_bytes() : 0)}});
+}
+
+std::expected<void, std::string> ExistingVolume::Copy(std::size_t index, const DriveLayout& part,
+                                                      ProgressReport& progress, bool& wrote) {
+    wrote = true;
+    return update_->WriteStep(
+        target_->device(), index, part, ReadSource,
+        [&](std::uint64_t bytes, std::uint64_t files) { progress.Advance(bytes, files); });
+}
+
+std::string ExistingVolume::State() const {
+    return FormatText(Tr(texts::kStateIncomplete), {{"target", name_}});
+}
+
+}  // namespace brinlo::linux_port
