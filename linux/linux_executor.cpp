@@ -20,6 +20,7 @@
 #include "linux/helpers/child_environment.h"
 #include "linux/drive_readback.h"
 #include "linux/write/fresh_volume.h"
+#include "linux/write/strategy_factory.h"
 #include "linux/helpers/helper_noise.h"
 #include "linux/helpers/interrupts.h"
 #include "linux/linux_texts.h"

@@ -3,8 +3,6 @@
 // and the in-process FAT reader checks what each step left on the target.
 #pragma once
 
-#include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,30 +10,15 @@
 
 #include "core/build_sequence.h"
 #include "core/drive_layout.h"
-#include "linux/helpers/child_process.h"
-#include "linux/drive_readback.h"
 #include "linux/boot/efi_boot.h"
 #include "linux/boot/menu_modules.h"
+#include "linux/drive_readback.h"
+#include "linux/executor_settings.h"
+#include "linux/helpers/child_process.h"
 #include "linux/progress_report.h"
-#include "linux/system_paths.h"
 #include "linux/write/target_strategy.h"
 
 namespace brinlo::linux_port {
-
-struct ExecutorSettings {
-    std::filesystem::path source = ".";
-    std::string target;
-    std::optional<std::uint64_t> create_image_bytes;
-    bool mbr = false;
-    bool verify = false;  // compare every file's bytes after the copies
-    bool format = false;  // the target is a whole disk to erase and lay out anew
-    bool force = false;   // also when the disk is not marked removable
-    bool efi = true;      // also /EFI/BOOT, so the drive boots under UEFI
-    bool follow_links = false;  // also links that lead out of the source tree
-    SystemPaths system;
-    std::filesystem::path modules_dir = kInstallerModules;
-    std::string mbr_code = kSyslinuxMbr;
-};
 
 class LinuxExecutor final : public StepExecutor {
 public:

@@ -7,19 +7,16 @@
 
 #include <expected>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/build_plan.h"
 #include "core/drive_layout.h"
 #include "fat/read/fat_reader.h"
-#include "linux/progress_report.h"
 #include "linux/device/target.h"
+#include "linux/progress_report.h"
 
 namespace brinlo::linux_port {
-
-struct ExecutorSettings;
 
 class TargetStrategy {
 public:
@@ -59,8 +56,5 @@ public:
     // The storage, once it is open; null before.
     virtual Target* target() = 0;
 };
-
-// The strategy the settings ask for.
-std::unique_ptr<TargetStrategy> MakeTargetStrategy(const ExecutorSettings& settings);
 
 }  // namespace brinlo::linux_port

@@ -1,7 +1,6 @@
-#include "linux/write/target_strategy.h"
+#include "linux/write/strategy_factory.h"
 
 #include "linux/write/existing_volume.h"
-#include "linux/linux_executor.h"
 #include "linux/write/new_image.h"
 #include "linux/write/whole_disk.h"
 
