@@ -5,9 +5,9 @@
 #include <fstream>
 #include <vector>
 
+#include "core/layout_views.h"
 #include "core/text_format.h"
 #include "core/translation.h"
-#include "core/layout_views.h"
 #include "linux/linux_texts.h"
 
 namespace brinlo::linux_port {
@@ -24,7 +24,8 @@ constexpr std::string_view kLoaderOemName = "SYSLINUX";
 std::expected<DriveContents, std::string> DriveContents::Read(const fat::BlockDevice& device,
                                                               std::uint64_t offset) {
     DriveContents contents;
-    if (auto loaded = contents.Load(device, offset); !loaded) return std::unexpected(loaded.error());
+    if (auto loaded = contents.Load(device, offset); !loaded)
+        return std::unexpected(loaded.error());
     return contents;
 }
 
@@ -114,7 +115,7 @@ const DriveContents::Item* DriveContents::FindItem(const std::string& drive_path
 std::optional<FoundEntry> DriveContents::Find(const std::string& drive_path) const {
     const Item* item = FindItem(drive_path);
     if (item == nullptr) return std::nullopt;
-    return FoundEntry{item->folder, item->size};
+    return FoundEntry{.folder = item->folder, .size = item->size};
 }
 
 std::optional<fat::FatEntry> DriveContents::Entry(const std::string& drive_path) const {

@@ -14,18 +14,18 @@
 #include "core/texts.h"
 #include "core/translation.h"
 #include "core/tree_plan.h"
-#include "fat/read/first_sectors.h"
 #include "fat/fat_texts.h"
 #include "fat/format/mbr_writer.h"
-#include "linux/helpers/child_environment.h"
+#include "fat/read/first_sectors.h"
+#include "linux/boot/placed_files.h"
+#include "linux/device/uncached_reads.h"
 #include "linux/drive_readback.h"
-#include "linux/write/fresh_volume.h"
-#include "linux/write/strategy_factory.h"
+#include "linux/helpers/child_environment.h"
 #include "linux/helpers/helper_noise.h"
 #include "linux/helpers/interrupts.h"
 #include "linux/linux_texts.h"
-#include "linux/boot/placed_files.h"
-#include "linux/device/uncached_reads.h"
+#include "linux/write/fresh_volume.h"
+#include "linux/write/strategy_factory.h"
 
 namespace brinlo::linux_port {
 namespace fs = std::filesystem;
@@ -41,6 +41,13 @@ bool IsMenuStep(const Step& step) { return step.role == StepRole::kMenuModule; }
 std::unexpected<std::string> Refuse(std::string_view pattern,
                                     std::initializer_list<TextField> fields) {
     return std::unexpected(FormatText(pattern, fields));
+}
+
+// A step that could not do its work.
+StepResult Failed(std::string reason) { return {.exit_code = 1, .reason = std::move(reason)}; }
+// A step whose work the target does not show, or that could not be read back.
+StepResult Unverified(std::string reason) {
+    return {.reason = std::move(reason), .verified = false};
 }
 
 }  // namespace
@@ -218,8 +225,10 @@ StepResult LinuxExecutor::Run(const Step& step) {
     if (const int signal_number = InterruptSignal(); signal_number != 0) {
         // Whatever the step reported (a helper ends by the same signal),
         // the user asked to stop: say only that, and what the target holds.
-        return {result.exit_code != 0 ? result.exit_code : 128 + signal_number,
-                InterruptedText(signal_number), result.verified, true};
+        return {.exit_code = result.exit_code != 0 ? result.exit_code : 128 + signal_number,
+                .reason = InterruptedText(signal_number),
+                .verified = result.verified,
+                .stopped = true};
     }
     if (!result.succeeded()) {
         // A failed step leaves the target as a stop does; the user hears which.
@@ -257,18 +266,17 @@ StepResult LinuxExecutor::RunStep(const Step& step) {
         StepResult installed = InstallLoader();
         if (!installed.succeeded()) return installed;
         // The last step: what the run made becomes the user's.
-        if (auto completed = strategy_->Complete(); !completed) return {1, completed.error()};
+        if (auto completed = strategy_->Complete(); !completed) return Failed(completed.error());
         progress_.StepDone();
         return installed;
     }
     const DriveLayout part = StepFiles(step);
     progress_.StepStarted(step.number, what, part.bytes, part.files);
     if (IsMenuStep(step) && !menu_.note.empty()) progress_.Note(menu_.note);
-    bool wrote = false;
-    const auto copied = strategy_->Copy(CopyIndex(step), part, progress_, wrote);
-    if (wrote) contents_.reset();
-    if (!copied) return {1, copied.error()};
-    if (wrote) {
+    const CopyResult copied = strategy_->Copy(CopyIndex(step), part, progress_);
+    if (copied.volume_changed) contents_.reset();
+    if (!copied.written) return Failed(copied.written.error());
+    if (copied.volume_changed) {
         // What this step wrote is read back, not the whole volume again.
         const bool folder_step = step.kind == StepKind::kCopyFolder;
         std::string folder = folder_step ? step.target : "/";
@@ -277,7 +285,7 @@ StepResult LinuxExecutor::RunStep(const Step& step) {
         if (auto loaded = own.LoadPart(target().device(), target().volume_offset(), folder,
                                        folder_step);
             !loaded) {
-            return {0, loaded.error(), false};
+            return Unverified(loaded.error());
         }
         // And the folders placed outside the root that a file step made.
         for (const DriveEntry& entry : part.entries) {
@@ -288,15 +296,15 @@ StepResult LinuxExecutor::RunStep(const Step& step) {
             if (auto loaded = own.LoadPart(target().device(), target().volume_offset(),
                                            std::string(entry.drive_path), true);
                 !loaded) {
-                return {0, loaded.error(), false};
+                return Unverified(loaded.error());
             }
         }
         if (const auto written = CheckWritten(own, part); !written) {
-            return {0, written.error(), false};
+            return Unverified(written.error());
         }
     } else if (const auto written = CheckStepWritten(part); !written) {
         // The volume holds the step's share already; it must be there.
-        return {0, written.error(), false};
+        return Unverified(written.error());
     }
     progress_.StepDone();
     completed_.push_back(step.number);
@@ -335,7 +343,7 @@ StepResult LinuxExecutor::Verify(const Step& step) {
     const auto compared = CompareContents(
         device, target().volume_offset(), layout_,
         [&](std::uint64_t bytes, std::uint64_t files) { progress_.Advance(bytes, files); });
-    if (!compared) return {0, compared.error(), false};
+    if (!compared) return Unverified(compared.error());
     progress_.StepDone();
     return {};
 }
@@ -348,15 +356,15 @@ StepResult LinuxExecutor::InstallLoader() {
          HelperTargetPath()},
         env_, drive.fd());
     NoteLines(progress_, WithoutHelperNoise(installed.text));
-    if (installed.exit_code != 0) return {installed.exit_code, {}};
+    if (installed.exit_code != 0) return {.exit_code = installed.exit_code, .reason = {}};
     if (const auto loader = CheckLoaderInstalled(drive.device(), drive.volume_offset()); !loader) {
-        return {0, loader.error(), false};
+        return Unverified(loader.error());
     }
     if (!settings_.mbr) return {};
     if (const auto written =
             fat::WriteBootRecord(*drive.disk(), *drive.partition_number(), settings_.mbr_code);
         !written) {
-        return {1, FormatText(Tr(texts::kMbrNotWritten), {{"reason", written.error()}})};
+        return Failed(FormatText(Tr(texts::kMbrNotWritten), {{"reason", written.error()}}));
     }
     return {};
 }

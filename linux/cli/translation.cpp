@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "core/translation.h"
-#include "linux/configured.h"
 #include "linux/cli/message_catalogue.h"
+#include "linux/configured.h"
 
 namespace brinlo::linux_port {
 namespace fs = std::filesystem;
@@ -26,7 +26,10 @@ bool Names(std::string_view locale, std::string_view code) {
 }  // namespace
 
 LocaleVariables LocaleVariables::FromEnvironment() {
-    return {Variable("LC_ALL"), Variable("LC_MESSAGES"), Variable("LANG"), Variable("LANGUAGE")};
+    return {.lc_all = Variable("LC_ALL"),
+            .lc_messages = Variable("LC_MESSAGES"),
+            .lang = Variable("LANG"),
+            .language = Variable("LANGUAGE")};
 }
 
 Language MessageLanguage(const LocaleVariables& locale) {

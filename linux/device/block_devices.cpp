@@ -145,7 +145,10 @@ std::optional<LoopDevice> LoopOfDir(const fs::path& dir) {
     if (file.empty()) return std::nullopt;
     const auto number = DeviceNumberOfDir(dir);
     if (!number) return std::nullopt;
-    return LoopDevice{*number, dir.filename().string(), file, IdentityOfPath(file)};
+    return LoopDevice{.number = *number,
+                      .name = dir.filename().string(),
+                      .backing_file = file,
+                      .backing = IdentityOfPath(file)};
 }
 
 }  // namespace

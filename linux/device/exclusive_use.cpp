@@ -7,14 +7,16 @@
 
 #include "core/text_format.h"
 #include "core/translation.h"
-#include "linux/linux_texts.h"
 #include "linux/device/target_lock.h"
+#include "linux/linux_texts.h"
 
 namespace brinlo::linux_port {
 namespace {
 
 FileIdentity BlockIdentity(DeviceNumber number) {
-    return {static_cast<std::uint64_t>(::makedev(number.major, number.minor)), 0, true};
+    return {.device = static_cast<std::uint64_t>(::makedev(number.major, number.minor)),
+            .inode = 0,
+            .block = true};
 }
 
 std::unexpected<std::string> BacksLoop(const std::string& name, const LoopDevice& loop) {

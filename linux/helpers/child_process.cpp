@@ -1,9 +1,9 @@
 #include "linux/helpers/child_process.h"
 
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -183,12 +183,12 @@ int RunChild(const Argv& argv, const Environment& env, int target_fd) {
 
 ChildOutput RunChildCaptured(const Argv& argv, const Environment& env, int target_fd) {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return {-1, {}};
+    if (::pipe2(fds, O_CLOEXEC) != 0) return {.exit_code = -1, .text = {}};
     const UniqueFd read_end(fds[0]);
     UniqueFd write_end(fds[1]);
     const auto pid = Spawn(argv, env, write_end.get(), target_fd);
     write_end.reset();  // the child holds its own copy; EOF comes when it ends
-    ChildOutput out{-1, {}};
+    ChildOutput out{.exit_code = -1, .text = {}};
     if (pid) {
         Drain(read_end.get(), [&](std::string_view chunk) { out.text.append(chunk); });
         out.exit_code = Wait(*pid);
@@ -200,14 +200,15 @@ WatchedOutput RunChildWatched(const Argv& argv, const Environment& env, int targ
                               std::chrono::seconds stall_limit,
                               const std::function<void(std::uint64_t)>& on_written) {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return {-1, {}, false};
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return {.exit_code = -1, .text = {}, .stalled = false};
     const UniqueFd read_end(fds[0]);
     UniqueFd write_end(fds[1]);
     const auto pid = Spawn(argv, env, write_end.get(), target_fd);
     write_end.reset();
-    if (!pid) return {-1, {}, false};
+    if (!pid) return {.exit_code = -1, .text = {}, .stalled = false};
 
-    WatchedOutput out{-1, {}, false};
+    WatchedOutput out{.exit_code = -1, .text = {}, .stalled = false};
     std::uint64_t written = 0;
     auto last_change = std::chrono::steady_clock::now();
     auto stalled_at = last_change;

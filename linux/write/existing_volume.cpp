@@ -64,9 +64,10 @@ std::expected<void, std::string> ExistingVolume::CheckFits(const DriveLayout& la
 }
 
 std::string ExistingVolume::Describe() const {
-    const std::string_view kind = target_->kind() == TargetKind::kPartition ? Tr(texts::kKindPartition)
-                                  : target_->kind() == TargetKind::kDisk   ? Tr(texts::kKindDisk)
-                                                                           : Tr(texts::kKindImage);
+    const std::string_view kind = target_->kind() == TargetKind::kPartition
+                                      ? Tr(texts::kKindPartition)
+                                  : target_->kind() == TargetKind::kDisk ? Tr(texts::kKindDisk)
+                                                                         : Tr(texts::kKindImage);
     return FormatText(Tr(texts::kSummaryExisting),
                       {{"target", name_},
                        {"kind", kind},
@@ -75,12 +76,12 @@ std::string ExistingVolume::Describe() const {
                        {"free", FormatBytes(update_ ? update_->free_bytes() : 0)}});
 }
 
-std::expected<void, std::string> ExistingVolume::Copy(std::size_t index, const DriveLayout& part,
-                                                      ProgressReport& progress, bool& wrote) {
-    wrote = true;
-    return update_->WriteStep(
-        target_->device(), index, part, ReadSource,
-        [&](std::uint64_t bytes, std::uint64_t files) { progress.Advance(bytes, files); });
+CopyResult ExistingVolume::Copy(std::size_t index, const DriveLayout& part,
+                                ProgressReport& progress) {
+    return {.written = update_->WriteStep(
+                target_->device(), index, part, ReadSource,
+                [&](std::uint64_t bytes, std::uint64_t files) { progress.Advance(bytes, files); }),
+            .volume_changed = true};
 }
 
 std::string ExistingVolume::State() const {

@@ -25,8 +25,7 @@ public:
     std::expected<void, std::string> Prepare(const DriveLayout&, ProgressReport&) override {
         return {};
     }
-    std::expected<void, std::string> Copy(std::size_t index, const DriveLayout& part,
-                                          ProgressReport& progress, bool& wrote) override;
+    CopyResult Copy(std::size_t index, const DriveLayout& part, ProgressReport& progress) override;
     std::expected<void, std::string> Complete() override { return {}; }
     std::string State() const override;
     void Finish() override {}

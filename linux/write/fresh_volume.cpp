@@ -44,10 +44,9 @@ std::expected<void, std::string> FreshVolume::Prepare(const DriveLayout&,
         progress.End();
         return fail(out.error());
     }
-    const auto written = plan_->Write(target_->device(), *out, mbr_code_,
-                                      [&](std::uint64_t bytes, std::uint64_t files) {
-                                          progress.Advance(bytes, files);
-                                      });
+    const auto written = plan_->Write(
+        target_->device(), *out, mbr_code_,
+        [&](std::uint64_t bytes, std::uint64_t files) { progress.Advance(bytes, files); });
     if (!written) {
         progress.End();
         return fail(written.error());
@@ -56,8 +55,9 @@ std::expected<void, std::string> FreshVolume::Prepare(const DriveLayout&,
     // The kernel learns of the new partition of a disk at once, so its
     // device appears without replugging.
     if (target_->kind() == TargetKind::kDisk) ::ioctl(target_->fd(), BLKRRPART);
-    target_->LaidOut(fat::kPartitionStart, fat::FatInfo{fat::FatType::kFat32, plan_->cluster_bytes(),
-                                                        plan_->volume_bytes()});
+    target_->LaidOut(fat::kPartitionStart, fat::FatInfo{.type = fat::FatType::kFat32,
+                                                        .bytes_per_cluster = plan_->cluster_bytes(),
+                                                        .size_bytes = plan_->volume_bytes()});
     // Written: the read-back that follows should not find it still held.
     plan_.reset();
     return {};

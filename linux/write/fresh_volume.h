@@ -18,10 +18,9 @@ public:
                                                const VolumeLook& look) override;
     std::expected<void, std::string> Prepare(const DriveLayout& layout,
                                              ProgressReport& progress) override;
-    std::expected<void, std::string> Copy(std::size_t, const DriveLayout&, ProgressReport&,
-                                          bool& wrote) override {
-        wrote = false;  // the volume holds it all already
-        return {};
+    CopyResult Copy(std::size_t, const DriveLayout&, ProgressReport&) override {
+        // The volume holds it all already.
+        return {.written = {}, .volume_changed = false};
     }
     Target* target() override { return target_ ? &*target_ : nullptr; }
 

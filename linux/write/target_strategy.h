@@ -18,6 +18,15 @@
 
 namespace brinlo::linux_port {
 
+// What a copy step did to the volume.
+struct CopyResult {
+    // The share written, or the reason it is not.
+    std::expected<void, std::string> written;
+    // The volume changed, also part way before a failure: what was read of
+    // it before is stale.
+    bool volume_changed = false;
+};
+
 class TargetStrategy {
 public:
     virtual ~TargetStrategy() = default;
@@ -41,11 +50,9 @@ public:
     // Before the first step: a new volume is written here, whole.
     virtual std::expected<void, std::string> Prepare(const DriveLayout& layout,
                                                      ProgressReport& progress) = 0;
-    // Writes the share of the `index`th copy step, `part`; the reason when
-    // it cannot. `wrote` says whether the volume changed, so what was read
-    // of it before is stale.
-    virtual std::expected<void, std::string> Copy(std::size_t index, const DriveLayout& part,
-                                                  ProgressReport& progress, bool& wrote) = 0;
+    // Writes the share of the `index`th copy step, `part`.
+    virtual CopyResult Copy(std::size_t index, const DriveLayout& part,
+                            ProgressReport& progress) = 0;
     // Every step passed: what the run made becomes the user's.
     virtual std::expected<void, std::string> Complete() = 0;
     // What the target holds when the run stops early.
