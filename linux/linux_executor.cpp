@@ -24,6 +24,7 @@
 #include "linux/helpers/helper_noise.h"
 #include "linux/helpers/interrupts.h"
 #include "linux/linux_texts.h"
+#include "linux/refusal.h"
 #include "linux/write/fresh_volume.h"
 #include "linux/write/strategy_factory.h"
 
@@ -37,11 +38,6 @@ constexpr std::uint64_t kLoaderFileBytes = 64 * 1024;
 // ldlinux.c32 when the installer's module set cannot be measured.
 constexpr std::uint64_t kLoaderModuleBytes = 256 * 1024;
 bool IsMenuStep(const Step& step) { return step.role == StepRole::kMenuModule; }
-
-std::unexpected<std::string> Refuse(std::string_view pattern,
-                                    std::initializer_list<TextField> fields) {
-    return std::unexpected(FormatText(pattern, fields));
-}
 
 // A step that could not do its work.
 StepResult Failed(std::string reason) { return {.exit_code = 1, .reason = std::move(reason)}; }

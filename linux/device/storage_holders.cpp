@@ -20,11 +20,6 @@ namespace {
 constexpr auto kPatience = std::chrono::milliseconds(1500);
 constexpr auto kPoll = std::chrono::milliseconds(100);
 
-FileIdentity IdentityOf(const struct stat& st) {
-    if (S_ISBLK(st.st_mode)) return {static_cast<std::uint64_t>(st.st_rdev), 0, true};
-    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), false};
-}
-
 std::optional<pid_t> PidOf(const std::string& name) {
     pid_t pid = 0;
     const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
@@ -40,6 +35,15 @@ std::string ProgramOf(const fs::path& process) {
 }
 
 }  // namespace
+
+FileIdentity IdentityOf(const struct stat& st) {
+    if (S_ISBLK(st.st_mode)) {
+        return {.device = static_cast<std::uint64_t>(st.st_rdev), .inode = 0, .block = true};
+    }
+    return {.device = static_cast<std::uint64_t>(st.st_dev),
+            .inode = static_cast<std::uint64_t>(st.st_ino),
+            .block = false};
+}
 
 std::optional<FileIdentity> IdentityOfPath(const std::string& path) {
     struct stat st {};

@@ -4,6 +4,7 @@
 // an editor or a second tool.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -21,6 +22,8 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+// The identity of what `st` describes.
+FileIdentity IdentityOf(const struct stat& st);
 // The identity of what `path` leads to; nothing when it cannot be seen.
 std::optional<FileIdentity> IdentityOfPath(const std::string& path);
 std::optional<FileIdentity> IdentityOfFd(int fd);

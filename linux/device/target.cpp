@@ -13,22 +13,18 @@
 #include "core/byte_units.h"
 #include "core/text_format.h"
 #include "core/translation.h"
-#include "linux/helpers/child_process.h"
-#include "linux/linux_texts.h"
 #include "linux/device/mount_checks.h"
 #include "linux/device/mount_table.h"
 #include "linux/device/target_lock.h"
+#include "linux/helpers/child_process.h"
+#include "linux/linux_texts.h"
+#include "linux/refusal.h"
 
 namespace brinlo::linux_port {
 namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint8_t kGptProtective = 0xEE;
-
-std::unexpected<std::string> Refuse(std::string_view pattern,
-                                    std::initializer_list<TextField> fields) {
-    return std::unexpected(FormatText(pattern, fields));
-}
 
 std::string Joined(const std::vector<std::string>& items) {
     std::string out;
@@ -40,8 +36,7 @@ std::string Joined(const std::vector<std::string>& items) {
 }
 
 std::string DescribePartitionTable(TargetKind kind, const std::optional<DeviceNumber>& device,
-                                   const fat::BootSectorProbe& probe,
-                                   const BlockDevices& devices) {
+                                   const fat::BootSectorProbe& probe, const BlockDevices& devices) {
     std::vector<std::string> names;
     if (device) {
         for (const std::string& name : devices.PartitionNames(*device))
@@ -87,7 +82,8 @@ std::expected<Opened, std::string> OpenForWriting(const std::string& name,
     if (!opened.fd) {
         const int error = errno;
         struct stat st {};
-        if (::stat(name.c_str(), &st) != 0) return Refuse(Tr(texts::kTargetMissing), {{"target", name}});
+        if (::stat(name.c_str(), &st) != 0)
+            return Refuse(Tr(texts::kTargetMissing), {{"target", name}});
         if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode))
             return Refuse(Tr(texts::kTargetKind), {{"target", name}});
         if (error == EBUSY && S_ISBLK(st.st_mode)) {
@@ -102,7 +98,8 @@ std::expected<Opened, std::string> OpenForWriting(const std::string& name,
         }
         if (error == EACCES || error == EROFS || error == EPERM)
             return Refuse(Tr(texts::kTargetNotWritable), {{"target", name}});
-        return Refuse(Tr(texts::kTargetUnreadable), {{"target", name}, {"reason", std::strerror(error)}});
+        return Refuse(Tr(texts::kTargetUnreadable),
+                      {{"target", name}, {"reason", std::strerror(error)}});
     }
     if (::fstat(opened.fd.get(), &opened.st) != 0) {
         return Refuse(Tr(texts::kTargetUnreadable),
@@ -111,11 +108,6 @@ std::expected<Opened, std::string> OpenForWriting(const std::string& name,
     if (!S_ISREG(opened.st.st_mode) && !S_ISBLK(opened.st.st_mode))
         return Refuse(Tr(texts::kTargetKind), {{"target", name}});
     return opened;
-}
-
-StorageIdentity IdentityOf(const struct stat& st) {
-    if (S_ISBLK(st.st_mode)) return {static_cast<std::uint64_t>(st.st_rdev), 0, true};
-    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), false};
 }
 
 std::optional<FileIdentity> FileOf(const StorageIdentity& identity) {
@@ -143,24 +135,45 @@ std::expected<void, std::string> CheckImageUnused(const FileIdentity& image,
 
 }  // namespace
 
-std::expected<Target, std::string> Target::OpenVolume(const std::string& name,
-                                                       const SystemPaths& system) {
+struct Target::Locked {
+    Target target;
+    std::optional<DeviceNumber> number;  // a block device's; nothing for a file
+    std::uint64_t file_bytes = 0;        // a file's size
+};
+
+std::expected<Target::Locked, std::string> Target::OpenLocked(const std::string& name,
+                                                              const SystemPaths& system,
+                                                              const BlockDevices& devices,
+                                                              TargetKind file_kind) {
     auto opened = OpenForWriting(name, system);
     if (!opened) return std::unexpected(std::move(opened.error()));
     const std::optional<DeviceNumber> number = BlockNumber(opened->st);
-    const BlockDevices devices(system.sysfs);
     if (!number) {
         if (auto free = CheckImageUnused(IdentityOf(opened->st), name, system, devices); !free) {
             return std::unexpected(std::move(free.error()));
         }
     }
-    Target target(FdBlockDevice(std::move(opened->fd), name),
-                  number ? TargetKind::kDisk : TargetKind::kImageFile, IdentityOf(opened->st));
+    Locked locked{.target = Target(FdBlockDevice(std::move(opened->fd), name),
+                                   number ? TargetKind::kDisk : file_kind, IdentityOf(opened->st)),
+                  .number = number,
+                  .file_bytes = static_cast<std::uint64_t>(opened->st.st_size)};
     // Checks come after the lock: nothing can change between them and the run.
-    if (auto locked = LockTarget(target.fd(), name); !locked) return std::unexpected(locked.error());
-    if (auto alone = target.CheckExclusive(number, devices); !alone) {
+    if (auto lock = LockTarget(locked.target.fd(), name); !lock) {
+        return std::unexpected(lock.error());
+    }
+    if (auto alone = locked.target.CheckExclusive(number, devices); !alone) {
         return std::unexpected(std::move(alone.error()));
     }
+    return locked;
+}
+
+std::expected<Target, std::string> Target::OpenVolume(const std::string& name,
+                                                      const SystemPaths& system) {
+    const BlockDevices devices(system.sysfs);
+    auto locked = OpenLocked(name, system, devices, TargetKind::kImageFile);
+    if (!locked) return std::unexpected(std::move(locked.error()));
+    Target target = std::move(locked->target);
+    const std::optional<DeviceNumber> number = locked->number;
 
     const auto mounts = ReadMountInfo(system.mountinfo);
     std::optional<DeviceNumber> disk;
@@ -179,7 +192,8 @@ std::expected<Target, std::string> Target::OpenVolume(const std::string& name,
     }
 
     const auto probe = fat::ProbeDevice(target.device_);
-    if (!probe) return Refuse(Tr(texts::kTargetUnreadable), {{"target", name}, {"reason", probe.error()}});
+    if (!probe)
+        return Refuse(Tr(texts::kTargetUnreadable), {{"target", name}, {"reason", probe.error()}});
     if (!probe->fat && target.kind_ == TargetKind::kImageFile && probe->partitions.size() == 1 &&
         fat::IsFatPartitionType(probe->partitions.front().type)) {
         // A whole-disk image with one FAT partition, as --create-image makes
@@ -196,12 +210,13 @@ std::expected<Target, std::string> Target::OpenVolume(const std::string& name,
     }
     if (!probe->fat) {
         if (!probe->partitions.empty() || probe->gpt) {
-            return Refuse(Tr(texts::kTargetPartitioned),
-                          {{"target", name},
-                           {"partitions",
-                            DescribePartitionTable(target.kind_, number, *probe, devices)}});
+            return Refuse(
+                Tr(texts::kTargetPartitioned),
+                {{"target", name},
+                 {"partitions", DescribePartitionTable(target.kind_, number, *probe, devices)}});
         }
-        return Refuse(Tr(texts::kTargetNotFat), {{"target", name}, {"found", FoundInstead(*probe)}});
+        return Refuse(Tr(texts::kTargetNotFat),
+                      {{"target", name}, {"found", FoundInstead(*probe)}});
     }
     target.fat_ = *probe->fat;
     if (target.kind_ == TargetKind::kPartition && disk) {
@@ -209,33 +224,24 @@ std::expected<Target, std::string> Target::OpenVolume(const std::string& name,
         // partition already is.
         const std::string disk_path = "/dev/" + devices.Name(*disk);
         auto disk_device = FdBlockDevice::Open(disk_path, true);
-        if (disk_device) target.disk_device_ = std::make_unique<FdBlockDevice>(std::move(*disk_device));
+        if (disk_device)
+            target.disk_device_ = std::make_unique<FdBlockDevice>(std::move(*disk_device));
     }
     return target;
 }
 
 std::expected<Target, std::string> Target::OpenDiskToFormat(const std::string& name,
                                                             const SystemPaths& system, bool force) {
-    auto opened = OpenForWriting(name, system);
-    if (!opened) return std::unexpected(std::move(opened.error()));
-    const std::optional<DeviceNumber> number = BlockNumber(opened->st);
-    const auto size = static_cast<std::uint64_t>(opened->st.st_size);
     const BlockDevices devices(system.sysfs);
-    if (!number) {
-        if (auto free = CheckImageUnused(IdentityOf(opened->st), name, system, devices); !free) {
-            return std::unexpected(std::move(free.error()));
-        }
-    }
-    Target target(FdBlockDevice(std::move(opened->fd), name),
-                  number ? TargetKind::kDisk : TargetKind::kDiskImage, IdentityOf(opened->st));
-    if (auto locked = LockTarget(target.fd(), name); !locked) return std::unexpected(locked.error());
-    if (auto alone = target.CheckExclusive(number, devices); !alone) {
-        return std::unexpected(std::move(alone.error()));
-    }
+    auto locked = OpenLocked(name, system, devices, TargetKind::kDiskImage);
+    if (!locked) return std::unexpected(std::move(locked.error()));
+    Target target = std::move(locked->target);
+    const std::optional<DeviceNumber> number = locked->number;
 
     const auto mounts = ReadMountInfo(system.mountinfo);
     if (number) {
-        if (devices.PartitionNumber(*number)) return Refuse(Tr(texts::kFormatNeedsDisk), {{"target", name}});
+        if (devices.PartitionNumber(*number))
+            return Refuse(Tr(texts::kFormatNeedsDisk), {{"target", name}});
         if (const auto root = RootDiskOf(*number, mounts, devices)) {
             return Refuse(Tr(texts::kTargetHoldsRoot),
                           {{"target", name}, {"disk", "/dev/" + devices.Name(*root)}});
@@ -250,7 +256,7 @@ std::expected<Target, std::string> Target::OpenDiskToFormat(const std::string& n
             return Refuse(Tr(texts::kFormatNotRemovable), {{"target", name}});
         }
     } else {
-        target.disk_info_.bytes = size;
+        target.disk_info_.bytes = locked->file_bytes;
         target.disk_info_.removable = true;
     }
     if (const auto mount_point =
@@ -263,10 +269,12 @@ std::expected<Target, std::string> Target::OpenDiskToFormat(const std::string& n
 std::expected<Target, std::string> Target::AdoptNewImage(UniqueFd fd, const std::string& name) {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) {
-        return Refuse(Tr(texts::kTargetUnreadable), {{"target", name}, {"reason", std::strerror(errno)}});
+        return Refuse(Tr(texts::kTargetUnreadable),
+                      {{"target", name}, {"reason", std::strerror(errno)}});
     }
     Target target(FdBlockDevice(std::move(fd), name), TargetKind::kDiskImage, IdentityOf(st));
-    if (auto locked = LockTarget(target.fd(), name); !locked) return std::unexpected(locked.error());
+    if (auto locked = LockTarget(target.fd(), name); !locked)
+        return std::unexpected(locked.error());
     return target;
 }
 
@@ -297,11 +305,6 @@ std::string Target::disk_name() const {
 }
 
 std::string HelperTargetPath() { return "/dev/fd/" + std::to_string(kChildTargetFd); }
-
-std::string ToolTarget(const Target& target) {
-    const std::uint64_t offset = target.volume_offset();
-    return offset == 0 ? HelperTargetPath() : HelperTargetPath() + "@@" + std::to_string(offset);
-}
 
 void Target::LaidOut(std::uint64_t offset, const fat::FatInfo& fat) {
     volume_offset_ = offset;

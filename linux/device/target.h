@@ -70,6 +70,14 @@ public:
     void LaidOut(std::uint64_t offset, const fat::FatInfo& fat);
 
 private:
+    // What both openings begin with: the storage opened for writing, used
+    // through no other name, and locked; a block device is a kDisk, a file
+    // a `file_kind`.
+    struct Locked;
+    static std::expected<Locked, std::string> OpenLocked(const std::string& name,
+                                                         const SystemPaths& system,
+                                                         const BlockDevices& devices,
+                                                         TargetKind file_kind);
     // No other name of the storage in use: loop devices over an image,
     // the image under a loop device, and programs holding any of them.
     std::expected<void, std::string> CheckExclusive(std::optional<DeviceNumber> number,
@@ -92,7 +100,5 @@ private:
 // How the helper programs name the target: the descriptor they are handed
 // as kChildTargetFd, never the name the user typed.
 std::string HelperTargetPath();
-// The same with the volume's offset, as mtools takes it ("/dev/fd/3@@1048576").
-std::string ToolTarget(const Target& target);
 
 }  // namespace brinlo::linux_port
