@@ -3,12 +3,12 @@
 #include "core/translation.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <deque>
-#include <span>
+#include <map>
 
 #include "core/boot_chain_texts.h"
 #include "core/drive_path.h"
+#include "core/little_endian.h"
+#include "core/module_closure.h"
 #include "core/text_format.h"
 #include "core/texts.h"
 
@@ -30,45 +30,23 @@ std::optional<Found> FindFirst(const std::vector<std::string>& candidates,
     return std::nullopt;
 }
 
-std::span<const std::uint8_t> Bytes(const std::string& text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-// The loader drops any folder from a DT_NEEDED name and searches for the
-// rest like any module.
-std::string BaseName(const std::string& name) {
-    const std::size_t slash = name.rfind('/');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
-// Loads what an ELF menu needs the way the module loader does: each
-// library's own DT_NEEDED in turn, each library once.
+// Loads what an ELF menu needs the way the module loader does; a library
+// is named in the report by where the loader finds it.
 void CheckLibraries(const std::vector<std::string>& direct, const BootConfig& config,
                     const DriveReader& read, BootChainReport& report) {
-    std::deque<std::string> queue(direct.begin(), direct.end());
-    while (!queue.empty()) {
-        const std::string name = BaseName(queue.front());
-        queue.pop_front();
-        // ldlinux.c32 is the loader itself, always loaded, and written by
-        // the installer after this check.
-        if (name.empty() || name == "ldlinux.c32") continue;
-        if (std::find(report.needed_libraries.begin(), report.needed_libraries.end(), name) !=
-            report.needed_libraries.end()) {
-            continue;
-        }
-        report.needed_libraries.push_back(name);
-        const std::optional<Found> library = FindFirst(ModuleCandidates(name, config), read);
-        if (!library) {
-            report.missing_libraries.push_back(name);
-            continue;
-        }
-        if (ClassifyModule(Bytes(library->bytes)) != ModuleFormat::kElf) continue;
-        const auto more = ElfNeededLibraries(Bytes(library->bytes));
-        if (more) {
-            queue.insert(queue.end(), more->begin(), more->end());
-        } else if (report.library_error.empty()) {
-            report.library_error = library->drive_path + ": " + more.error();
-        }
+    std::map<std::string, std::string> found_at;
+    const LibraryClosure closure =
+        FollowLibraries(direct, [&](const std::string& name) -> std::optional<std::string> {
+            std::optional<Found> library = FindFirst(ModuleCandidates(name, config), read);
+            if (!library) return std::nullopt;
+            found_at[name] = library->drive_path;
+            return std::move(library->bytes);
+        });
+    report.needed_libraries = closure.libraries;
+    report.missing_libraries = closure.missing;
+    if (closure.unreadable) {
+        report.library_error =
+            found_at[closure.unreadable->name] + ": " + closure.unreadable->reason;
     }
 }
 
@@ -133,9 +111,9 @@ BootChainReport CheckBootChain(const DriveReader& read, const std::string& confi
     if (!report.menu_name.empty()) {
         if (const auto menu = FindFirst(ModuleCandidates(report.menu_name, config), read)) {
             report.menu_drive_path = menu->drive_path;
-            report.menu_format = ClassifyModule(Bytes(menu->bytes));
+            report.menu_format = ClassifyModule(AsBytes(menu->bytes));
             if (report.menu_format == ModuleFormat::kElf) {
-                const auto needed = ElfNeededLibraries(Bytes(menu->bytes));
+                const auto needed = ElfNeededLibraries(AsBytes(menu->bytes));
                 if (needed) {
                     CheckLibraries(*needed, config, read, report);
                 } else {

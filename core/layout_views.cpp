@@ -1,14 +1,13 @@
 #include "core/layout_views.h"
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 #include "core/fat_names.h"
+#include "core/host_file.h"
 
 namespace brinlo {
 namespace {
@@ -101,11 +100,7 @@ DriveReader LayoutReader(const DriveLayout& layout) {
     return [sources](const std::string& drive_path) -> std::optional<std::string> {
         const auto found = sources->Find(drive_path);
         if (!found) return std::nullopt;
-        std::ifstream in(*found, std::ios::binary);
-        if (!in) return std::nullopt;
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
+        return ReadHostFile(*found);
     };
 }
 

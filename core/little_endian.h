@@ -1,12 +1,18 @@
 // Little-endian fields of on-disk structures (boot sectors, FAT entries,
-// ELF headers), read and written by offset.
+// ELF headers), read and written by offset, and a file held in a string
+// seen as the bytes those readers take.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace brinlo {
+
+inline std::span<const std::uint8_t> AsBytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
 
 inline std::uint32_t Le16(std::span<const std::uint8_t> bytes, std::size_t at) {
     return static_cast<std::uint32_t>(bytes[at] | (bytes[at + 1] << 8));

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <span>
 #include <string_view>
 #include <utility>
 
 #include "core/efi_config.h"
+#include "core/little_endian.h"
+#include "core/module_closure.h"
 #include "core/syslinux_config.h"
 #include "core/syslinux_module.h"
 #include "core/text_format.h"
@@ -24,39 +25,42 @@ struct PlacedFile {
     std::string_view bytes;
 };
 
-std::span<const std::uint8_t> Bytes(std::string_view bytes) {
-    return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
-}
-
 bool Listed(const std::vector<PlacedFile>& files, const std::string& drive_path) {
     return std::any_of(files.begin(), files.end(),
                        [&](const PlacedFile& f) { return f.drive_path == drive_path; });
+}
+
+void LeaveOut(const std::string& name, std::vector<std::string>& left_out) {
+    if (std::find(left_out.begin(), left_out.end(), name) == left_out.end()) {
+        left_out.push_back(name);
+    }
 }
 
 // The module's carried EFI build and, transitively, the libraries it
 // loads; ldlinux.c32 is the loader's own ldlinux.e64.
 void AddModule(const std::string& name, const CarriedEfi& efi, std::vector<PlacedFile>& files,
                std::vector<std::string>& left_out) {
-    std::vector<std::string> pending{name};
-    while (!pending.empty()) {
-        const std::string next = std::move(pending.back());
-        pending.pop_back();
-        const std::string drive_path = std::string(kEfiModuleFolder) + "/" + next;
-        if (Listed(files, drive_path)) continue;
-        const std::string_view* bytes = efi.Module(next);
+    const auto place = [&](const std::string& module) {
+        const std::string drive_path = std::string(kEfiModuleFolder) + "/" + module;
+        const std::string_view* bytes = efi.Module(module);
         if (bytes == nullptr) {
-            if (std::find(left_out.begin(), left_out.end(), next) == left_out.end()) {
-                left_out.push_back(next);
-            }
-            continue;
+            LeaveOut(module, left_out);
+        } else if (!Listed(files, drive_path)) {
+            files.push_back({drive_path, *bytes});
         }
-        files.push_back({drive_path, *bytes});
-        const auto needed = ElfNeededLibraries(Bytes(*bytes));
-        if (!needed) continue;
-        for (const std::string& library : *needed) {
-            if (library != "ldlinux.c32") pending.push_back(library);
-        }
-    }
+        return bytes;
+    };
+    const std::string_view* bytes = place(name);
+    if (bytes == nullptr) return;
+    const auto needed = ElfNeededLibraries(AsBytes(*bytes));
+    if (!needed) return;
+    const LibraryClosure closure =
+        FollowLibraries(*needed, [&](const std::string& library) -> std::optional<std::string> {
+            const std::string_view* carried = efi.Module(library);
+            if (carried == nullptr) return std::nullopt;
+            return std::string(*carried);
+        });
+    for (const std::string& library : closure.libraries) place(library);
 }
 
 std::string Failed(std::string_view pattern, const std::string& path, DWORD error) {
@@ -115,10 +119,10 @@ std::expected<EfiWritten, std::string> WriteEfiLoader(const DriveDesignation& dr
         const auto found = ReadWholeFile(Widen(shown));
         if (!found) return std::unexpected(Failed(texts::kEfiFileNotRead, shown, found.error()));
         if (*found != file.bytes) {
-            return std::unexpected(FormatText(texts::kEfiFileDiffers,
-                                              {{"path", shown},
-                                               {"expected", std::to_string(file.bytes.size())},
-                                               {"found", std::to_string(found->size())}}));
+            return std::unexpected(
+                FormatText(texts::kEfiFileDiffers, {{"path", shown},
+                                                    {"expected", std::to_string(file.bytes.size())},
+                                                    {"found", std::to_string(found->size())}}));
         }
     }
     return written;

@@ -6,34 +6,24 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <span>
 
 #include "core/boot_chain.h"
 #include "core/efi_config.h"
+#include "core/host_file.h"
 #include "core/layout_views.h"
+#include "core/little_endian.h"
 #include "core/pe_image.h"
-#include "core/syslinux_module.h"
 #include "core/text_format.h"
 #include "core/texts.h"
 #include "core/translation.h"
 #include "linux/boot/efi_texts.h"
+#include "linux/boot/module_set.h"
 
 namespace brinlo::linux_port {
 namespace fs = std::filesystem;
 namespace {
-
-std::optional<std::string> ReadHostFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string{std::istreambuf_iterator<char>(in), {}};
-}
-
-std::span<const std::uint8_t> Bytes(const std::string& text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 std::string Joined(const std::vector<std::string>& names) {
     std::string out;
@@ -42,6 +32,10 @@ std::string Joined(const std::vector<std::string>& names) {
         out += name;
     }
     return out;
+}
+
+std::unexpected<std::string> Missing(const fs::path& path) {
+    return std::unexpected(FormatText(Tr(texts::kEfiLoaderMissing), {{"path", path.string()}}));
 }
 
 std::string InBootFolder(const std::string& name) {
@@ -61,9 +55,7 @@ public:
         if (Holds(name)) return {};
         std::error_code ec;
         const auto size = fs::file_size(source, ec);
-        if (ec)
-            return std::unexpected(
-                FormatText(Tr(texts::kEfiLoaderMissing), {{"path", source.string()}}));
+        if (ec) return Missing(source);
         efi_.entries.push_back(MakeDriveEntry(InBootFolder(name), source, false, size));
         return {};
     }
@@ -74,25 +66,13 @@ public:
     std::expected<void, std::string> AddModule(const std::string& name, const EfiBuild& build,
                                                const std::string& built_as = {}) {
         const fs::path& dir = build.modules_dir;
-        std::vector<std::string> pending{name};
-        while (!pending.empty()) {
-            const std::string next = pending.back();
-            pending.pop_back();
-            const bool renamed = next == name && !built_as.empty();
-            const fs::path source = dir / (renamed ? built_as : next);
-            const auto bytes = ReadHostFile(source);
-            if (!bytes)
-                return std::unexpected(
-                    FormatText(Tr(texts::kEfiLoaderMissing), {{"path", source.string()}}));
-            if (auto added = Add(build.module_folder + "/" + next, source); !added) return added;
-            const auto needed = ElfNeededLibraries(Bytes(*bytes));
-            if (!needed)
-                return std::unexpected(
-                    FormatText(Tr(texts::kEfiLoaderMissing), {{"path", source.string()}}));
-            for (const std::string& library : *needed) {
-                if (library != "ldlinux.c32" && !Holds(build.module_folder + "/" + library)) {
-                    pending.push_back(library);
-                }
+        const fs::path source = dir / (built_as.empty() ? name : built_as);
+        const auto libraries = LibrariesInSet(source, dir);
+        if (!libraries) return Missing(libraries.error());
+        if (auto added = Add(build.module_folder + "/" + name, source); !added) return added;
+        for (const std::string& library : *libraries) {
+            if (auto added = Add(build.module_folder + "/" + library, dir / library); !added) {
+                return added;
             }
         }
         return {};
@@ -118,7 +98,7 @@ void CheckKernels(const BootConfig& config, const DriveReader& read, EfiBoot& ef
         if (candidates.empty()) continue;
         const std::optional<std::string> kernel = read(candidates.front());
         // A kernel that will not be there is named by the BIOS checks.
-        if (!kernel || HasEfiStub(Bytes(*kernel))) continue;
+        if (!kernel || HasEfiStub(AsBytes(*kernel))) continue;
         efi.kernels_bios_only.push_back(entry.label);
         lines.push_back(FormatText(Tr(texts::kEfiKernelLine),
                                    {{"label", entry.label}, {"file", candidates.front()}}));

@@ -1,62 +1,28 @@
 #include "linux/boot/menu_modules.h"
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "core/drive_path.h"
+#include "core/host_file.h"
+#include "core/little_endian.h"
 #include "core/syslinux_module.h"
 #include "core/text_format.h"
 #include "core/translation.h"
-#include "linux/linux_texts.h"
 #include "linux/boot/menu_module_texts.h"
+#include "linux/boot/module_set.h"
+#include "linux/linux_texts.h"
 
 namespace brinlo::linux_port {
 namespace fs = std::filesystem;
 namespace {
 
-std::optional<std::string> ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string{std::istreambuf_iterator<char>(in), {}};
-}
-
-std::span<const std::uint8_t> Bytes(const std::string& text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-// The libraries a module loads and those they load in turn, each once, in
-// the order the loader meets them. ldlinux.c32 comes with the installer.
-std::expected<std::vector<std::string>, std::string> LibraryClosure(const fs::path& module,
-                                                                    const fs::path& modules_dir) {
-    std::vector<std::string> found;
-    std::vector<fs::path> pending{module};
-    while (!pending.empty()) {
-        const fs::path next = pending.back();
-        pending.pop_back();
-        const auto bytes = ReadFile(next);
-        if (!bytes) {
-            return std::unexpected(
-                FormatText(Tr(texts::kModulesMissing), {{"path", next.string()}}));
-        }
-        const auto needed = ElfNeededLibraries(Bytes(*bytes));
-        if (!needed) {
-            return std::unexpected(
-                FormatText(Tr(texts::kModulesMissing), {{"path", next.string()}}));
-        }
-        for (const std::string& library : *needed) {
-            if (library == "ldlinux.c32") continue;
-            if (std::find(found.begin(), found.end(), library) != found.end()) continue;
-            found.push_back(library);
-            pending.push_back(modules_dir / library);
-        }
-    }
-    return found;
+std::string Missing(const fs::path& path) {
+    return FormatText(Tr(texts::kModulesMissing), {{"path", path.string()}});
 }
 
 std::string_view WhatTheTreeHas(const std::optional<std::string>& bytes) {
     if (!bytes) return Tr(texts::kMenuWasMissing);
-    switch (ClassifyModule(Bytes(*bytes))) {
+    switch (ClassifyModule(AsBytes(*bytes))) {
         case ModuleFormat::kEmpty:
             return Tr(texts::kMenuWasEmpty);
         case ModuleFormat::kCom32:
@@ -85,7 +51,7 @@ std::optional<fs::path> IdenticalModule(const std::string& bytes, const fs::path
     for (const auto& item : fs::directory_iterator(modules_dir, ec)) {
         std::error_code size_ec;
         if (!item.is_regular_file(size_ec) || item.file_size(size_ec) != bytes.size()) continue;
-        if (ReadFile(item.path()) == bytes) return item.path();
+        if (ReadHostFile(item.path()) == bytes) return item.path();
     }
     return std::nullopt;
 }
@@ -109,13 +75,14 @@ std::expected<MenuModules, std::string> PlanMenuModules(const BootChainReport& r
     if (same && identical->filename() != name) modules.same_as = identical->filename().string();
     if (same && report.missing_libraries.empty()) return modules;
     const fs::path own = same ? *identical : modules_dir / name;
-    const auto own_bytes = ReadFile(own);
+    const auto own_bytes = ReadHostFile(own);
     // A module the installer does not carry cannot be swapped; the warnings
     // before the question say what is missing.
     if (!own_bytes) return MenuModules{};
 
-    const auto libraries = LibraryClosure(own, modules_dir);
-    if (!libraries) return std::unexpected(libraries.error());
+    // ldlinux.c32 comes with the installer.
+    const auto libraries = LibrariesInSet(own, modules_dir);
+    if (!libraries) return std::unexpected(Missing(libraries.error()));
 
     std::vector<std::string> put;
     const auto add = [&](const std::string& drive_path, const fs::path& source,
@@ -142,9 +109,7 @@ std::expected<MenuModules, std::string> PlanMenuModules(const BootChainReport& r
         const fs::path path = modules_dir / library;
         std::error_code ec;
         const auto size = fs::file_size(path, ec);
-        if (ec)
-            return std::unexpected(
-                FormatText(Tr(texts::kModulesMissing), {{"path", path.string()}}));
+        if (ec) return std::unexpected(Missing(path));
         add(ResolveDrivePath(report.working_directory, library), path, size);
     }
     const std::string where =

@@ -8,8 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <span>
 #include <string>
+
+#include "core/little_endian.h"
 
 namespace brinlo {
 namespace {
@@ -26,10 +27,6 @@ std::string WithPeAt(std::uint32_t at, std::size_t size, const std::string& sign
     return bytes;
 }
 
-std::span<const std::uint8_t> Bytes(const std::string& text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 struct Case {
     const char* name;
     std::string bytes;
@@ -39,7 +36,7 @@ struct Case {
 class EfiStubTest : public testing::TestWithParam<Case> {};
 
 TEST_P(EfiStubTest, TellsAKernelUefiCanStart) {
-    EXPECT_EQ(HasEfiStub(Bytes(GetParam().bytes)), GetParam().stub);
+    EXPECT_EQ(HasEfiStub(AsBytes(GetParam().bytes)), GetParam().stub);
 }
 
 const std::string kPe("PE\0\0", 4);

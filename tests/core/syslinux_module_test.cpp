@@ -8,10 +8,10 @@
 #include <iterator>
 #include <ostream>
 #include <random>
-#include <span>
 #include <string>
 #include <vector>
 
+#include "core/little_endian.h"
 #include "tests/core/drive_files.h"
 #include "tests/support/elf_image.h"
 
@@ -24,10 +24,6 @@ using test::MakeCom32Module;
 using test::MakeElfModule;
 using test::Put16;
 using test::Put32;
-
-std::span<const std::uint8_t> Bytes(const std::string& text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 std::string Hex(std::initializer_list<unsigned> values) {
     std::string out;
@@ -46,7 +42,7 @@ void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 class ClassifyModuleTest : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(ClassifyModuleTest, TellsTheGenerationFromTheBytes) {
-    EXPECT_EQ(ClassifyModule(Bytes(GetParam().bytes)), GetParam().format);
+    EXPECT_EQ(ClassifyModule(AsBytes(GetParam().bytes)), GetParam().format);
 }
 
 std::string WithElfField(std::size_t at, unsigned value) {
@@ -107,7 +103,7 @@ protected:
 TEST_F(HostModulesTest, RealModulesAreElf) {
     for (const char* name :
          {"menu.c32", "vesamenu.c32", "libutil.c32", "libcom32.c32", "chain.c32", "ldlinux.c32"}) {
-        EXPECT_EQ(ClassifyModule(Bytes(Load(name))), ModuleFormat::kElf) << name;
+        EXPECT_EQ(ClassifyModule(AsBytes(Load(name))), ModuleFormat::kElf) << name;
     }
 }
 
@@ -127,7 +123,7 @@ TEST_F(HostModulesTest, ReadsTheLibrariesRealModulesName) {
         {"libutil.c32", {}},
     };
     for (const Expected& e : table) {
-        const auto needed = ElfNeededLibraries(Bytes(Load(e.module)));
+        const auto needed = ElfNeededLibraries(AsBytes(Load(e.module)));
         ASSERT_TRUE(needed) << e.module << ": " << needed.error();
         EXPECT_EQ(*needed, e.needed) << e.module;
     }
@@ -136,11 +132,11 @@ TEST_F(HostModulesTest, ReadsTheLibrariesRealModulesName) {
 // A prefix either holds everything the answer depends on, and then gives
 // the whole answer, or gives a reason.
 void ExpectEveryPrefixIsSafe(const std::string& bytes) {
-    const auto full = ElfNeededLibraries(Bytes(bytes));
+    const auto full = ElfNeededLibraries(AsBytes(bytes));
     ASSERT_TRUE(full) << full.error();
     std::size_t answered = 0;
     for (std::size_t size = 0; size <= bytes.size(); ++size) {
-        const auto result = ElfNeededLibraries(Bytes(bytes).first(size));
+        const auto result = ElfNeededLibraries(AsBytes(bytes).first(size));
         if (result) {
             ++answered;
             ASSERT_EQ(*result, *full) << "prefix of " << size << " bytes";
@@ -163,7 +159,7 @@ void ExpectEveryDamagedByteIsSafe(const std::string& bytes) {
     for (std::size_t at = 0; at < bytes.size(); ++at) {
         for (const unsigned value : {0x00u, 0xffu, 0x80u}) {
             damaged[at] = static_cast<char>(value);
-            const auto result = ElfNeededLibraries(Bytes(damaged));
+            const auto result = ElfNeededLibraries(AsBytes(damaged));
             if (!result) {
                 ASSERT_FALSE(result.error().empty());
             }
@@ -184,7 +180,7 @@ TEST(EfiModulesTest, ReadsTheLibrariesOfBothEfiBuilds) {
         std::ifstream in(dir / "vesamenu.c32", std::ios::binary);
         if (!in) GTEST_SKIP() << "no " << set << " modules on this host (package syslinux-efi)";
         const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-        const auto needed = ElfNeededLibraries(Bytes(bytes));
+        const auto needed = ElfNeededLibraries(AsBytes(bytes));
         ASSERT_TRUE(needed) << set << ": " << needed.error();
         EXPECT_EQ(*needed, (std::vector<std::string>{"libutil.c32", "libcom32.c32"})) << set;
         ExpectEveryPrefixIsSafe(bytes);
@@ -195,7 +191,7 @@ TEST(ElfNeededLibrariesTest, ReadsCraftedModules) {
     for (const std::vector<std::string>& needed :
          {std::vector<std::string>{}, std::vector<std::string>{"libutil.c32"},
           std::vector<std::string>{"libutil.c32", "libcom32.c32", "libmenu.c32"}}) {
-        const auto result = ElfNeededLibraries(Bytes(MakeElfModule(needed).bytes));
+        const auto result = ElfNeededLibraries(AsBytes(MakeElfModule(needed).bytes));
         ASSERT_TRUE(result) << result.error();
         EXPECT_EQ(*result, needed);
     }
@@ -206,14 +202,14 @@ TEST(ElfNeededLibrariesTest, ReadsCraftedModules) {
 TEST(ElfNeededLibrariesTest, RefusesWhatIsNotAnElfModule) {
     for (const std::string& bytes : {std::string(), MakeCom32Module(), RandomBytes(100, 3),
                                      MakeElfModule({}).bytes.substr(0, 40)}) {
-        EXPECT_FALSE(ElfNeededLibraries(Bytes(bytes)));
+        EXPECT_FALSE(ElfNeededLibraries(AsBytes(bytes)));
     }
 }
 
 TEST(ElfNeededLibrariesTest, AModuleWithoutDynamicSegmentNeedsNothing) {
     ElfImage image = MakeElfModule({"libutil.c32"});
     Put16(image.bytes, 44, 1);  // only the PT_LOAD is left
-    const auto result = ElfNeededLibraries(Bytes(image.bytes));
+    const auto result = ElfNeededLibraries(AsBytes(image.bytes));
     ASSERT_TRUE(result) << result.error();
     EXPECT_TRUE(result->empty());
 }
@@ -230,7 +226,7 @@ class DamagedElfTest : public testing::TestWithParam<Damage> {};
 TEST_P(DamagedElfTest, GivesAReason) {
     ElfImage image = MakeElfModule({"libutil.c32", "libcom32.c32"});
     GetParam().apply(image);
-    const auto result = ElfNeededLibraries(Bytes(image.bytes));
+    const auto result = ElfNeededLibraries(AsBytes(image.bytes));
     ASSERT_FALSE(result) << "read " << result->size() << " names";
     EXPECT_FALSE(result.error().empty());
 }

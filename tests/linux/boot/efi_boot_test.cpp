@@ -50,8 +50,8 @@ TEST_F(EfiBootTest, EachBuildGetsItsLoaderModulesAndConfiguration) {
     EXPECT_EQ(Paths(*efi),
               (std::vector<std::string>{"/EFI", "/EFI/BOOT", "/EFI/BOOT/BOOTX64.EFI",
                                         "/EFI/BOOT/ldlinux.e64", "/EFI/BOOT/x64",
-                                        "/EFI/BOOT/x64/vesamenu.c32", "/EFI/BOOT/x64/libcom32.c32",
-                                        "/EFI/BOOT/x64/libutil.c32", "/EFI/BOOT/syslinux.cfg"}));
+                                        "/EFI/BOOT/x64/vesamenu.c32", "/EFI/BOOT/x64/libutil.c32",
+                                        "/EFI/BOOT/x64/libcom32.c32", "/EFI/BOOT/syslinux.cfg"}));
     EXPECT_EQ(fs::path(efi->entries[2].source_tail), kEfi64Build.loader);
     EXPECT_EQ(fs::path(efi->entries[5].source_tail), kEfi64Build.modules_dir / "vesamenu.c32");
     const DriveEntry& config = efi->entries.back();
