@@ -85,6 +85,8 @@ struct StepBatch {
     }
 };
 
+// What tells the plan from the writing, as the step meets each entry and
+// cuts each batch.
 class StepOutput {
 public:
     virtual ~StepOutput() = default;

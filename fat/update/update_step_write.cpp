@@ -130,7 +130,7 @@ std::expected<void, std::string> StepWrite::WriteData(const StepBatch& batch) {
                     within = 0;
                 }
             }
-            Report(bytes_done_, files_done_);
+            Report();
             return {};
         };
         if (auto copied = share_.read(share_.part.source_root / file.source, file.size, chunk);
@@ -145,7 +145,8 @@ std::expected<void, std::string> StepWrite::WriteData(const StepBatch& batch) {
             const std::uint32_t last = runs.back().first + runs.back().count - 1;
             if (auto put = out.Put(volume_.ClusterAt(last) + tail, zeros); !put) return put;
         }
-        Report(bytes_done_, ++files_done_);
+        ++files_done_;
+        Report();
     }
     for (const DirectoryTable* touched : batch.touched) {
         const DirectoryTable& folder = *touched;

@@ -37,7 +37,8 @@ public:
     }
     void Kept(std::uint64_t bytes) override {
         bytes_done_ += bytes;
-        Report(bytes_done_, ++files_done_);
+        ++files_done_;
+        Report();
     }
     std::expected<void, std::string> Finish(const StepBatch& batch) override;
 
@@ -46,8 +47,8 @@ private:
     const PlannedEntry& decided() const { return share_.planned[next_ - 1]; }
     // Not the share that was planned: nothing more of it is written.
     std::string NotPlanned() const;
-    void Report(std::uint64_t bytes, std::uint64_t files) const {
-        if (progress_) progress_(bytes, files);
+    void Report() const {
+        if (progress_) progress_(bytes_done_, files_done_);
     }
     std::expected<void, std::string> WriteData(const StepBatch& batch);
     std::expected<void, std::string> WriteFolderSlots(const StepBatch& batch);
