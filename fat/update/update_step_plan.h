@@ -19,9 +19,9 @@ namespace brinlo::fat {
 
 class StepPlan final : public StepOutput {
 public:
-    // The share's decisions go to the end of `share.planned`. Files the
-    // volume holds at the same size and time are compared through
-    // `share.read`; the others' times are asked of `inspect`.
+    // The share's decisions go to the end of `share.planned`. A file's
+    // time the walk did not give is asked of `inspect`; a file the volume
+    // holds at the same size and time is compared through `share.read`.
     StepPlan(StepVolume volume, StepShare share, const SourceInspector& inspect);
 
     std::expected<void, std::string> Next() override {
