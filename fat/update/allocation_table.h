@@ -36,9 +36,12 @@ public:
     // To be written at the next Flush: `run` chained cluster to cluster,
     // its last one pointing at `last_value`; or `run` free again.
     void Link(ClusterRun run, std::uint32_t last_value) {
-        pending_.push_back({run, last_value, false});
+        pending_.push_back({.run = run, .last_value = last_value, .clear = false});
     }
-    void Clear(ClusterRun run) { pending_.push_back({run, 0, true}); }
+    void Clear(ClusterRun run) { pending_.push_back({.run = run, .last_value = 0, .clear = true}); }
+    // What is pending forgotten, unwritten: the plan makes the changes only
+    // as the writing makes them.
+    void DropPending() { pending_.clear(); }
     // Writes what is pending; the reason on failure.
     std::expected<void, std::string> Flush(BlockDevice& device, std::uint64_t offset);
 

@@ -92,9 +92,9 @@ std::uint32_t KeyHash(std::string_view key) {
 // Everything up to the first free-for-ever slot (a zero first byte).
 void DirectoryTable::Index() {
     end_slot_ = ForEachSlotEntry(raw_, [&](const SlotEntry& found, DirEntryBytes) {
-        Remember(
-            {static_cast<std::uint32_t>(found.first_slot), static_cast<std::uint32_t>(found.slot)},
-            found.name, found.short_name);
+        Remember({.first = static_cast<std::uint32_t>(found.first_slot),
+                  .last = static_cast<std::uint32_t>(found.slot)},
+                 found.name, found.short_name);
     });
     raw_.resize(end_slot_ * kDirEntryBytes);
 }
@@ -203,7 +203,7 @@ bool DirectoryTable::Append(const FatDirEntry& entry) {
     end_slot_ = first + slots;
     const auto last = static_cast<std::uint32_t>(end_slot_ - 1);
     const std::string short_name = ShortTextAt(last);
-    Remember({static_cast<std::uint32_t>(first), last},
+    Remember({.first = static_cast<std::uint32_t>(first), .last = last},
              entry.long_name.empty() ? short_name : Utf16ToUtf8(entry.long_name), short_name);
     // The slot after them ends the folder for readers.
     Mark(first, end_slot_ + 1);

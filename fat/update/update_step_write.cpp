@@ -1,13 +1,7 @@
-// The writing half of a step: a batch's bytes in the order that no stop
-// can turn into a damaged file.
-#include "fat/update/update_step.h"
+#include "fat/update/update_step_write.h"
 
 #include <algorithm>
-#include <chrono>
 
-#include "core/byte_units.h"
-#include "core/fat_names.h"
-#include "core/layout_views.h"
 #include "core/little_endian.h"
 #include "core/text_format.h"
 #include "core/translation.h"
@@ -16,9 +10,25 @@
 
 namespace brinlo::fat {
 
-std::expected<void, std::string> UpdateStep::WriteFolderSlots(BlockDevice& device) {
-    const std::uint64_t cluster_bytes = record().cluster_bytes;
-    for (DirectoryTable* touched : touched_) {
+std::string StepWrite::NotPlanned() const {
+    return FormatText(Tr(texts::kFatBadPath), {{"path", share_.part.source_root.string()},
+                                               {"reason", std::to_string(next_)}});
+}
+
+std::expected<void, std::string> StepWrite::Next() {
+    if (next_ == share_.planned.size()) return std::unexpected(NotPlanned());
+    ++next_;
+    return {};
+}
+
+std::expected<void, std::string> StepWrite::End() {
+    if (next_ != share_.planned.size()) return std::unexpected(NotPlanned());
+    return {};
+}
+
+std::expected<void, std::string> StepWrite::WriteFolderSlots(const StepBatch& batch) {
+    const std::uint64_t cluster_bytes = volume_.record().cluster_bytes;
+    for (DirectoryTable* touched : batch.touched) {
         DirectoryTable& folder = *touched;
         const std::vector<std::uint8_t> bytes = folder.Bytes();
         const std::uint64_t old_bytes =
@@ -30,15 +40,17 @@ std::expected<void, std::string> UpdateStep::WriteFolderSlots(BlockDevice& devic
                 std::uint64_t at = 0;
                 std::uint64_t until = to;
                 if (folder.fixed()) {
-                    at = record().root_start + from;
+                    at = volume_.record().root_start + from;
                 } else {
                     const auto index = static_cast<std::size_t>(from / cluster_bytes);
-                    at = ClusterAt(folder.chain()[index]) + from % cluster_bytes;
+                    at = volume_.ClusterAt(folder.chain()[index]) + from % cluster_bytes;
                     until = std::min(to, (index + 1) * cluster_bytes);
                 }
                 const std::span<const std::uint8_t> piece(bytes.data() + from,
                                                           static_cast<std::size_t>(until - from));
-                if (auto written = device.WriteAt(offset_ + at, piece); !written) return written;
+                if (auto written = device_.WriteAt(volume_.offset + at, piece); !written) {
+                    return written;
+                }
                 from = until;
             }
         }
@@ -46,100 +58,106 @@ std::expected<void, std::string> UpdateStep::WriteFolderSlots(BlockDevice& devic
     return {};
 }
 
-std::expected<void, std::string> UpdateStep::WriteInfoSector(BlockDevice& device) {
-    if (record().type != FatType::kFat32 || record().info_sector == 0) return {};
-    std::vector<std::uint8_t> sector(record().sector_bytes);
-    const std::uint64_t at = offset_ + std::uint64_t{record().info_sector} * record().sector_bytes;
-    if (auto read = device.ReadAt(at, sector); !read) return read;
+std::expected<void, std::string> StepWrite::WriteInfoSector() {
+    const FatBootRecord& record = volume_.record();
+    if (record.type != FatType::kFat32 || record.info_sector == 0) return {};
+    std::vector<std::uint8_t> sector(record.sector_bytes);
+    const std::uint64_t at =
+        volume_.offset + std::uint64_t{record.info_sector} * record.sector_bytes;
+    if (auto read = device_.ReadAt(at, sector); !read) return read;
     // Only an FSInfo sector that says it is one.
     if (Le32(sector, 0) != 0x41615252u || Le32(sector, 484) != 0x61417272u) return {};
-    Put32(sector.data() + 488, model_.table.FreeCount());
-    Put32(sector.data() + 492, model_.cursor);
-    return device.WriteAt(at, sector);
+    Put32(sector.data() + 488, volume_.model.table.FreeCount());
+    Put32(sector.data() + 492, volume_.model.cursor);
+    return device_.WriteAt(at, sector);
 }
 
-std::expected<void, std::string> UpdateStep::Write(BlockDevice& device) {
-    if (model_.shortfall > 0) {
+std::expected<void, std::string> StepWrite::Finish(const StepBatch& batch) {
+    if (volume_.model.shortfall > 0) {
         // The plan saw room for all of it; nothing is written past the volume.
-        return std::unexpected(FormatText(Tr(texts::kFatNoRoom),
-                                          {{"needed", std::to_string(model_.shortfall)},
-                                           {"needed_bytes", "?"},
-                                           {"available", "0"},
-                                           {"available_bytes", "0"}}));
+        return std::unexpected(
+            FormatText(Tr(texts::kFatNoRoom), {{"needed", std::to_string(volume_.model.shortfall)},
+                                               {"needed_bytes", "?"},
+                                               {"available", "0"},
+                                               {"available_bytes", "0"}}));
     }
-    const std::uint64_t cluster_bytes = record().cluster_bytes;
-    ClusterWriter out(device, offset_);
-    std::uint64_t& bytes = bytes_done_;
-    std::uint64_t& files = files_done_;
-    const SourceReader& read = *read_;
-    const auto progress = [&](std::uint64_t b, std::uint64_t f) {
-        if (progress_ != nullptr && *progress_) (*progress_)(b, f);
-    };
     // New data and new folder clusters, where nothing points yet.
-    for (const FileWrite& file : files_) {
-        const std::span<const ClusterRun> runs = RunsOf(file);
+    if (auto data = WriteData(batch); !data) return data;
+    if (auto synced = device_.Sync(); !synced) return synced;
+    // Their chains, then the links into folders that are already seen.
+    AllocationTable& table = volume_.model.table;
+    if (auto chained = table.Flush(device_, volume_.offset); !chained) return chained;
+    for (const auto& [from, to] : batch.links) table.Link({.first = from, .count = 1}, to);
+    if (auto linked = table.Flush(device_, volume_.offset); !linked) return linked;
+    if (auto synced = device_.Sync(); !synced) return synced;
+    // The entries: new ones and those switched to new contents.
+    if (auto slots = WriteFolderSlots(batch); !slots) return slots;
+    if (auto synced = device_.Sync(); !synced) return synced;
+    // Only now is what they held before free.
+    batch.ReleaseOld(volume_.model);
+    if (auto freed = table.Flush(device_, volume_.offset); !freed) return freed;
+    if (auto info = WriteInfoSector(); !info) return info;
+    return device_.Sync();
+}
+
+std::expected<void, std::string> StepWrite::WriteData(const StepBatch& batch) {
+    const std::uint64_t cluster_bytes = volume_.record().cluster_bytes;
+    ClusterWriter out(device_, volume_.offset);
+    for (const FileWrite& file : batch.files) {
+        const std::span<const ClusterRun> runs = batch.RunsOf(file);
         // Where the data stands: a run, and bytes into it.
         std::size_t run = 0;
         std::uint64_t within = 0;
-        const auto chunk = [&](std::span<const std::uint8_t> piece) -> std::expected<void, std::string> {
+        const auto chunk =
+            [&](std::span<const std::uint8_t> piece) -> std::expected<void, std::string> {
             while (!piece.empty()) {
                 if (run == runs.size()) {  // more than planned: the reader should have said so
-                    return std::unexpected(SourceChangedText(part_->source_root / file.source,
+                    return std::unexpected(SourceChangedText(share_.part.source_root / file.source,
                                                              file.size, file.size + piece.size()));
                 }
                 const std::uint64_t run_bytes = std::uint64_t{runs[run].count} * cluster_bytes;
                 const std::size_t n = static_cast<std::size_t>(
                     std::min<std::uint64_t>(run_bytes - within, piece.size()));
-                if (auto put = out.Put(ClusterAt(runs[run].first) + within, piece.first(n)); !put) {
+                if (auto put = out.Put(volume_.ClusterAt(runs[run].first) + within, piece.first(n));
+                    !put) {
                     return put;
                 }
                 piece = piece.subspan(n);
-                bytes += n;
+                bytes_done_ += n;
                 within += n;
                 if (within == run_bytes) {
                     ++run;
                     within = 0;
                 }
             }
-            progress(bytes, files);
+            Report();
             return {};
         };
-        if (auto copied = read(part_->source_root / file.source, file.size, chunk); !copied) {
+        if (auto copied = share_.read(share_.part.source_root / file.source, file.size, chunk);
+            !copied) {
             return copied;
         }
         // The rest of its last cluster is the file's own: zeros, so the
         // next file's data follows on in the same write.
         if (const std::uint64_t tail = file.size % cluster_bytes; tail != 0) {
-            const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(cluster_bytes - tail), 0);
+            const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(cluster_bytes - tail),
+                                                  0);
             const std::uint32_t last = runs.back().first + runs.back().count - 1;
-            if (auto put = out.Put(ClusterAt(last) + tail, zeros); !put) return put;
+            if (auto put = out.Put(volume_.ClusterAt(last) + tail, zeros); !put) return put;
         }
-        progress(bytes, ++files);
+        ++files_done_;
+        Report();
     }
-    for (const DirectoryTable* touched : touched_) {
+    for (const DirectoryTable* touched : batch.touched) {
         const DirectoryTable& folder = *touched;
         const std::vector<std::uint8_t> folder_bytes = folder.Bytes();
         for (std::size_t i = folder.first_new(); i < folder.chain().size(); ++i) {
             const std::span<const std::uint8_t> cluster(folder_bytes.data() + i * cluster_bytes,
                                                         static_cast<std::size_t>(cluster_bytes));
-            if (auto put = out.Put(ClusterAt(folder.chain()[i]), cluster); !put) return put;
+            if (auto put = out.Put(volume_.ClusterAt(folder.chain()[i]), cluster); !put) return put;
         }
     }
-    if (auto flushed = out.Flush(); !flushed) return flushed;
-    if (auto synced = device.Sync(); !synced) return synced;
-    // Their chains, then the links into folders that are already seen.
-    if (auto chained = model_.table.Flush(device, offset_); !chained) return chained;
-    for (const auto& [from, to] : links_) model_.table.Link({from, 1}, to);
-    if (auto linked = model_.table.Flush(device, offset_); !linked) return linked;
-    if (auto synced = device.Sync(); !synced) return synced;
-    // The entries: new ones and those switched to new contents.
-    if (auto slots = WriteFolderSlots(device); !slots) return slots;
-    if (auto synced = device.Sync(); !synced) return synced;
-    // Only now is what they held before free.
-    ReleaseOld();
-    if (auto freed = model_.table.Flush(device, offset_); !freed) return freed;
-    if (auto info = WriteInfoSector(device); !info) return info;
-    return device.Sync();
+    return out.Flush();
 }
 
 }  // namespace brinlo::fat

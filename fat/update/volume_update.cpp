@@ -9,9 +9,11 @@
 #include "core/text_format.h"
 #include "core/texts.h"
 #include "core/translation.h"
-#include "fat/format/constants.h"
 #include "fat/fat_texts.h"
+#include "fat/format/constants.h"
 #include "fat/update/update_step.h"
+#include "fat/update/update_step_plan.h"
+#include "fat/update/update_step_write.h"
 
 namespace brinlo::fat {
 namespace {
@@ -55,21 +57,25 @@ std::expected<VolumeUpdate, std::string> VolumeUpdate::Plan(
     if (auto got = device.ReadAt(offset, boot); !got) return std::unexpected(got.error());
     auto record = ParseFatBootSector(boot);
     if (!record) {
-        return std::unexpected(FormatText(Tr(texts::kFatNotFat), {{"path", device.Name()},
-                                                                  {"offset", std::to_string(offset)},
-                                                                  {"reason", record.error()}}));
+        return std::unexpected(
+            FormatText(Tr(texts::kFatNotFat), {{"path", device.Name()},
+                                               {"offset", std::to_string(offset)},
+                                               {"reason", record.error()}}));
     }
     auto table = AllocationTable::Read(device, offset, *record);
     if (!table) return std::unexpected(table.error());
     const std::uint32_t free_before = table->FreeCount();
-    VolumeModel model{std::move(*table), {}, kFirstCluster, free_before, 0, 0, 0, {}};
+    VolumeModel model{.table = std::move(*table), .cursor = kFirstCluster, .free = free_before};
 
     // The whole run in memory first; the live model stays as the volume is.
     std::vector<std::vector<std::string>> done_with = DoneWith(parts);
     VolumeModel dry = model;
+    dry.planned.resize(parts.size());
+    const StepVolume volume{.model = dry, .device = device, .offset = offset};
     for (std::size_t index = 0; index < parts.size(); ++index) {
-        UpdateStep step(dry, device, offset, inspect, nullptr, &read);
-        if (auto applied = step.Apply(parts[index], index); !applied) {
+        StepPlan plan(volume, {.part = parts[index], .read = read, .planned = dry.planned[index]},
+                      inspect);
+        if (auto applied = UpdateStep(volume, plan).Apply(parts[index]); !applied) {
             return std::unexpected(applied.error());
         }
         LetGo(dry, done_with[index]);
@@ -86,21 +92,20 @@ std::expected<VolumeUpdate, std::string> VolumeUpdate::Plan(
              {"returned", FormatBytes(dry.released * cluster)}}));
     }
     model.planned = std::move(dry.planned);
-    VolumeUpdate update(std::move(model), offset, inspect);
-    update.free_before_ = free_before;
-    update.done_with_ = std::move(done_with);
-    return update;
+    return VolumeUpdate(std::move(model), offset, free_before, std::move(done_with));
 }
 
 std::expected<void, std::string> VolumeUpdate::WriteStep(
     BlockDevice& device, std::size_t index, const DriveLayout& part, const SourceReader& read,
     const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress) {
     if (index >= model_.planned.size()) {
-        return std::unexpected(FormatText(Tr(texts::kFatBadPath), {{"path", device.Name()},
-                                                                  {"reason", std::to_string(index)}}));
+        return std::unexpected(FormatText(
+            Tr(texts::kFatBadPath), {{"path", device.Name()}, {"reason", std::to_string(index)}}));
     }
-    UpdateStep step(model_, device, offset_, inspect_, &device, &read, &progress);
-    auto applied = step.Apply(part, index);
+    const StepVolume volume{.model = model_, .device = device, .offset = offset_};
+    StepWrite write(volume, {.part = part, .read = read, .planned = model_.planned[index]}, device,
+                    progress);
+    auto applied = UpdateStep(volume, write).Apply(part);
     LetGo(model_, done_with_[index]);
     // What this part was planned by is not needed again.
     std::vector<PlannedEntry>().swap(model_.planned[index]);

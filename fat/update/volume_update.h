@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "core/drive_layout.h"
-#include "fat/update/volume_model.h"
 #include "fat/block_device.h"
 #include "fat/fresh/fat_writer.h"
 #include "fat/source_reader.h"
+#include "fat/update/volume_model.h"
 
 namespace brinlo::fat {
 
@@ -48,13 +48,16 @@ public:
     std::uint64_t free_bytes() const { return free_before_ * std::uint64_t{cluster_bytes()}; }
 
 private:
-    VolumeUpdate(VolumeModel model, std::uint64_t offset, const SourceInspector& inspect)
-        : model_(std::move(model)), offset_(offset), inspect_(inspect) {}
+    VolumeUpdate(VolumeModel model, std::uint64_t offset, std::uint32_t free_before,
+                 std::vector<std::vector<std::string>> done_with)
+        : model_(std::move(model)),
+          offset_(offset),
+          free_before_(free_before),
+          done_with_(std::move(done_with)) {}
 
     VolumeModel model_;
     std::uint64_t offset_;
-    SourceInspector inspect_;
-    std::uint32_t free_before_ = 0;
+    std::uint32_t free_before_;
     // By part, the keys of the folders no later part reads or changes.
     std::vector<std::vector<std::string>> done_with_;
 };
