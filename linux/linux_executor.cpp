@@ -25,6 +25,7 @@
 #include "linux/linux_texts.h"
 #include "linux/boot/placed_files.h"
 #include "linux/device/uncached_reads.h"
+#include "linux/write/source_walk.h"
 
 namespace brinlo::linux_port {
 namespace fs = std::filesystem;
@@ -121,7 +122,8 @@ std::expected<void, std::string> LinuxExecutor::PlanSource() {
     rules.added_files = {{"/ldlinux.sys", kLoaderFileBytes},
                          {"/ldlinux.c32", ec ? kLoaderModuleBytes : ldlinux}};
     rules.refuse_outside_links = !settings_.follow_links;
-    auto plan = PlanTree(settings_.source, rules,
+    DiskWalk walk;
+    auto plan = PlanTree(settings_.source, walk, rules,
                          FormatText(Tr(texts::kSourceHint), {{"source", settings_.source.string()}}));
     if (!plan) return std::unexpected(std::move(plan.error()));
     layout_ = std::move(plan->layout);
