@@ -1,7 +1,6 @@
 #include "core/drive_layout.h"
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -11,11 +10,6 @@
 #include <unordered_map>
 
 #include "core/utf8.h"
-
-#if !defined(_WIN32)
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace brinlo {
 namespace fs = std::filesystem;
@@ -28,34 +22,10 @@ constexpr int kMaxFolderLinks = 16;
 // Entries the layout has room for beyond the tree's: the loader's files.
 constexpr std::size_t kRoomForPlacedFiles = 64;
 
-// A name as UTF-8 whatever the platform's own form: Linux gives bytes, kept
-// as they are; Windows gives UTF-16, where a lone surrogate turns into bytes
-// no strict decoder accepts.
-[[maybe_unused]] std::string ToUtf8(const std::string& native) { return native; }
-[[maybe_unused]] std::string ToUtf8(const std::wstring& native) {
-    std::string out;
-    for (std::size_t i = 0; i < native.size(); ++i) {
-        auto code = static_cast<char32_t>(native[i]);
-        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < native.size()) {
-            const auto low = static_cast<char32_t>(native[i + 1]);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        AppendUtf8(out, code);
-    }
-    return out;
-}
-
-// The name the listing gave, without copying it where the system's form is
-// already UTF-8 bytes.
-[[maybe_unused]] std::string_view NameOf(const std::string& native) {
-    return std::string_view(native).substr(native.rfind('/') + 1);
-}
-[[maybe_unused]] std::string NameOf(const std::wstring& native) {
-    return ToUtf8(native.substr(native.find_last_of(L"\\/") + 1));
-}
+// A path as UTF-8 whatever the platform's own form: Linux gives bytes,
+// kept as they are; Windows gives UTF-16.
+[[maybe_unused]] std::string ToUtf8(std::string_view native) { return std::string(native); }
+[[maybe_unused]] std::string ToUtf8(std::wstring_view native) { return Utf8OfUtf16(native); }
 
 // What a path takes against Windows' limit, in UTF-16 units.
 [[maybe_unused]] std::size_t NativeUnits(const std::string& native) { return Utf16Units(native); }
@@ -88,94 +58,6 @@ bool Contains(const fs::path& outer, const fs::path& inner) {
            outer.end();
 }
 
-bool CanRead(const fs::path& file) {
-    const std::ifstream in(file, std::ios::binary);
-    return in.is_open();
-}
-
-// What the walk learns of a file from the one query it makes of it.
-struct FileFacts {
-    fs::file_type type = fs::file_type::none;
-    std::uint64_t size = 0;
-    std::int64_t modified_seconds = 0;
-    std::uint32_t modified_nanoseconds = 0;
-    // As the permission bits tell; only a file they keep out is opened to
-    // be sure, as access lists may still let this process in.
-    bool readable = true;
-    std::error_code error;
-};
-
-#if defined(_WIN32)
-// Windows tells no owner or mode: every file is opened once to be sure.
-FileFacts FactsOf(const fs::path& path, bool link) {
-    FileFacts facts;
-    facts.type = link ? fs::status(path, facts.error).type() : fs::file_type::regular;
-    if (facts.error || facts.type != fs::file_type::regular) return facts;
-    // Fails as "not supported" for a pipe, a device or a socket.
-    facts.size = fs::file_size(path, facts.error);
-    if (!facts.error) facts.readable = CanRead(path);
-    return facts;
-}
-#else
-// The process's identity, read once for the whole walk.
-class Identity {
-public:
-    Identity() : user_(::geteuid()), group_(::getegid()) {
-        const int count = ::getgroups(0, nullptr);
-        if (count > 0) {
-            groups_.resize(static_cast<std::size_t>(count));
-            const int got = ::getgroups(count, groups_.data());
-            groups_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-        }
-    }
-
-    // Whether the mode bits of the class this process falls in allow
-    // reading; the superuser is judged like anyone else, so that a file
-    // the bits keep out gets opened to be sure.
-    bool BitsAllowRead(const struct stat& st) const {
-        if (st.st_uid == user_) return (st.st_mode & S_IRUSR) != 0;
-        if (st.st_gid == group_ || std::ranges::find(groups_, st.st_gid) != groups_.end()) {
-            return (st.st_mode & S_IRGRP) != 0;
-        }
-        return (st.st_mode & S_IROTH) != 0;
-    }
-
-private:
-    uid_t user_;
-    gid_t group_;
-    std::vector<gid_t> groups_;
-};
-
-fs::file_type TypeOf(mode_t mode) {
-    if (S_ISREG(mode)) return fs::file_type::regular;
-    if (S_ISDIR(mode)) return fs::file_type::directory;
-    if (S_ISFIFO(mode)) return fs::file_type::fifo;
-    if (S_ISSOCK(mode)) return fs::file_type::socket;
-    if (S_ISCHR(mode)) return fs::file_type::character;
-    if (S_ISBLK(mode)) return fs::file_type::block;
-    return fs::file_type::unknown;
-}
-
-// One stat, following a link, gives the type, size, time and permission
-// bits together; std::filesystem would take one call for each.
-FileFacts FactsOf(const fs::path& path, const Identity& identity) {
-    FileFacts facts;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        facts.error = std::error_code(errno, std::generic_category());
-        return facts;
-    }
-    facts.type = TypeOf(st.st_mode);
-    facts.size = static_cast<std::uint64_t>(st.st_size);
-    facts.modified_seconds = st.st_mtim.tv_sec;
-    facts.modified_nanoseconds = static_cast<std::uint32_t>(st.st_mtim.tv_nsec);
-    if (facts.type == fs::file_type::regular && !identity.BitsAllowRead(st)) {
-        facts.readable = CanRead(path);
-    }
-    return facts;
-}
-#endif
-
 // The end of `drive_path` as a view, where it spells `rest` after a '/'.
 template <class Char>
 std::optional<std::basic_string_view<Char>> TailOf(
@@ -190,14 +72,10 @@ std::optional<std::basic_string_view<Char>> TailOf(
     return std::nullopt;
 }
 
-bool IsGone(const std::error_code& error) {
-    return error == std::errc::no_such_file_or_directory ||
-           error == std::errc::too_many_symbolic_link_levels;
-}
-
 class Planner {
 public:
-    Planner(const fs::path& source_root, const LayoutRules& rules) : rules_(rules) {
+    Planner(const fs::path& source_root, SourceWalk& walk, const LayoutRules& rules)
+        : walk_(walk), rules_(rules) {
         std::error_code ignored;
         root_ = fs::absolute(source_root, ignored);
         if (root_.empty()) root_ = source_root;
@@ -232,8 +110,8 @@ private:
     // A folder being walked: where it is, and what it becomes on the drive.
     struct Folder {
         fs::path source;
-        std::string shown;  // source-relative
-        std::string drive;  // "" for the root
+        std::string shown;   // source-relative
+        std::string drive;   // "" for the root
         std::size_t id = 0;  // its names' space in claims_
         int links = 0;       // folder links followed to get here
         bool too_long = false;
@@ -308,7 +186,8 @@ private:
                  std::string_view shown, bool is_folder, bool tool_file = false) {
         key_.clear();
         AppendFatCompareKey(key_, name);
-        const std::size_t hash = std::hash<std::string_view>{}(key_) ^ (folder * std::size_t{0x9E3779B9u});
+        const std::size_t hash =
+            std::hash<std::string_view>{}(key_) ^ (folder * std::size_t{0x9E3779B9u});
         if ((claims_.size() + 1) * 2 > slots_.size()) Rehash();
         const std::size_t mask = slots_.size() - 1;
         std::size_t slot = hash & mask;
@@ -382,7 +261,7 @@ private:
     }
 
     void AddFile(const std::string& parent, std::size_t folder, std::string_view name,
-                 const fs::path& source, std::string_view shown, const FileFacts& facts,
+                 const fs::path& source, std::string_view shown, const SourceInfo& facts,
                  bool parent_too_long) {
         std::string drive_path;
         drive_path.reserve(parent.size() + 1 + name.size());
@@ -433,115 +312,87 @@ private:
     }
 
     // A part the steps name must be there as the kind they copy.
-    std::optional<fs::path> SourcePart(const Step& step, fs::file_type kind) {
-        const fs::path source = root_ / FromUtf8(step.source);
-        std::error_code error;
-        const fs::file_status status = fs::status(source, error);
-        if (status.type() == kind) {
-            std::error_code link_error;
-            const bool link = fs::is_symlink(fs::symlink_status(source, link_error));
-            if (link && !LinkAllowed(source, step.source)) return std::nullopt;
-            return source;
+    std::optional<std::pair<fs::path, SourceInfo>> SourcePart(const Step& step, SourceKind kind) {
+        fs::path source = root_ / FromUtf8(step.source);
+        const SourceInfo info = walk_.Look(source);
+        if (info.kind == kind) {
+            if (info.link && !LinkAllowed(source, step.source)) return std::nullopt;
+            return std::pair{std::move(source), info};
         }
-        if (error && !IsGone(error)) {
-            Fault(TreeFaultKind::kUnreadable, step.source);
-        } else {
-            Fault(TreeFaultKind::kMissingPart, step.source);
-        }
+        Fault(info.kind == SourceKind::kUnreadable ? TreeFaultKind::kUnreadable
+                                                   : TreeFaultKind::kMissingPart,
+              step.source);
         return std::nullopt;
     }
 
-    FileFacts Facts(const fs::path& path, [[maybe_unused]] bool link) const {
-#if defined(_WIN32)
-        return FactsOf(path, link);
-#else
-        return FactsOf(path, identity_);
-#endif
-    }
-
     void CopyFile(const Step& step) {
-        const auto source = SourcePart(step, fs::file_type::regular);
-        if (!source) return;
-        const FileFacts facts = Facts(*source, true);
-        if (facts.error || facts.type != fs::file_type::regular) {
-            Fault(TreeFaultKind::kUnreadable, step.source);
-            return;
-        }
+        const auto part = SourcePart(step, SourceKind::kFile);
+        if (!part) return;
+        const auto& [source, facts] = *part;
         const bool into_folder = step.target.ends_with('/');
         const std::string folder =
             into_folder ? WithoutTrailingSlash(step.target) : ParentPart(step.target);
         EnsureFolders(folder);
         AddFile(folder, FolderId(folder),
-                into_folder ? LastPart(step.source) : LastPart(step.target), *source, step.source,
+                into_folder ? LastPart(step.source) : LastPart(step.target), source, step.source,
                 facts, false);
     }
 
     void CopyFolder(const Step& step) {
-        const auto source = SourcePart(step, fs::file_type::directory);
-        if (!source) return;
-        std::error_code error;
-        const int links = fs::is_symlink(fs::symlink_status(*source, error)) ? 1 : 0;
+        const auto part = SourcePart(step, SourceKind::kFolder);
+        if (!part) return;
+        const auto& [source, facts] = *part;
         const std::string drive = WithoutTrailingSlash(step.target);
         Added added{false, 0};
         if (!drive.empty()) {
             EnsureFolders(ParentPart(drive));
-            added = AddFolder(ParentPart(drive), LastPart(drive), *source, step.source, false);
+            added = AddFolder(ParentPart(drive), LastPart(drive), source, step.source, false);
         }
-        Walk({*source, step.source, drive, added.id, links, added.too_long});
+        Walk({source, step.source, drive, added.id, facts.link ? 1 : 0, added.too_long});
     }
 
     void Walk(const Folder& folder) {
         chain_.push_back({folder.source, std::nullopt});
-        std::error_code error;
-        for (fs::directory_iterator it(folder.source, error), end; !error && it != end;
-             it.increment(error)) {
-            Visit(*it, folder);
-        }
-        if (error) Fault(TreeFaultKind::kUnreadable, folder.shown);
+        const bool listed = walk_.List(
+            folder.source, [this, &folder](const ListedEntry& entry) { Visit(entry, folder); });
+        if (!listed) Fault(TreeFaultKind::kUnreadable, folder.shown);
         chain_.pop_back();
     }
 
-    void Visit(const fs::directory_entry& entry, const Folder& parent) {
-        const auto name_holder = NameOf(entry.path().native());
-        const std::string_view name = name_holder;
+    // Where the listing gives the type, as on Linux, a folder has cost no
+    // stat, and a file or a link the one that gives its size and time.
+    void Visit(const ListedEntry& entry, const Folder& parent) {
+        const std::string_view name = entry.name;
         // Reused for every file: a file's shown path is only kept by a claim.
         std::string& shown = shown_;
         shown.assign(parent.shown).append("/").append(name);
-        // Where the listing gives the type, as on Linux, a folder costs no
-        // stat, and a file or a link the one that gives its size and time.
-        std::error_code error;
-        const bool link = entry.is_symlink(error);
-        bool folder = false;
-        if (!error && !link) folder = entry.is_directory(error);
-        if (error) {
-            Unreachable(name, shown, KindOfError(error));
-            return;
-        }
-        if (link && !LinkAllowed(entry.path(), shown)) return;
-        FileFacts facts;
-        if (!folder) {
-            facts = Facts(entry.path(), link);
-            if (facts.error) {
-                Unreachable(name, shown, KindOfError(facts.error));
-                return;
+        if (entry.info.link && !LinkAllowed(entry.path, shown)) return;
+        switch (entry.info.kind) {
+            case SourceKind::kFolder: {
+                const bool link = entry.info.link;
+                const int links = parent.links + (link ? 1 : 0);
+                if (link && (links > kMaxFolderLinks || LeadsBack(entry.path))) {
+                    Fault(TreeFaultKind::kNotFileOrFolder, shown);
+                    return;
+                }
+                std::string child_shown = shown;
+                const Added added =
+                    AddFolder(parent.drive, name, entry.path, child_shown, parent.too_long);
+                Walk({entry.path, std::move(child_shown), parent.drive + "/" + std::string(name),
+                      added.id, links, added.too_long});
+                break;
             }
-            folder = facts.type == fs::file_type::directory;
-        }
-        if (folder) {
-            const int links = parent.links + (link ? 1 : 0);
-            if (link && (links > kMaxFolderLinks || LeadsBack(entry.path()))) {
-                Fault(TreeFaultKind::kNotFileOrFolder, shown);
-                return;
-            }
-            std::string child_shown = shown;
-            const Added added =
-                AddFolder(parent.drive, name, entry.path(), child_shown, parent.too_long);
-            Walk({entry.path(), std::move(child_shown), parent.drive + "/" + std::string(name),
-                  added.id, links, added.too_long});
-        } else if (facts.type == fs::file_type::regular) {
-            AddFile(parent.drive, parent.id, name, entry.path(), shown, facts, parent.too_long);
-        } else {
-            Unreachable(name, shown, TreeFaultKind::kNotFileOrFolder);
+            case SourceKind::kFile:
+                AddFile(parent.drive, parent.id, name, entry.path, shown, entry.info,
+                        parent.too_long);
+                break;
+            case SourceKind::kUnreadable:
+                Unreachable(name, shown, TreeFaultKind::kUnreadable);
+                break;
+            case SourceKind::kOther:
+            case SourceKind::kGone:
+                Unreachable(name, shown, TreeFaultKind::kNotFileOrFolder);
+                break;
         }
     }
 
@@ -557,23 +408,14 @@ private:
         Fault(kind, shown);
     }
 
-    static TreeFaultKind KindOfError(const std::error_code& error) {
-        return error == std::errc::not_supported || IsGone(error) ? TreeFaultKind::kNotFileOrFolder
-                                                                  : TreeFaultKind::kUnreadable;
-    }
-
     // A link is followed when it stays in the tree or the rules allow it;
     // each followed one is counted for the summary.
     bool LinkAllowed(const fs::path& link, const std::string& shown) {
         if (rules_.refuse_outside_links) {
-            std::error_code error;
-            if (!canonical_root_) {
-                canonical_root_ = fs::canonical(root_, error);
-                if (error) canonical_root_ = root_;
-            }
-            const fs::path target = fs::canonical(link, error);
-            if (!error && !Contains(*canonical_root_, target)) {
-                Fault(TreeFaultKind::kLinkOutside, shown, ToUtf8(target.native()));
+            if (!canonical_root_) canonical_root_ = walk_.Resolve(root_).value_or(root_);
+            const auto target = walk_.Resolve(link);
+            if (target && !Contains(*canonical_root_, *target)) {
+                Fault(TreeFaultKind::kLinkOutside, shown, ToUtf8(target->native()));
                 return false;
             }
         }
@@ -584,15 +426,12 @@ private:
     // Whether a folder link points at a folder the walk is inside of, which
     // would copy it into itself without end.
     bool LeadsBack(const fs::path& link) {
-        std::error_code error;
-        const fs::path target = fs::canonical(link, error);
-        if (error) return true;
+        const auto target = walk_.Resolve(link);
+        if (!target) return true;
         for (ChainLink& walked : chain_) {
-            if (!walked.canonical) {
-                walked.canonical = fs::canonical(walked.path, error);
-                if (error) walked.canonical = fs::path{};
-            }
-            if (Contains(target, *walked.canonical)) return true;
+            if (!walked.canonical)
+                walked.canonical = walk_.Resolve(walked.path).value_or(fs::path{});
+            if (Contains(*target, *walked.canonical)) return true;
         }
         return false;
     }
@@ -602,21 +441,19 @@ private:
         std::optional<fs::path> canonical;  // worked out when a link needs it
     };
 
+    SourceWalk& walk_;
     fs::path root_;
     const fs::path::string_type dot_ = fs::path(".").native();
     const LayoutRules& rules_;
     DriveLayout layout_;
-#if !defined(_WIN32)
-    Identity identity_;
-#endif
     // Every name taken, in one open-addressed table of claim numbers + 1.
     std::vector<Claim> claims_;
     std::vector<std::uint32_t> slots_;
-    std::string shown_text_;  // the claims' shown paths, end to end
+    std::string shown_text_;               // the claims' shown paths, end to end
     std::string key_, other_key_, shown_;  // reused, so that a name costs no allocation
     std::unordered_map<std::string, std::size_t> folders_;  // drive path to entry index
     std::set<std::pair<TreeFaultKind, std::string>> reported_;
-    std::vector<ChainLink> chain_;  // the folders the walk is inside of
+    std::vector<ChainLink> chain_;            // the folders the walk is inside of
     std::optional<fs::path> canonical_root_;  // worked out when a link needs it
 };
 
@@ -646,9 +483,9 @@ DriveEntry MakeDriveEntry(std::string_view drive_path, const fs::path& source, b
     return {text.Keep(drive_path), text.Keep(SourceText(source.native())), folder, size};
 }
 
-DriveLayout PlanDriveLayout(const fs::path& source_root, const std::vector<Step>& steps,
-                            const LayoutRules& rules) {
-    return Planner(source_root, rules).Run(steps);
+DriveLayout PlanDriveLayout(const fs::path& source_root, SourceWalk& walk,
+                            const std::vector<Step>& steps, const LayoutRules& rules) {
+    return Planner(source_root, walk, rules).Run(steps);
 }
 
 }  // namespace brinlo

@@ -1,6 +1,7 @@
 // What the steps write, as the drive will hold it: every folder and file
-// with its path on the drive, walked once from the source tree, and every
-// reason the tree cannot be copied to a FAT drive as it stands.
+// with its path on the drive, walked once from the source tree through the
+// platform's walk, and every reason the tree cannot be copied to a FAT
+// drive as it stands.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include "core/build_plan.h"
 #include "core/fat_names.h"
+#include "core/source_walk.h"
 
 namespace brinlo {
 
@@ -126,8 +128,9 @@ struct DriveLayout {
 
 // Source parts the steps name but the tree lacks are faults and are not
 // walked. Symbolic links to files and folders are followed, those leading
-// out of the tree only unless `rules.refuse_outside_links`.
-DriveLayout PlanDriveLayout(const std::filesystem::path& source_root,
+// out of the tree only unless `rules.refuse_outside_links`. Everything
+// known of the tree comes from `walk`.
+DriveLayout PlanDriveLayout(const std::filesystem::path& source_root, SourceWalk& walk,
                             const std::vector<Step>& steps, const LayoutRules& rules);
 
 }  // namespace brinlo

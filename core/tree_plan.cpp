@@ -8,11 +8,11 @@
 
 namespace brinlo {
 
-std::expected<TreePlan, std::string> PlanTree(const std::filesystem::path& source,
+std::expected<TreePlan, std::string> PlanTree(const std::filesystem::path& source, SourceWalk& walk,
                                               const LayoutRules& rules,
                                               std::string_view source_hint) {
     TreePlan plan;
-    plan.layout = PlanDriveLayout(source, BuildSteps(), rules);
+    plan.layout = PlanDriveLayout(source, walk, BuildSteps(), rules);
     const std::vector<TreeFault>& faults = plan.layout.faults;
     if (!faults.empty()) {
         std::string refusal = DescribeFaults(faults, rules.shown_paths);

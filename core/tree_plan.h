@@ -21,7 +21,8 @@ struct TreePlan {
 
 // The refusal names the faults; when a part is missing, `source_hint`
 // follows, as it tells where the tool looked and how to point it elsewhere.
-std::expected<TreePlan, std::string> PlanTree(const std::filesystem::path& source,
+// `walk` is the platform's.
+std::expected<TreePlan, std::string> PlanTree(const std::filesystem::path& source, SourceWalk& walk,
                                               const LayoutRules& rules,
                                               std::string_view source_hint);
 

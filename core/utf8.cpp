@@ -58,4 +58,20 @@ void AppendUtf8(std::string& out, char32_t code) {
     }
 }
 
+std::string Utf8OfUtf16(std::wstring_view units) {
+    std::string out;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        auto code = static_cast<char32_t>(units[i]);
+        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < units.size()) {
+            const auto low = static_cast<char32_t>(units[i + 1]);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        AppendUtf8(out, code);
+    }
+    return out;
+}
+
 }  // namespace brinlo

@@ -20,4 +20,8 @@ Utf8Char DecodeUtf8(std::string_view text, std::size_t pos);
 
 void AppendUtf8(std::string& out, char32_t code);
 
+// UTF-16 units (Windows' names) as UTF-8; a lone surrogate turns into
+// bytes no strict decoder accepts, so a name FAT cannot hold stays visible.
+std::string Utf8OfUtf16(std::wstring_view units);
+
 }  // namespace brinlo

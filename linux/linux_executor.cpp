@@ -26,6 +26,7 @@
 #include "linux/linux_texts.h"
 #include "linux/refusal.h"
 #include "linux/write/fresh_volume.h"
+#include "linux/write/source_walk.h"
 #include "linux/write/strategy_factory.h"
 
 namespace brinlo::linux_port {
@@ -125,7 +126,8 @@ std::expected<void, std::string> LinuxExecutor::PlanSource() {
     rules.added_files = {{"/ldlinux.sys", kLoaderFileBytes},
                          {"/ldlinux.c32", ec ? kLoaderModuleBytes : ldlinux}};
     rules.refuse_outside_links = !settings_.follow_links;
-    auto plan = PlanTree(settings_.source, rules,
+    DiskWalk walk;
+    auto plan = PlanTree(settings_.source, walk, rules,
                          FormatText(Tr(texts::kSourceHint), {{"source", settings_.source.string()}}));
     if (!plan) return std::unexpected(std::move(plan.error()));
     layout_ = std::move(plan->layout);

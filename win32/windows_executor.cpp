@@ -23,6 +23,7 @@
 #include "win32/module_resource.h"
 #include "win32/replaced_space.h"
 #include "win32/source_overlap.h"
+#include "win32/source_walk.h"
 #include "win32/step_readback.h"
 #include "win32/system_commands.h"
 #include "win32/system_error.h"
@@ -102,7 +103,8 @@ std::expected<void, std::string> WindowsExecutor::CheckTree() {
                             .max_path_units = kMaxPathUnits,
                             .drive_prefix = drive_.text(),
                             .shown_paths = ShownPaths()};
-    auto plan = PlanTree(source, rules,
+    DiskWalk walk;
+    auto plan = PlanTree(source, walk, rules,
                          FormatText(texts::kSourceHint, {{"folder", Narrow(source.wstring())}}));
     if (!plan) return std::unexpected(std::move(plan.error()));
     if (auto apart = CheckApart(drive_, source, plan->layout); !apart) return apart;

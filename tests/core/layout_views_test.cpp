@@ -1,5 +1,6 @@
 // Each step's share of the layout, the drive-to-be as the loader reads it,
-// and the space check, on a small tree in a scratch folder.
+// and the space check, on a small tree in a scratch folder, walked as the
+// walk in memory tells of it.
 #include "core/layout_views.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/target_fit.h"
+#include "tests/support/memory_walk.h"
 #include "tests/support/scratch_files.h"
 
 namespace brinlo {
@@ -19,13 +21,18 @@ using test::TempDir;
 using test::WriteAll;
 
 DriveLayout SampleLayout(const fs::path& root) {
-    WriteAll(root / "isolinux/isolinux.cfg", "UI menu.c32\n");
-    WriteAll(root / "isolinux/initrd.gz", "initrd");
-    WriteAll(root / "isolinux/menu.c32", "menu");
-    WriteAll(root / "isolinux/help/f1.txt", "help");
-    WriteAll(root / "server/pool/a.rpm", "package");
-    WriteAll(root / "linux/vmlinuz", "kernel");
-    return PlanDriveLayout(root, BuildSteps(),
+    test::MemoryWalk walk;
+    for (const auto& [path, content] : std::vector<std::pair<std::string, std::string>>{
+             {"isolinux/isolinux.cfg", "UI menu.c32\n"},
+             {"isolinux/initrd.gz", "initrd"},
+             {"isolinux/menu.c32", "menu"},
+             {"isolinux/help/f1.txt", "help"},
+             {"server/pool/a.rpm", "package"},
+             {"linux/vmlinuz", "kernel"}}) {
+        WriteAll(root / path, content);
+        walk.File(root / path, content.size());
+    }
+    return PlanDriveLayout(root, walk, BuildSteps(),
                            LayoutRules{{{"/ldlinux.sys", 65536}}, true, 0, "", false, {}});
 }
 

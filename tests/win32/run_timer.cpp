@@ -23,6 +23,7 @@
 #include "win32/copied_layout.h"
 #include "win32/extract_resource_file.h"
 #include "win32/prepare_drive.h"
+#include "win32/source_walk.h"
 #include "win32/step_readback.h"
 #include "win32/system_commands.h"
 #include "win32/windows_command_line.h"
@@ -69,7 +70,9 @@ bool Bare(const win32::DriveDesignation& drive, bool separate) {
 bool ReadBack(const win32::DriveDesignation& drive) {
     char folder[MAX_PATH] = {};
     ::GetCurrentDirectoryA(MAX_PATH, folder);
-    const auto plan = PlanTree(folder, LayoutRules{{}, false, 0, drive.text(), false, {}}, "");
+    win32::DiskWalk walk;
+    const auto plan =
+        PlanTree(folder, walk, LayoutRules{{}, false, 0, drive.text(), false, {}}, "");
     if (!plan) return false;
     const DriveLayout layout = win32::AsCopied(plan->layout);
     bool clean = true;

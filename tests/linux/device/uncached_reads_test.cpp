@@ -7,6 +7,7 @@
 #include "core/drive_layout.h"
 #include "linux/drive_readback.h"
 #include "linux/device/fd_block_device.h"
+#include "linux/write/source_walk.h"
 #include "tests/linux/test_support.h"
 
 namespace brinlo::linux_port {
@@ -76,7 +77,8 @@ struct CopiedTree {
         RunTool({"mcopy", "-s", "-i", image.string(), tree.string(), "::/copy"});
         const std::vector<Step> steps{
             {1, StepKind::kCopyFolder, StepRole::kServerFolder, "tree", "/copy/"}};
-        layout = PlanDriveLayout(dir.path(), steps, {});
+        DiskWalk walk;
+        layout = PlanDriveLayout(dir.path(), walk, steps, {});
     }
 };
 

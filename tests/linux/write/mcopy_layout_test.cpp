@@ -7,6 +7,7 @@
 #include "core/target_fit.h"
 #include "core/layout_views.h"
 #include "linux/helpers/child_environment.h"
+#include "linux/write/source_walk.h"
 #include "tests/fat/image_files.h"
 #include "tests/linux/test_support.h"
 
@@ -36,7 +37,8 @@ void MakeTree(const fs::path& root) {
 DriveLayout CopyLayout(const fs::path& root) {
     const std::vector<Step> steps{
         {1, StepKind::kCopyFolder, StepRole::kServerFolder, "tree", "/copy/"}};
-    return PlanDriveLayout(root, steps, {});
+    DiskWalk walk;
+    return PlanDriveLayout(root, walk, steps, {});
 }
 
 // What mcopy -s is given: the folder's own entries, in the layout's order.

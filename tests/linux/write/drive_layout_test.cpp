@@ -1,4 +1,5 @@
-// The layout walked from small trees in a scratch folder.
+// The layout walked from small trees in a scratch folder, through the
+// Linux walk.
 #include "core/drive_layout.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "linux/write/source_walk.h"
 #include "tests/support/scratch_files.h"
 
 #if defined(__unix__)
@@ -31,6 +33,12 @@ void WriteBaseTree(const fs::path& root) {
     WriteAll(root / "isolinux/menu.c32", "menu");
     WriteAll(root / "server/readme.txt", "server");
     WriteAll(root / "linux/kernel", "kernel!");
+}
+
+DriveLayout PlanOnDisk(const fs::path& root, const std::vector<Step>& steps,
+                       const LayoutRules& rules) {
+    linux_port::DiskWalk walk;
+    return PlanDriveLayout(root, walk, steps, rules);
 }
 
 LayoutRules BaseRules() { return LayoutRules{{{kLdlinuxSys, 65536}}, true, 0, "F:", false, {}}; }
@@ -101,7 +109,7 @@ TEST(PlanDriveLayoutTest, MapsEveryStepOntoTheDrive) {
     TempDir dir;
     WriteBaseTree(dir.path());
     WriteAll(dir / "isolinux/vesamenu.c32", "vesa");
-    const DriveLayout layout = PlanDriveLayout(dir.path(), BuildSteps(), BaseRules());
+    const DriveLayout layout = PlanOnDisk(dir.path(), BuildSteps(), BaseRules());
     EXPECT_TRUE(layout.faults.empty()) << testing::PrintToString(Lines(layout.faults));
 
     std::vector<std::string> paths = DrivePaths(layout);
@@ -118,7 +126,7 @@ TEST(PlanDriveLayoutTest, MapsEveryStepOntoTheDrive) {
 TEST(PlanDriveLayoutTest, RecordsSourcesSizesAndTotals) {
     TempDir dir;
     WriteBaseTree(dir.path());
-    const DriveLayout layout = PlanDriveLayout(dir.path(), BuildSteps(), BaseRules());
+    const DriveLayout layout = PlanOnDisk(dir.path(), BuildSteps(), BaseRules());
     ASSERT_TRUE(layout.faults.empty());
     const DriveEntry* cfg = Find(layout, "/syslinux.cfg");
     ASSERT_NE(cfg, nullptr);
@@ -155,7 +163,7 @@ TEST(PlanDriveLayoutTest, WalksInDirectoryOrderEachFolderBeforeItsContents) {
     for (const auto& entry : fs::recursive_directory_iterator(dir / "server")) {
         expected.push_back("/els/server/" + fs::relative(entry.path(), dir / "server").string());
     }
-    const DriveLayout layout = PlanDriveLayout(dir.path(), BuildSteps(), BaseRules());
+    const DriveLayout layout = PlanOnDisk(dir.path(), BuildSteps(), BaseRules());
     ASSERT_TRUE(layout.faults.empty());
     std::vector<std::string> walked;
     for (const std::string& path : DrivePaths(layout)) {
@@ -173,7 +181,7 @@ TEST(PlanDriveLayoutTest, StepsThatShareAFolderMergeIt) {
         {1, StepKind::kCopyFolder, StepRole::kServerFolder, "a", "/same/"},
         {2, StepKind::kCopyFolder, StepRole::kServerFolder, "b", "/same/"},
         {3, StepKind::kCopyFolder, StepRole::kServerFolder, "c", "/same/"}};
-    const DriveLayout layout = PlanDriveLayout(dir.path(), steps, {});
+    const DriveLayout layout = PlanOnDisk(dir.path(), steps, {});
     EXPECT_EQ(DrivePaths(layout),
               (std::vector<std::string>{"/same", "/same/x.txt", "/same/y.txt", "/same/X.TXT"}));
     EXPECT_EQ(Lines(layout.faults),
@@ -198,7 +206,7 @@ TEST_P(TreeFaultsTest, ReportsWhatCannotBeCopied) {
     c.change(dir.path());
     LayoutRules rules = BaseRules();
     c.rules(rules);
-    const DriveLayout layout = PlanDriveLayout(dir.path(), BuildSteps(), rules);
+    const DriveLayout layout = PlanOnDisk(dir.path(), BuildSteps(), rules);
     std::vector<std::string> expected = c.faults;
     std::ranges::sort(expected);
     EXPECT_EQ(Lines(layout.faults), expected);
@@ -357,7 +365,7 @@ TEST(PlanDriveLayoutTest, CountsTheLinksItFollows) {
     WriteBaseTree(dir.path());
     fs::create_symlink("../linux/kernel", dir / "server/kernel.link");
     fs::create_directory_symlink("../linux", dir / "server/linux.link");
-    const DriveLayout layout = PlanDriveLayout(dir.path(), BuildSteps(), BaseRules());
+    const DriveLayout layout = PlanOnDisk(dir.path(), BuildSteps(), BaseRules());
     EXPECT_EQ(layout.faults.size(), 0u);
     EXPECT_EQ(layout.links_followed, 2u);
 }
@@ -376,7 +384,7 @@ TEST(PlanDriveLayoutTest, PathsTooLongOnTheDrive) {
     fs::create_directories(dir / LongRelative(259 - before));
     // Only the outermost folder that is too long is named.
     WriteAll(dir / (LongRelative(261 - before) + "/deeper/x.txt"), "x");
-    const DriveLayout layout = PlanDriveLayout(dir.path(), BuildSteps(), rules);
+    const DriveLayout layout = PlanOnDisk(dir.path(), BuildSteps(), rules);
     std::vector<std::string> expected{"too long " + LongRelative(260 - before),
                                       "too long " + LongRelative(261 - before)};
     std::ranges::sort(expected);
@@ -393,7 +401,7 @@ TEST(PlanDriveLayoutTest, PathsTooLongAtTheSource) {
     WriteAll(dir / LongRelative(259 - before), "at the limit");
     LayoutRules rules = BaseRules();
     rules.max_path_units = 259;
-    const DriveLayout layout = PlanDriveLayout(dir.path(), BuildSteps(), rules);
+    const DriveLayout layout = PlanOnDisk(dir.path(), BuildSteps(), rules);
     EXPECT_EQ(Lines(layout.faults),
               (std::vector<std::string>{"too long " + LongRelative(260 - before)}));
 }
@@ -418,7 +426,7 @@ TEST(PlanDriveLayoutTest, ReportsWhatCannotBeRead) {
     fs::permissions(dir / "linux/closed", fs::perms::none);
     const bool can_test = Unreadable(dir / "server/locked.txt") && Unreadable(dir / "linux/closed");
     DriveLayout layout;
-    if (can_test) layout = PlanDriveLayout(dir.path(), BuildSteps(), BaseRules());
+    if (can_test) layout = PlanOnDisk(dir.path(), BuildSteps(), BaseRules());
     fs::permissions(dir / "server/locked.txt", fs::perms::owner_all);
     fs::permissions(dir / "linux/closed", fs::perms::owner_all);
     if (!can_test) GTEST_SKIP() << "permissions do not keep this user out";
@@ -436,7 +444,7 @@ TEST(PlanDriveLayoutTest, TakesAFileThatOpensDespiteItsBits) {
     fs::permissions(dir / "server/shut.txt", fs::perms::none);
     const bool opens = !Unreadable(dir / "server/shut.txt");
     DriveLayout layout;
-    if (opens) layout = PlanDriveLayout(dir.path(), BuildSteps(), BaseRules());
+    if (opens) layout = PlanOnDisk(dir.path(), BuildSteps(), BaseRules());
     fs::permissions(dir / "server/shut.txt", fs::perms::owner_all);
     if (!opens) GTEST_SKIP() << "only a user the bits do not bind can open it";
     EXPECT_TRUE(layout.faults.empty()) << testing::PrintToString(Lines(layout.faults));
@@ -451,7 +459,7 @@ TEST(PlanDriveLayoutTest, CarriesEachFilesModificationTime) {
     WriteBaseTree(dir.path());
     struct stat st {};
     ASSERT_EQ(::stat((dir / "linux/kernel").c_str(), &st), 0);
-    const DriveLayout layout = PlanDriveLayout(dir.path(), BuildSteps(), BaseRules());
+    const DriveLayout layout = PlanOnDisk(dir.path(), BuildSteps(), BaseRules());
     const DriveEntry* kernel = Find(layout, "/els/linux/kernel");
     ASSERT_NE(kernel, nullptr);
     EXPECT_EQ(kernel->modified_seconds, st.st_mtim.tv_sec);
