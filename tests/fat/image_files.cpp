@@ -4,53 +4,45 @@
 #include <sstream>
 
 #include "fat/format/mbr_writer.h"
-#include "linux/helpers/child_environment.h"
-#include "linux/helpers/child_process.h"
-#include "linux/write/sequential_writer.h"
-#include "linux/system_paths.h"
+#include "tests/fat/image_stream.h"
+#include "tests/fat/real_tools.h"
 
 namespace brinlo::test {
 
-std::expected<std::unique_ptr<linux_port::FdBlockDevice>, std::string> OpenImageDevice(
-    const std::filesystem::path& image, bool writable) {
-    auto device = linux_port::FdBlockDevice::Open(image.string(), writable);
-    if (!device) return std::unexpected(device.error());
-    return std::make_unique<linux_port::FdBlockDevice>(std::move(*device));
-}
-
 std::expected<ImageVolume, std::string> OpenImage(const std::filesystem::path& image,
                                                   std::uint64_t offset) {
-    auto device = OpenImageDevice(image);
-    if (!device) return std::unexpected(device.error());
-    auto volume = fat::FatVolume::Open(**device, offset);
+    auto file = ImageFile::Open(image);
+    if (!file) return std::unexpected(file.error());
+    // The volume reads through the file where it is: it must not move.
+    auto held = std::make_unique<ImageFile>(std::move(*file));
+    auto volume = fat::FatVolume::Open(*held, offset);
     if (!volume) return std::unexpected(volume.error());
-    return ImageVolume(std::move(*device), std::move(*volume));
+    return ImageVolume(std::move(held), std::move(*volume));
 }
 
 std::expected<fat::BootSectorProbe, std::string> ProbeImage(const std::filesystem::path& image,
                                                             std::uint64_t offset) {
-    auto device = OpenImageDevice(image);
-    if (!device) return std::unexpected(device.error());
-    return fat::ProbeDevice(**device, offset);
+    auto file = ImageFile::Open(image);
+    if (!file) return std::unexpected(file.error());
+    return fat::ProbeDevice(*file, offset);
 }
 
 std::expected<void, std::string> WriteBootRecordTo(const std::filesystem::path& image,
                                                    int partition) {
-    auto device = OpenImageDevice(image, true);
-    if (!device) return std::unexpected(device.error());
-    return fat::WriteBootRecord(**device, partition, linux_port::kSyslinuxMbr);
+    auto file = ImageFile::Open(image, ImageFile::Mode::kWrite);
+    if (!file) return std::unexpected(file.error());
+    return fat::WriteBootRecord(*file, partition, kSyslinuxMbr);
 }
 
-std::expected<void, std::string> WriteLayout(
-    const fat::FatLayout& layout, int fd, const std::function<void(std::uint64_t)>& progress) {
-    auto out = linux_port::SequentialWriter::Open(fd, layout.offset(), layout.end());
+std::expected<void, std::string> WriteLayout(const fat::FatLayout& layout, ImageFile& image,
+                                             const std::function<void(std::uint64_t)>& progress) {
+    auto out = ImageStream::Open(image, layout.offset(), layout.end());
     if (!out) return std::unexpected(out.error());
     return layout.Write(*out, progress);
 }
 
 FsckReport Fsck(const std::filesystem::path& image) {
-    const linux_port::ChildOutput out =
-        linux_port::RunChildCaptured({"fsck.fat", "-n", image.string()}, linux_port::ChildEnvironment());
+    const ToolOutput out = RunCaptured({"fsck.fat", "-n", image.string()});
     FsckReport report{out.exit_code, {}, {}};
     const std::regex difference("(\\d+):[0-9a-f]{2}/[0-9a-f]{2}");
     const std::regex summary(".*: \\d+ files, \\d+/\\d+ clusters");
@@ -82,6 +74,5 @@ FsckReport Fsck(const std::filesystem::path& image) {
     }
     return report;
 }
-
 
 }  // namespace brinlo::test

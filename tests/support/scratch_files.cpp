@@ -35,6 +35,15 @@ std::string ReadAll(const fs::path& file) {
     return content.str();
 }
 
+std::string ReadAt(const fs::path& file, std::uint64_t offset, std::size_t size) {
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::string out(size, '\0');
+    in.read(out.data(), static_cast<std::streamsize>(size));
+    out.resize(static_cast<std::size_t>(in.gcount()));
+    return out;
+}
+
 void WriteAll(const fs::path& file, const std::string& content) {
     if (file.has_parent_path()) fs::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

@@ -2,6 +2,7 @@
 // platform.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -26,6 +27,9 @@ private:
 
 // The whole file; throws when it cannot be read.
 std::string ReadAll(const std::filesystem::path& file);
+// `size` bytes from `offset`, fewer where the file ends: a look into a large
+// (sparse) image.
+std::string ReadAt(const std::filesystem::path& file, std::uint64_t offset, std::size_t size);
 // Replaces the file, making its folders first; throws when it cannot.
 void WriteAll(const std::filesystem::path& file, const std::string& content);
 

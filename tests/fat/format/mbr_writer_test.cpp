@@ -5,8 +5,7 @@
 
 #include "tests/fat/image_files.h"
 
-#include "linux/system_paths.h"
-#include "tests/linux/test_support.h"
+#include "tests/fat/real_tools.h"
 
 namespace brinlo::fat {
 namespace {
@@ -26,7 +25,7 @@ TEST(MbrWriterTest, WritesBootCodeAndMakesOnlyTheGivenPartitionActive) {
     const auto written = test::WriteBootRecordTo(image, 2);
     ASSERT_TRUE(written) << written.error();
     const std::string after = ReadAll(image);
-    const std::string code = ReadAll(linux_port::kSyslinuxMbr);
+    const std::string code = ReadAll(test::kSyslinuxMbr);
     EXPECT_EQ(after.substr(0, code.size()), code);
     EXPECT_EQ(static_cast<unsigned char>(after[446]), 0x00u);
     EXPECT_EQ(static_cast<unsigned char>(after[446 + 16]), 0x80u);

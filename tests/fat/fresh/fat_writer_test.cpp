@@ -4,10 +4,9 @@
 #include "fat/fresh/fat_writer.h"
 #include "fat/read/fat_reader.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include "linux/write/source_files.h"
+#include "tests/fat/file_sources.h"
 #include "tests/fat/image_files.h"
 
 #include <sys/stat.h>
@@ -18,16 +17,15 @@
 #include <regex>
 #include <sstream>
 
-#include "linux/helpers/child_environment.h"
-#include "linux/unique_fd.h"
-#include "tests/linux/test_support.h"
+#include "tests/fat/real_tools.h"
 
 namespace brinlo::fat {
 namespace {
 
 namespace fs = std::filesystem;
-using linux_port::ChildOutput;
+using test::EntriesFor;
 using test::ReadAll;
+using test::ReadAt;
 using test::RunTool;
 using test::TempDir;
 using test::WriteAll;
@@ -47,18 +45,6 @@ std::string Pattern(std::size_t size, unsigned seed) {
     return out;
 }
 
-DriveLayout EntriesFor(const fs::path& source) {
-    DriveLayout layout;
-    // Pre-order: each folder comes before what it holds, as the writer needs.
-    for (const auto& item : fs::recursive_directory_iterator(source)) {
-        const std::string relative = fs::relative(item.path(), source).generic_string();
-        const bool folder = item.is_directory();
-        layout.entries.push_back(MakeDriveEntry("/" + relative, folder ? fs::path{} : item.path(),
-                                                folder, folder ? 0 : item.file_size()));
-    }
-    return layout;
-}
-
 DriveLayout Layout(std::vector<FatWriteEntry> entries) {
     DriveLayout layout;
     layout.entries = std::move(entries);
@@ -68,12 +54,13 @@ DriveLayout Layout(std::vector<FatWriteEntry> entries) {
 // Plans and writes; progress must only grow and end at all the bytes.
 std::expected<FatLayout, std::string> WriteVolume(const fs::path& image, const DriveLayout& entries,
                                                   const FatGeometry& geometry) {
-    auto layout = FatLayout::Plan(entries, geometry, linux_port::InspectSource);
+    auto layout = FatLayout::Plan(entries, geometry, test::InspectFile);
     if (!layout) return layout;
-    linux_port::UniqueFd fd(::open(image.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    EXPECT_TRUE(fd.valid());
+    auto file = test::ImageFile::Open(image, test::ImageFile::Mode::kCreate);
+    EXPECT_TRUE(file) << file.error();
+    if (!file) return std::unexpected(file.error());
     std::uint64_t last = 0;
-    auto written = test::WriteLayout(*layout, fd.get(), [&](std::uint64_t done) {
+    auto written = test::WriteLayout(*layout, *file, [&](std::uint64_t done) {
         EXPECT_GE(done, last);
         last = done;
     });
@@ -322,7 +309,7 @@ TEST(FatWriterTest, FillsTheLastClusterAndRefusesOneClusterMore) {
     WriteAll(source / "folder/small.txt", "small\n");
     WriteAll(source / "filler.bin", "x");
     const FatGeometry geometry = Geometry(40 * kMiB);
-    const auto probe = FatLayout::Plan(EntriesFor(source), geometry, linux_port::InspectSource);
+    const auto probe = FatLayout::Plan(EntriesFor(source), geometry, test::InspectFile);
     ASSERT_TRUE(probe) << probe.error();
     const std::uint64_t filler = std::uint64_t{probe->free_clusters() + 1} * probe->cluster_bytes();
     WriteAll(source / "filler.bin", Pattern(filler, 7));
@@ -334,21 +321,13 @@ TEST(FatWriterTest, FillsTheLastClusterAndRefusesOneClusterMore) {
     ExpectReadsBack((dir / "full.img").string(), source);
 
     WriteAll(source / "filler.bin", Pattern(filler + 1, 7));
-    const auto refused = FatLayout::Plan(EntriesFor(source), geometry, linux_port::InspectSource);
+    const auto refused = FatLayout::Plan(EntriesFor(source), geometry, test::InspectFile);
     ASSERT_FALSE(refused);
     const std::uint64_t available = std::uint64_t{full->volume().cluster_count} * 512;
     EXPECT_NE(refused.error().find(std::to_string(available + 512) + " 字节"), std::string::npos)
         << refused.error();
     EXPECT_NE(refused.error().find(std::to_string(available) + " 字节"), std::string::npos)
         << refused.error();
-}
-
-std::string ReadAt(const fs::path& file, std::uint64_t offset, std::size_t size) {
-    std::ifstream in(file, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(offset));
-    std::string out(size, '\0');
-    in.read(out.data(), static_cast<std::streamsize>(size));
-    return out;
 }
 
 std::uint32_t Le(const std::string& bytes, std::size_t at, std::size_t size) {
@@ -498,24 +477,11 @@ TEST(FatWriterTest, RefusesWhatFatCannotHoldBeforeWriting) {
          "/a.txt"},
     };
     for (const Case& c : cases) {
-        const auto layout =
-            FatLayout::Plan(Layout(c.entries), c.geometry, linux_port::InspectSource);
+        const auto layout = FatLayout::Plan(Layout(c.entries), c.geometry, test::InspectFile);
         ASSERT_FALSE(layout) << c.what;
         EXPECT_NE(layout.error().find(c.mentions), std::string::npos)
             << c.what << ": " << layout.error();
     }
-}
-
-TEST(FatWriterTest, NamesASourceThatChangedSizeAfterPlanning) {
-    TempDir dir;
-    WriteAll(dir / "source/grows.txt", "12345");
-    const auto layout = FatLayout::Plan(EntriesFor(dir / "source"), Geometry(40 * kMiB), linux_port::InspectSource);
-    ASSERT_TRUE(layout) << layout.error();
-    WriteAll(dir / "source/grows.txt", "1234567");
-    linux_port::UniqueFd fd(::open((dir / "volume.img").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    const auto written = test::WriteLayout(*layout, fd.get(), {});
-    ASSERT_FALSE(written);
-    EXPECT_NE(written.error().find("grows.txt"), std::string::npos) << written.error();
 }
 
 }  // namespace

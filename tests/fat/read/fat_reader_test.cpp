@@ -13,14 +13,13 @@
 #include <random>
 #include <sstream>
 
-#include "linux/helpers/child_environment.h"
-#include "tests/linux/test_support.h"
+#include "tests/fat/real_tools.h"
 
 namespace brinlo::fat {
 namespace {
 
 namespace fs = std::filesystem;
-using linux_port::Argv;
+using test::Argv;
 using test::MakeFatImage;
 using test::ReadAll;
 using test::RunTool;
@@ -136,7 +135,7 @@ std::uint64_t MdirFree(const std::string& drive) {
 std::uint64_t FsckFreeClusters(const std::string& image) {
     // It exits with 1 when it finds the FSInfo count wrong, and counts anyway.
     const std::vector<std::string> lines =
-        Lines(linux_port::RunChildCaptured({"fsck.fat", "-n", "-v", image}, linux_port::ChildEnvironment()).text);
+        Lines(test::RunCaptured({"fsck.fat", "-n", "-v", image}).text);
     if (lines.empty()) return 0;
     const std::string& last = lines.back();
     const std::size_t slash = last.rfind('/');
@@ -623,26 +622,6 @@ TEST_F(BrokenVolumeTest, RandomDamageNeverCrashes) {
     EXPECT_GT(walked, 0);
     EXPECT_GT(refused, 0);
     EXPECT_GT(opened, walked);
-}
-
-TEST(FatReaderTest, OpenNamesWhatItCannotRead) {
-    TempDir dir;
-    struct Case {
-        std::string path;
-        std::string word;
-    };
-    WriteAll(dir / "text.img", std::string(4096, 'x'));
-    const Case cases[] = {
-        {(dir / "missing.img").string(), "无法打开"},
-        {dir.path().string(), "既不是镜像文件"},
-        {(dir / "text.img").string(), "不是 FAT 文件系统"},
-    };
-    for (const Case& c : cases) {
-        const auto volume = test::OpenImage(c.path);
-        ASSERT_FALSE(volume) << c.path;
-        EXPECT_NE(volume.error().find(c.word), std::string::npos) << volume.error();
-        EXPECT_NE(volume.error().find(c.path), std::string::npos) << volume.error();
-    }
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "tests/fat/image_files.h"
 
-#include "tests/linux/test_support.h"
+#include "tests/fat/real_tools.h"
 
 namespace brinlo::fat {
 namespace {

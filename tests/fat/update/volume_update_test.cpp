@@ -12,7 +12,7 @@
 #include "core/layout_views.h"
 #include "fat/memory_block_device.h"
 #include "tests/fat/image_files.h"
-#include "tests/linux/test_support.h"
+#include "tests/fat/real_tools.h"
 
 namespace brinlo::fat {
 namespace {

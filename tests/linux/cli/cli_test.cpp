@@ -16,6 +16,7 @@
 #include "core/texts.h"
 #include "linux/device/fd_block_device.h"
 #include "linux/device/target_lock.h"
+#include "linux/helpers/child_process.h"
 #include "tests/linux/test_support.h"
 
 extern char** environ;
@@ -465,7 +466,7 @@ TEST(CliTest, ANewImageIsAWholeDiskThatCanBeWrittenToAgain) {
     Workspace s;
     const CliResult made = RunCli(s.dir, s.Args(s.image, {"--create-image", "64M"}));
     ASSERT_EQ(made.exit_code, 0) << made.err;
-    const ChildOutput dump = RunTool({"sfdisk", "--dump", s.image.string()});
+    const test::ToolOutput dump = RunTool({"sfdisk", "--dump", s.image.string()});
     EXPECT_NE(dump.text.find("start=        2048, size=      129024, type=c, bootable"),
               std::string::npos)
         << dump.text;
@@ -486,7 +487,7 @@ TEST(CliTest, FormatLaysOutAWholeDiskAnewAndSaysWhatItErases) {
     ASSERT_EQ(result.exit_code, 0) << result.err;
     EXPECT_NE(result.err.find("将清除整块磁盘 " + s.image.string()), std::string::npos)
         << result.err;
-    const ChildOutput dump = RunTool({"sfdisk", "--dump", s.image.string()});
+    const test::ToolOutput dump = RunTool({"sfdisk", "--dump", s.image.string()});
     EXPECT_NE(dump.text.find("start=        2048, size=      129024, type=c, bootable"),
               std::string::npos)
         << dump.text;
