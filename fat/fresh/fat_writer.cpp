@@ -12,8 +12,9 @@
 #include "core/fat_names.h"
 #include "core/text_format.h"
 #include "core/translation.h"
-#include "fat/format/directory_entries.h"
 #include "fat/fat_texts.h"
+#include "fat/format/directory_entries.h"
+#include "fat/format/fs_info.h"
 
 namespace brinlo::fat {
 namespace {
@@ -294,7 +295,7 @@ std::expected<void, std::string> FatLayout::WriteFats(VolumeStream& out) const {
             for (std::uint32_t cluster = first; cluster < end; ++cluster) {
                 std::uint32_t value = kEndOfChain;
                 if (cluster == 0) {
-                    value = 0x0FFFFF00u | 0xF8u;  // the media byte
+                    value = 0x0FFFFF00u | kFixedDiskMedia;
                 } else if (cluster >= kFirstCluster) {
                     while (extent->first_cluster + extent->clusters <= cluster) ++extent;
                     if (cluster + 1 < extent->first_cluster + extent->clusters) value = cluster + 1;

@@ -62,9 +62,7 @@ private:
     }
 
     const FatBootRecord& record() const { return model_.table.record(); }
-    std::uint64_t ClusterAt(std::uint32_t cluster) const {
-        return record().data_start + std::uint64_t{cluster - kFirstCluster} * record().cluster_bytes;
-    }
+    std::uint64_t ClusterAt(std::uint32_t cluster) const { return record().ClusterOffset(cluster); }
     // A folder as the step holds it, with its key, which the folder map keeps.
     struct OpenFolder {
         const std::string* key;

@@ -8,10 +8,10 @@
 #include "core/byte_units.h"
 #include "core/fat_names.h"
 #include "core/layout_views.h"
-#include "core/little_endian.h"
 #include "core/text_format.h"
 #include "core/translation.h"
 #include "fat/fat_texts.h"
+#include "fat/format/fs_info.h"
 #include "fat/fresh/cluster_writer.h"
 
 namespace brinlo::fat {
@@ -52,9 +52,8 @@ std::expected<void, std::string> UpdateStep::WriteInfoSector(BlockDevice& device
     const std::uint64_t at = offset_ + std::uint64_t{record().info_sector} * record().sector_bytes;
     if (auto read = device.ReadAt(at, sector); !read) return read;
     // Only an FSInfo sector that says it is one.
-    if (Le32(sector, 0) != 0x41615252u || Le32(sector, 484) != 0x61417272u) return {};
-    Put32(sector.data() + 488, model_.table.FreeCount());
-    Put32(sector.data() + 492, model_.cursor);
+    if (!IsInfoSector(sector)) return {};
+    PutInfoCounts(sector, model_.table.FreeCount(), model_.cursor);
     return device.WriteAt(at, sector);
 }
 
