@@ -56,10 +56,11 @@ std::expected<FatVolume, std::string> FatVolume::Open(const BlockDevice& device,
         return std::unexpected(FormatText(
             Tr(texts::kFatNotFat), {{"path", path}, {"offset", offset_text}, {"reason", reason}}));
     };
-    if (offset > size || size - offset < 512) return not_fat(std::string(Tr(texts::kFatTooShort)));
+    if (offset > size || size - offset < kSectorBytes)
+        return not_fat(std::string(Tr(texts::kFatTooShort)));
 
     FatVolume volume(device, offset, Layout{});
-    std::array<std::uint8_t, 512> boot{};
+    Sector boot{};
     if (auto read = volume.ReadAt(0, boot); !read) return std::unexpected(read.error());
     auto layout = ParseFatBootSector(boot);
     if (!layout) return not_fat(layout.error());
@@ -272,8 +273,8 @@ std::expected<void, std::string> FatVolume::ReadFile(
     return {};
 }
 
-std::expected<std::array<std::uint8_t, 512>, std::string> FatVolume::BootSector() const {
-    std::array<std::uint8_t, 512> sector{};
+std::expected<Sector, std::string> FatVolume::BootSector() const {
+    Sector sector{};
     if (auto read = ReadAt(0, sector); !read) return std::unexpected(read.error());
     return sector;
 }
