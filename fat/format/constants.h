@@ -16,6 +16,7 @@ inline constexpr std::size_t kBootSignatureAt = 510;
 inline constexpr std::uint8_t kBootSignature[2] = {0x55, 0xAA};
 // The media byte of a fixed disk, in the boot sector and FAT entry 0.
 inline constexpr std::uint8_t kFixedDiskMedia = 0xF8;
+
 inline constexpr std::uint32_t kFirstCluster = 2;
 // FAT32's end-of-chain mark as this engine writes it; readers take any
 // value from 0x0FFFFFF8 up.
