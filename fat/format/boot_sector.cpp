@@ -1,14 +1,13 @@
 #include "fat/format/boot_sector.h"
 
 #include "core/little_endian.h"
-#include "fat/format/constants.h"
 #include "core/text_format.h"
 #include "core/translation.h"
 #include "fat/fat_texts.h"
+#include "fat/format/constants.h"
 
 namespace brinlo::fat {
 namespace {
-
 
 bool IsPowerOfTwo(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
@@ -18,20 +17,30 @@ std::string WithValue(std::string_view pattern, std::uint64_t value) {
 
 }  // namespace
 
+bool HasBootSignature(std::span<const std::uint8_t> sector) {
+    return sector.size() >= kSectorBytes && sector[kBootSignatureAt] == kBootSignature[0] &&
+           sector[kBootSignatureAt + 1] == kBootSignature[1];
+}
+
+void PutBootSignature(std::span<std::uint8_t> sector) {
+    sector[kBootSignatureAt] = kBootSignature[0];
+    sector[kBootSignatureAt + 1] = kBootSignature[1];
+}
+
 std::expected<FatBootRecord, std::string> ParseFatBootSector(std::span<const std::uint8_t> b) {
-    if (b.size() < 512) return std::unexpected(std::string(Tr(texts::kFatTooShort)));
-    if ((b[0] != 0xEB && b[0] != 0xE9) || b[510] != 0x55 || b[511] != 0xAA) {
+    if (b.size() < kSectorBytes) return std::unexpected(std::string(Tr(texts::kFatTooShort)));
+    if ((b[kBootJump] != 0xEB && b[kBootJump] != 0xE9) || !HasBootSignature(b)) {
         return std::unexpected(std::string(Tr(texts::kFatNoSignature)));
     }
-    const std::uint32_t sector_bytes = Le16(b, 11);
-    const std::uint32_t sectors_per_cluster = b[13];
-    const std::uint32_t reserved = Le16(b, 14);
-    const std::uint32_t fats = b[16];
-    const std::uint32_t root_entries = Le16(b, 17);
-    const std::uint32_t total16 = Le16(b, 19);
-    const std::uint32_t fat_size16 = Le16(b, 22);
-    const std::uint32_t total32 = Le32(b, 32);
-    const std::uint32_t fat_size32 = Le32(b, 36);
+    const std::uint32_t sector_bytes = Le16(b, kBootSectorBytes);
+    const std::uint32_t sectors_per_cluster = b[kBootSectorsPerCluster];
+    const std::uint32_t reserved = Le16(b, kBootReservedSectors);
+    const std::uint32_t fats = b[kBootFats];
+    const std::uint32_t root_entries = Le16(b, kBootRootEntries);
+    const std::uint32_t total16 = Le16(b, kBootTotalSectors16);
+    const std::uint32_t fat_size16 = Le16(b, kBootFatSectors16);
+    const std::uint32_t total32 = Le32(b, kBootTotalSectors32);
+    const std::uint32_t fat_size32 = Le32(b, kBootFatSectors32);
 
     if (sector_bytes < 512 || sector_bytes > 4096 || !IsPowerOfTwo(sector_bytes)) {
         return std::unexpected(WithValue(Tr(texts::kFatBadSectorSize), sector_bytes));
@@ -69,9 +78,9 @@ std::expected<FatBootRecord, std::string> ParseFatBootSector(std::span<const std
     }
 
     std::uint32_t active_fat = 0;
-    if (fat32 && (b[40] & 0x80) != 0) {
+    if (fat32 && (b[kBootFatFlags] & kFatNotMirrored) != 0) {
         // Mirroring is off: only the FAT named here is kept up to date.
-        active_fat = b[40] & 0x0FU;
+        active_fat = b[kBootFatFlags] & 0x0FU;
         if (active_fat >= fats)
             return std::unexpected(WithValue(Tr(texts::kFatBadActiveFat), active_fat));
     }
@@ -102,13 +111,13 @@ std::expected<FatBootRecord, std::string> ParseFatBootSector(std::span<const std
     layout.first_fat_start = std::uint64_t{reserved} * sector_bytes;
     layout.fat_stride = fat_sectors * sector_bytes;
     layout.fat_copies = fats;
-    layout.mirrored = !(fat32 && (b[40] & 0x80) != 0);
+    layout.mirrored = !(fat32 && (b[kBootFatFlags] & kFatNotMirrored) != 0);
     if (fat32) {
-        const std::uint32_t info = Le16(b, 48);
+        const std::uint32_t info = Le16(b, kBootInfoSector);
         if (info != 0 && info != 0xFFFF && info < reserved) layout.info_sector = info;
     }
     if (fat32) {
-        layout.root_cluster = Le32(b, 44);
+        layout.root_cluster = Le32(b, kBootRootCluster);
         if (layout.root_cluster < 2 || layout.root_cluster >= layout.clusters + 2) {
             return std::unexpected(WithValue(Tr(texts::kFatBadRootCluster), layout.root_cluster));
         }

@@ -1,13 +1,51 @@
-// The boot sector of a FAT volume: its parameter block read and checked,
-// and where the FAT, the root folder and the clusters lie.
+// The boot sector of a FAT volume: where its parameter block keeps each
+// field, the block read and checked, and where the FAT, the root folder
+// and the clusters lie.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <span>
 #include <string>
 
+#include "fat/format/constants.h"
+
 namespace brinlo::fat {
+
+// The parameter block's fields, from the start of the sector; the parser
+// reads them and the fresh writer fills them in.
+inline constexpr std::size_t kBootJump = 0;
+inline constexpr std::size_t kBootOemName = 3;  // 8 bytes
+inline constexpr std::size_t kBootSectorBytes = 11;
+inline constexpr std::size_t kBootSectorsPerCluster = 13;
+inline constexpr std::size_t kBootReservedSectors = 14;
+inline constexpr std::size_t kBootFats = 16;
+inline constexpr std::size_t kBootRootEntries = 17;
+inline constexpr std::size_t kBootTotalSectors16 = 19;
+inline constexpr std::size_t kBootMedia = 21;
+inline constexpr std::size_t kBootFatSectors16 = 22;
+inline constexpr std::size_t kBootSectorsPerTrack = 24;
+inline constexpr std::size_t kBootHeads = 26;
+inline constexpr std::size_t kBootHiddenSectors = 28;
+inline constexpr std::size_t kBootTotalSectors32 = 32;
+// FAT32's own, from here on.
+inline constexpr std::size_t kBootFatSectors32 = 36;
+inline constexpr std::size_t kBootFatFlags = 40;
+inline constexpr std::uint8_t kFatNotMirrored = 0x80;  // the low four bits name the FAT in use
+inline constexpr std::size_t kBootRootCluster = 44;
+inline constexpr std::size_t kBootInfoSector = 48;
+inline constexpr std::size_t kBootBackupSector = 50;
+inline constexpr std::size_t kBootDriveNumber = 64;
+inline constexpr std::size_t kBootExtendedMark = 66;
+inline constexpr std::size_t kBootVolumeId = 67;
+inline constexpr std::size_t kBootVolumeLabel = 71;  // 11 bytes
+inline constexpr std::size_t kBootTypeText = 82;     // 8 bytes
+inline constexpr std::size_t kBootCode = 90;
+
+// Whether the sector ends in 0x55 0xAA, as a boot sector and an MBR do.
+bool HasBootSignature(std::span<const std::uint8_t> sector);
+void PutBootSignature(std::span<std::uint8_t> sector);
 
 enum class FatType { kFat12, kFat16, kFat32 };
 
@@ -32,6 +70,11 @@ struct FatBootRecord {
     std::uint32_t fat_copies = 1;
     bool mirrored = true;
     std::uint32_t info_sector = 0;  // FAT32's FSInfo; 0 when there is none
+
+    // Where a cluster's bytes start, from the start of the volume.
+    std::uint64_t ClusterOffset(std::uint32_t cluster) const {
+        return data_start + std::uint64_t{cluster - kFirstCluster} * cluster_bytes;
+    }
 };
 
 // The type is the cluster count's, as Microsoft describes FAT, not the

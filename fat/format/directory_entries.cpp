@@ -5,8 +5,8 @@
 #include "core/little_endian.h"
 #include "core/translation.h"
 #include "core/utf8.h"
-#include "fat/format/entry_names.h"
 #include "fat/fat_texts.h"
+#include "fat/format/entry_names.h"
 
 namespace brinlo::fat {
 namespace {
@@ -88,9 +88,10 @@ void AppendEntry(std::vector<std::uint8_t>& folder, const FatDirEntry& entry) {
     const std::uint8_t checksum = Checksum(entry.short_name);
     for (std::size_t record = records; record >= 1; --record) {
         std::uint8_t* at = &*folder.insert(folder.end(), kDirEntryBytes, 0);
-        at[0] = static_cast<std::uint8_t>(record | (record == records ? kLastRecord : 0));
-        at[11] = kAttrLongName;
-        at[13] = checksum;
+        at[kRecordOrder] =
+            static_cast<std::uint8_t>(record | (record == records ? kLastRecord : 0));
+        at[kEntryAttributes] = kAttrLongName;
+        at[kRecordChecksum] = checksum;
         for (std::size_t k = 0; k < kUnitsPerRecord; ++k) {
             const std::size_t index = (record - 1) * kUnitsPerRecord + k;
             // One zero ends the name, the rest of the record is 0xFFFF.
@@ -101,17 +102,11 @@ void AppendEntry(std::vector<std::uint8_t>& folder, const FatDirEntry& entry) {
         }
     }
     std::uint8_t* at = &*folder.insert(folder.end(), kDirEntryBytes, 0);
-    std::copy(entry.short_name.begin(), entry.short_name.end(), at);
-    at[11] = entry.attributes;
-    at[13] = entry.time.centiseconds;
-    Put16(at + 14, entry.time.time);
-    Put16(at + 16, entry.time.date);
-    Put16(at + 18, entry.time.date);
-    Put16(at + 20, entry.first_cluster >> 16);
-    Put16(at + 22, entry.time.time);
-    Put16(at + 24, entry.time.date);
-    Put16(at + 26, entry.first_cluster & 0xFFFF);
-    Put32(at + 28, entry.size);
+    std::copy(entry.short_name.begin(), entry.short_name.end(), at + kEntryName);
+    at[kEntryAttributes] = entry.attributes;
+    at[kEntryCreatedCentiseconds] = entry.time.centiseconds;
+    PutEntryContents(std::span<std::uint8_t, kDirEntryBytes>(at, kDirEntryBytes),
+                     entry.first_cluster, entry.size, entry.time);
 }
 
 void AppendDots(std::vector<std::uint8_t>& folder, std::uint32_t self, std::uint32_t parent,

@@ -10,15 +10,10 @@
 #include <vector>
 
 #include "fat/format/constants.h"
+#include "fat/format/entry_fields.h"
 #include "fat/format/short_names.h"
 
 namespace brinlo::fat {
-
-struct FatTime {
-    std::uint16_t date = 0;
-    std::uint16_t time = 0;         // in 2-second steps
-    std::uint8_t centiseconds = 0;  // the creation time's 10 ms steps, 0 to 199
-};
 
 // The local time of `seconds`, held to the years FAT can show (1980-2107).
 FatTime ToFatTime(std::time_t seconds, long nanoseconds = 0);

@@ -32,7 +32,7 @@ std::string NamePart(DirEntryBytes entry, std::size_t from, std::size_t length, 
 
 }  // namespace
 
-std::uint8_t ShortNameChecksum(std::span<const std::uint8_t, 11> name) {
+std::uint8_t ShortNameChecksum(std::span<const std::uint8_t, kEntryNameBytes> name) {
     std::uint8_t sum = 0;
     for (const std::uint8_t c : name) {
         sum = static_cast<std::uint8_t>(((sum & 1) << 7) + (sum >> 1) + c);
@@ -41,7 +41,7 @@ std::uint8_t ShortNameChecksum(std::span<const std::uint8_t, 11> name) {
 }
 
 std::string ShortNameText(DirEntryBytes entry) {
-    const std::uint8_t flags = entry[12];
+    const std::uint8_t flags = entry[kEntryCaseFlags];
     std::string name = NamePart(entry, 0, 8, (flags & kLowerBase) != 0);
     const std::string extension = NamePart(entry, 8, 3, (flags & kLowerExtension) != 0);
     if (!extension.empty()) name += "." + extension;
@@ -67,17 +67,17 @@ std::string Utf16ToUtf8(std::span<const char16_t> units) {
 }
 
 void LongNameParts::Add(DirEntryBytes entry) {
-    const int order = entry[0] & 0x1F;
-    if ((entry[0] & kLastPart) != 0) {
+    const int order = entry[kRecordOrder] & 0x1F;
+    if ((entry[kRecordOrder] & kLastPart) != 0) {
         // The part stored first is the last of the name and opens a run.
         if (order == 0 || order > kMostParts) {
             Clear();
             return;
         }
         units_.assign(static_cast<std::size_t>(order) * kUnitsPerPart, 0xFFFF);
-        checksum_ = entry[13];
+        checksum_ = entry[kRecordChecksum];
         missing_ = order;
-    } else if (missing_ <= 0 || order != missing_ || entry[13] != checksum_) {
+    } else if (missing_ <= 0 || order != missing_ || entry[kRecordChecksum] != checksum_) {
         Clear();
         return;
     }
@@ -108,24 +108,23 @@ void LongNameParts::Clear() {
 
 std::size_t ForEachSlotEntry(std::span<const std::uint8_t> slots,
                              const std::function<void(const SlotEntry&, DirEntryBytes)>& each) {
-    constexpr std::size_t kSlot = 32;
+    constexpr std::size_t kSlot = kDirEntryBytes;
     LongNameParts long_name;
     std::size_t run_start = 0;
     std::size_t slot = 0;
     for (; slot * kSlot + kSlot <= slots.size(); ++slot) {
         const DirEntryBytes entry(slots.data() + slot * kSlot, kSlot);
         if (entry[0] == 0x00) break;  // no entries after this one
-        const std::uint8_t attributes = entry[11];
         if (entry[0] == kDeletedEntry) {
             long_name.Clear();
-        } else if ((attributes & 0x3F) == kAttrLongName) {
-            if ((entry[0] & kLastPart) != 0) run_start = slot;
+        } else if (IsLongNameRecord(entry)) {
+            if ((entry[kRecordOrder] & kLastPart) != 0) run_start = slot;
             long_name.Add(entry);
-        } else if ((attributes & kAttrVolumeLabel) != 0 || entry[0] == '.') {
+        } else if ((entry[kEntryAttributes] & kAttrVolumeLabel) != 0 || entry[0] == '.') {
             long_name.Clear();  // the label, or "." and ".."
         } else {
             SlotEntry found{slot, slot, ShortNameText(entry), {}};
-            if (auto name = long_name.Take(ShortNameChecksum(entry.first<11>()))) {
+            if (auto name = long_name.Take(ShortNameChecksum(entry.first<kEntryNameBytes>()))) {
                 found.name = std::move(*name);
                 found.first_slot = run_start;
             } else {

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fat/format/entry_fields.h"
+
 namespace brinlo::fat {
 
 // A long-name record holds 13 UTF-16 units, at these byte offsets.
@@ -19,11 +21,9 @@ inline constexpr std::size_t kLongNameUnitsPerRecord = 13;
 inline constexpr std::array<std::size_t, kLongNameUnitsPerRecord> kLongNameUnitOffsets{
     1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
 
-using DirEntryBytes = std::span<const std::uint8_t, 32>;
-
 // The checksum of the 11 name bytes that long-name entries carry, tying
 // them to their short entry.
-std::uint8_t ShortNameChecksum(std::span<const std::uint8_t, 11> name);
+std::uint8_t ShortNameChecksum(std::span<const std::uint8_t, kEntryNameBytes> name);
 
 // "README.TXT" from the entry's name bytes. Byte 12 bits 0x08 and 0x10
 // (set by Windows NT and mtools) ask for a lower-case base and extension.
@@ -32,7 +32,6 @@ std::string ShortNameText(DirEntryBytes entry);
 
 // UTF-16 (surrogate pairs joined) as UTF-8; lone surrogates become U+FFFD.
 std::string Utf16ToUtf8(std::span<const char16_t> units);
-
 
 // Gathers the long-name entries (attribute 0x0F) that precede a short
 // entry, last part first.

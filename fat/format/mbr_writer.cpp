@@ -1,6 +1,5 @@
 #include "fat/format/mbr_writer.h"
 
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -10,22 +9,17 @@
 #include <random>
 #include <vector>
 
+#include "core/little_endian.h"
 #include "core/text_format.h"
 #include "core/translation.h"
 #include "fat/fat_texts.h"
+#include "fat/format/boot_sector.h"
 
 namespace brinlo::fat {
 namespace {
 
 constexpr std::size_t kBootCodeBytes = kMbrBootCodeBytes;
-constexpr std::size_t kTableOffset = 446;
-constexpr std::size_t kDiskSignatureOffset = 440;
 constexpr std::uint8_t kFat32Lba = 0x0C;
-
-void Put32(std::array<std::uint8_t, 512>& sector, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        sector[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 std::expected<std::vector<char>, std::string> BootCode(const std::string& mbr_code) {
     std::ifstream code_file(mbr_code, std::ios::binary);
@@ -49,12 +43,13 @@ std::expected<void, std::string> WriteBootRecord(BlockDevice& disk, int partitio
     const std::vector<char>& code = *boot_code;
     if (partition < 1 || partition > 4) return fail(Tr(texts::kMbrNotPrimary));
 
-    std::array<std::uint8_t, 512> sector{};
+    Sector sector{};
     if (!disk.ReadAt(0, sector)) return fail(Tr(texts::kMbrUnreadable));
-    if (sector[510] != 0x55 || sector[511] != 0xAA) return fail(Tr(texts::kMbrNoTable));
+    if (!HasBootSignature(sector)) return fail(Tr(texts::kMbrNoTable));
     std::memcpy(sector.data(), code.data(), code.size());
-    for (int i = 0; i < 4; ++i) {
-        sector[kTableOffset + static_cast<std::size_t>(i) * 16] = i + 1 == partition ? 0x80 : 0x00;
+    for (int number = 1; number <= kPartitionEntries; ++number) {
+        sector[PartitionEntryAt(number) + kPartitionStatus] =
+            number == partition ? kActivePartition : 0x00;
     }
     if (auto written = disk.WriteAt(0, sector); !written) {
         return fail(Tr(texts::kMbrSystemError), written.error());
@@ -68,27 +63,23 @@ std::expected<void, std::string> WriteNewDiskRecord(BlockDevice& disk, std::uint
                                                     const std::string& mbr_code) {
     const auto code = BootCode(mbr_code);
     if (!code) return std::unexpected(code.error());
-    std::array<std::uint8_t, 512> sector{};
+    Sector sector{};
     std::memcpy(sector.data(), code->data(), code->size());
     // A signature that tells this disk from others attached with it.
     const std::uint32_t signature = std::random_device{}();
-    Put32(sector, kDiskSignatureOffset, signature);
-    const std::uint64_t sectors = disk_bytes / 512 - start_sector;
-    std::uint8_t* entry = sector.data() + kTableOffset;
-    entry[0] = 0x80;  // active: the BIOS boots this one
+    Put32(sector.data() + kDiskSignatureAt, signature);
+    const std::uint64_t sectors = disk_bytes / kSectorBytes - start_sector;
+    std::uint8_t* entry = sector.data() + PartitionEntryAt(1);
+    entry[kPartitionStatus] = kActivePartition;
     // CHS fields say "use the LBA ones", as every tool does past 8 GiB.
-    entry[1] = 0xFE;
-    entry[2] = 0xFF;
-    entry[3] = 0xFF;
-    entry[4] = kFat32Lba;
-    entry[5] = 0xFE;
-    entry[6] = 0xFF;
-    entry[7] = 0xFF;
-    Put32(sector, kTableOffset + 8, start_sector);
-    Put32(sector, kTableOffset + 12,
+    static constexpr std::uint8_t kLbaChs[] = {0xFE, 0xFF, 0xFF};
+    std::copy(std::begin(kLbaChs), std::end(kLbaChs), entry + kPartitionFirstChs);
+    entry[kPartitionType] = kFat32Lba;
+    std::copy(std::begin(kLbaChs), std::end(kLbaChs), entry + kPartitionLastChs);
+    Put32(entry + kPartitionFirstSector, start_sector);
+    Put32(entry + kPartitionSectors,
           static_cast<std::uint32_t>(std::min<std::uint64_t>(sectors, 0xFFFFFFFFu)));
-    sector[510] = 0x55;
-    sector[511] = 0xAA;
+    PutBootSignature(sector);
     if (auto written = disk.WriteAt(0, sector); !written) {
         return std::unexpected(FormatText(Tr(texts::kMbrSystemError),
                                           {{"path", disk.Name()}, {"reason", written.error()}}));

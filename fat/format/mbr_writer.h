@@ -7,11 +7,9 @@
 #include <string>
 
 #include "fat/block_device.h"
+#include "fat/format/partition_table.h"
 
 namespace brinlo::fat {
-
-// The MBR's boot code fills the sector up to the disk signature.
-inline constexpr std::size_t kMbrBootCodeBytes = 440;
 
 // `disk` is the whole disk (or a disk image), `partition` counts from 1,
 // `mbr_code` the file that holds the loader's MBR code. The partition

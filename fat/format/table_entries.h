@@ -11,6 +11,23 @@
 
 namespace brinlo::fat {
 
+// Where the entry of `cluster` starts in the table: FAT12's take a byte
+// and a half each.
+inline std::uint64_t EntryOffset(FatType type, std::uint32_t cluster) {
+    switch (type) {
+        case FatType::kFat12:
+            return cluster + cluster / 2;
+        case FatType::kFat16:
+            return std::uint64_t{cluster} * 2;
+        case FatType::kFat32:
+            return std::uint64_t{cluster} * 4;
+    }
+    return 0;
+}
+
+// The bytes to hold to read or change an entry from its offset on.
+inline std::uint32_t EntryBytes(FatType type) { return type == FatType::kFat32 ? 4 : 2; }
+
 // The value of the entry at `at` of `bytes`, the top four bits of FAT32's
 // left out (they are reserved); FAT12's depends on the cluster's parity.
 inline std::uint32_t EntryValue(FatType type, std::span<const std::uint8_t> bytes, std::size_t at,

@@ -9,6 +9,7 @@
 #include "core/text_format.h"
 #include "core/translation.h"
 #include "fat/fat_texts.h"
+#include "fat/format/boot_sector.h"
 
 namespace brinlo::fat {
 namespace {
@@ -18,7 +19,6 @@ constexpr std::uint32_t kFats = 2;
 // Fewer clusters and FAT drivers (and SYSLINUX) take the volume for FAT16.
 constexpr std::uint64_t kMinClusters = 65525;
 constexpr std::uint64_t kMaxClusters = 0x0FFFFFF5;
-constexpr std::uint8_t kMedia = 0xF8;
 
 std::uint64_t AlignUp(std::uint64_t sectors, std::uint64_t cluster) {
     return (sectors + cluster - 1) / cluster * cluster;
@@ -127,39 +127,28 @@ Sector BootSector(const FatDimensions& volume) {
     // device; syslinux --install puts its own code there.
     static constexpr std::uint8_t kJump[] = {0xEB, 0x58, 0x90};
     static constexpr std::uint8_t kCode[] = {0xCD, 0x18, 0xF4, 0xEB, 0xFD};
-    std::copy(std::begin(kJump), std::end(kJump), s.begin());
-    std::memcpy(&s[3], "MSWIN4.1", 8);
-    Put16(&s[11], kSectorBytes);
-    s[13] = static_cast<std::uint8_t>(volume.sectors_per_cluster);
-    Put16(&s[14], volume.reserved_sectors);
-    s[16] = kFats;
-    s[21] = kMedia;
-    Put16(&s[24], volume.sectors_per_track);
-    Put16(&s[26], volume.heads);
-    Put32(&s[28], volume.hidden_sectors);
-    Put32(&s[32], volume.total_sectors);
-    Put32(&s[36], volume.fat_sectors);
-    Put32(&s[44], kFirstCluster);  // the root folder
-    Put16(&s[48], kInfoSector);
-    Put16(&s[50], kBackupBootSector);
-    s[64] = 0x80;  // drive number: a hard disk
-    s[66] = 0x29;  // the volume id, label and type follow
-    Put32(&s[67], volume.volume_id);
-    std::copy(volume.label.begin(), volume.label.end(), &s[71]);
-    std::memcpy(&s[82], "FAT32   ", 8);
-    std::copy(std::begin(kCode), std::end(kCode), &s[90]);
-    s[510] = 0x55;
-    s[511] = 0xAA;
-    return s;
-}
-
-Sector InfoSector(std::uint32_t free_clusters, std::uint32_t last_allocated) {
-    Sector s{};
-    Put32(&s[0], 0x41615252);
-    Put32(&s[484], 0x61417272);
-    Put32(&s[488], free_clusters);
-    Put32(&s[492], last_allocated);
-    Put32(&s[508], 0xAA550000);
+    std::copy(std::begin(kJump), std::end(kJump), &s[kBootJump]);
+    std::memcpy(&s[kBootOemName], "MSWIN4.1", 8);
+    Put16(&s[kBootSectorBytes], kSectorBytes);
+    s[kBootSectorsPerCluster] = static_cast<std::uint8_t>(volume.sectors_per_cluster);
+    Put16(&s[kBootReservedSectors], volume.reserved_sectors);
+    s[kBootFats] = kFats;
+    s[kBootMedia] = kFixedDiskMedia;
+    Put16(&s[kBootSectorsPerTrack], volume.sectors_per_track);
+    Put16(&s[kBootHeads], volume.heads);
+    Put32(&s[kBootHiddenSectors], volume.hidden_sectors);
+    Put32(&s[kBootTotalSectors32], volume.total_sectors);
+    Put32(&s[kBootFatSectors32], volume.fat_sectors);
+    Put32(&s[kBootRootCluster], kFirstCluster);  // the root folder
+    Put16(&s[kBootInfoSector], kInfoSector);
+    Put16(&s[kBootBackupSector], kBackupBootSector);
+    s[kBootDriveNumber] = 0x80;   // a hard disk
+    s[kBootExtendedMark] = 0x29;  // the volume id, label and type follow
+    Put32(&s[kBootVolumeId], volume.volume_id);
+    std::copy(volume.label.begin(), volume.label.end(), &s[kBootVolumeLabel]);
+    std::memcpy(&s[kBootTypeText], "FAT32   ", 8);
+    std::copy(std::begin(kCode), std::end(kCode), &s[kBootCode]);
+    PutBootSignature(s);
     return s;
 }
 

@@ -1,8 +1,7 @@
 // What is fixed in a new FAT32 volume: its dimensions, chosen the way
-// mkfs.fat chooses them, and the boot and FSInfo sectors that state them.
+// mkfs.fat chooses them, and the boot sector that states them.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -16,8 +15,6 @@ namespace brinlo::fat {
 // Where the boot sector's copy and its FSInfo copy live.
 inline constexpr std::uint32_t kInfoSector = 1;
 inline constexpr std::uint32_t kBackupBootSector = 6;
-
-using Sector = std::array<std::uint8_t, kSectorBytes>;
 
 struct FatDimensions {
     std::uint32_t total_sectors = 0;
@@ -33,12 +30,6 @@ struct FatDimensions {
     bool has_label = false;
 
     std::uint32_t cluster_bytes() const { return sectors_per_cluster * kSectorBytes; }
-    std::uint64_t data_start_sector() const { return reserved_sectors + 2ULL * fat_sectors; }
-    std::uint64_t cluster_offset(std::uint32_t cluster) const {
-        return (data_start_sector() +
-                std::uint64_t{cluster - kFirstCluster} * sectors_per_cluster) *
-               kSectorBytes;
-    }
 };
 
 // The dimensions of a FAT32 volume of `volume_bytes`; `cluster_bytes` 0
@@ -52,6 +43,5 @@ std::expected<FatDimensions, std::string> ChooseFatVolume(std::uint64_t volume_b
 std::expected<ShortName, std::string> FatLabel(std::string_view text);
 
 Sector BootSector(const FatDimensions& volume);
-Sector InfoSector(std::uint32_t free_clusters, std::uint32_t last_allocated);
 
 }  // namespace brinlo::fat

@@ -12,8 +12,10 @@
 #include "core/fat_names.h"
 #include "core/text_format.h"
 #include "core/translation.h"
-#include "fat/format/directory_entries.h"
 #include "fat/fat_texts.h"
+#include "fat/format/directory_entries.h"
+#include "fat/format/fs_info.h"
+#include "fat/format/table_entries.h"
 
 namespace brinlo::fat {
 namespace {
@@ -285,29 +287,30 @@ std::expected<FatLayout, std::string> FatLayout::Plan(const DriveLayout& entries
 }
 
 std::expected<void, std::string> FatLayout::WriteFats(VolumeStream& out) const {
+    constexpr FatType kType = FatType::kFat32;
     std::vector<std::uint8_t> chunk;
     for (int copy = 0; copy < 2; ++copy) {
         auto extent = extents_.begin();
         for (std::uint32_t first = 0; first < next_free_; first += kFatChunkEntries) {
             const std::uint32_t end = std::min<std::uint32_t>(next_free_, first + kFatChunkEntries);
-            chunk.assign(std::size_t{end - first} * 4, 0);
+            const std::uint64_t chunk_start = EntryOffset(kType, first);
+            chunk.assign(static_cast<std::size_t>(EntryOffset(kType, end) - chunk_start), 0);
             for (std::uint32_t cluster = first; cluster < end; ++cluster) {
                 std::uint32_t value = kEndOfChain;
                 if (cluster == 0) {
-                    value = 0x0FFFFF00u | 0xF8u;  // the media byte
+                    value = 0x0FFFFF00u | kFixedDiskMedia;
                 } else if (cluster >= kFirstCluster) {
                     while (extent->first_cluster + extent->clusters <= cluster) ++extent;
                     if (cluster + 1 < extent->first_cluster + extent->clusters) value = cluster + 1;
                 }
-                std::uint8_t* at = &chunk[std::size_t{cluster - first} * 4];
-                for (int byte = 0; byte < 4; ++byte) {
-                    at[byte] = static_cast<std::uint8_t>(value >> (8 * byte));
-                }
+                PutEntry(kType, chunk,
+                         static_cast<std::size_t>(EntryOffset(kType, cluster) - chunk_start),
+                         cluster, value);
             }
             if (auto put = out.Put(chunk); !put) return put;
         }
         const std::uint64_t fat_bytes = std::uint64_t{volume_.fat_sectors} * kSectorBytes;
-        if (auto put = out.PutZeros(fat_bytes - std::uint64_t{next_free_} * 4); !put) return put;
+        if (auto put = out.PutZeros(fat_bytes - EntryOffset(kType, next_free_)); !put) return put;
     }
     return {};
 }

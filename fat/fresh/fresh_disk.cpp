@@ -14,11 +14,11 @@ std::expected<FreshDisk, std::string> FreshDisk::Plan(const DriveLayout& layout,
                                                       std::uint64_t disk_bytes,
                                                       const std::string& target_name,
                                                       const SourceInspector& inspect) {
-    const std::uint64_t disk = disk_bytes / 512 * 512;
+    const std::uint64_t disk = disk_bytes / kSectorBytes * kSectorBytes;
     FatGeometry geometry;
     geometry.offset = kPartitionStart;
     geometry.size = disk - kPartitionStart;
-    geometry.hidden_sectors = static_cast<std::uint32_t>(kPartitionStart / 512);
+    geometry.hidden_sectors = static_cast<std::uint32_t>(kPartitionStart / kSectorBytes);
     // The layout's own entries, not a copy of them: on trees of many files
     // their paths are most of the memory.
     std::vector<std::uint64_t> ends;
@@ -57,7 +57,7 @@ std::expected<void, std::string> FreshDisk::Write(
     BlockDevice& disk, VolumeStream& volume, const std::string& mbr_code,
     const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress) const {
     const auto record = WriteNewDiskRecord(
-        disk, disk_bytes_, static_cast<std::uint32_t>(kPartitionStart / 512), mbr_code);
+        disk, disk_bytes_, static_cast<std::uint32_t>(kPartitionStart / kSectorBytes), mbr_code);
     if (!record) return record;
     // The writer counts bytes; the files done follow from the walk order.
     return volume_.Write(volume, [&](std::uint64_t bytes) {

@@ -1,6 +1,5 @@
 #include "fat/read/fat_reader.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -9,13 +8,12 @@
 #include <utility>
 
 #include "core/fat_names.h"
-#include "core/little_endian.h"
 #include "core/text_format.h"
 #include "core/translation.h"
-#include "fat/format/constants.h"
-#include "fat/format/table_entries.h"
-#include "fat/format/entry_names.h"
 #include "fat/fat_texts.h"
+#include "fat/format/constants.h"
+#include "fat/format/entry_fields.h"
+#include "fat/format/entry_names.h"
 
 namespace brinlo::fat {
 namespace {
@@ -58,10 +56,11 @@ std::expected<FatVolume, std::string> FatVolume::Open(const BlockDevice& device,
         return std::unexpected(FormatText(
             Tr(texts::kFatNotFat), {{"path", path}, {"offset", offset_text}, {"reason", reason}}));
     };
-    if (offset > size || size - offset < 512) return not_fat(std::string(Tr(texts::kFatTooShort)));
+    if (offset > size || size - offset < kSectorBytes)
+        return not_fat(std::string(Tr(texts::kFatTooShort)));
 
     FatVolume volume(device, offset, Layout{});
-    std::array<std::uint8_t, 512> boot{};
+    Sector boot{};
     if (auto read = volume.ReadAt(0, boot); !read) return std::unexpected(read.error());
     auto layout = ParseFatBootSector(boot);
     if (!layout) return not_fat(layout.error());
@@ -92,8 +91,7 @@ std::expected<void, std::string> FatVolume::ReadRuns(const std::vector<ClusterRu
                                                      std::span<std::uint8_t> out) const {
     for (const ClusterRun& run : runs) {
         if (out.empty()) break;
-        const std::uint64_t at =
-            layout_.data_start + std::uint64_t{run.first - 2} * layout_.cluster_bytes;
+        const std::uint64_t at = layout_.ClusterOffset(run.first);
         const std::size_t bytes = static_cast<std::size_t>(
             std::min<std::uint64_t>(std::uint64_t{run.count} * layout_.cluster_bytes, out.size()));
         if (auto read = ReadAt(at, out.first(bytes)); !read) return read;
@@ -125,7 +123,8 @@ std::expected<std::vector<FatVolume::Named>, std::string> FatVolume::ReadFolder(
     } else {
         if (folder.first_cluster == 0) return broken(Tr(texts::kFatFolderNoCluster));
         const std::uint64_t most_clusters =
-            (kMaxFolderEntries * kDirEntryBytes + layout_.cluster_bytes - 1) / layout_.cluster_bytes;
+            (kMaxFolderEntries * kDirEntryBytes + layout_.cluster_bytes - 1) /
+            layout_.cluster_bytes;
         const auto chain = fat_.Follow(folder.first_cluster, most_clusters);
         if (!chain) return broken(chain.error());
         if (chain->length > most_clusters) return broken(Tr(texts::kFatFolderTooBig));
@@ -141,12 +140,10 @@ std::expected<std::vector<FatVolume::Named>, std::string> FatVolume::ReadFolder(
         FatEntry& entry = named.entry;
         entry.name = found.name;
         entry.path = ChildPath(folder.path, entry.name);
-        const std::uint8_t attributes = raw[11];
-        entry.folder = (attributes & kAttrFolder) != 0;
-        entry.size = entry.folder ? 0 : Le32(raw, 28);
-        // FAT12/16 keep other data in the high half (OS/2 extended attributes).
-        const std::uint32_t high = layout_.type == FatType::kFat32 ? Le16(raw, 20) : 0;
-        entry.first_cluster = (high << 16) | Le16(raw, 26);
+        const EntryFields fields = ReadEntryFields(raw, layout_.type == FatType::kFat32);
+        entry.folder = fields.folder();
+        entry.size = entry.folder ? 0 : fields.size;
+        entry.first_cluster = fields.first_cluster;
         entries.push_back(std::move(named));
     });
     return entries;
@@ -205,7 +202,8 @@ std::expected<void, std::string> FatVolume::WalkEach(
         auto found = Find(from);
         if (!found) return std::unexpected(found.error());
         if (!*found) return std::unexpected(FormatText(Tr(texts::kFatNotFound), {{"path", from}}));
-        if (!(*found)->folder) return std::unexpected(FormatText(Tr(texts::kFatNotFolder), {{"path", from}}));
+        if (!(*found)->folder)
+            return std::unexpected(FormatText(Tr(texts::kFatNotFolder), {{"path", from}}));
         root = std::move(**found);
     }
     auto top = ReadFolder(root);
@@ -275,8 +273,8 @@ std::expected<void, std::string> FatVolume::ReadFile(
     return {};
 }
 
-std::expected<std::array<std::uint8_t, 512>, std::string> FatVolume::BootSector() const {
-    std::array<std::uint8_t, 512> sector{};
+std::expected<Sector, std::string> FatVolume::BootSector() const {
+    Sector sector{};
     if (auto read = ReadAt(0, sector); !read) return std::unexpected(read.error());
     return sector;
 }

@@ -1,7 +1,8 @@
 // Reads a FAT12, FAT16 or FAT32 volume straight from a block device (an
-// image file or a disk, through the platform), without the kernel: to check what was written, and to learn
-// the real free space from the FAT itself (FSInfo counts are often stale).
-// The data is untrusted; broken chains and loops are errors, never hangs.
+// image file or a disk, through the platform), without the kernel: to
+// check what was written, and to learn the real free space from the FAT
+// itself (FSInfo counts are often stale). The data is untrusted; broken
+// chains and loops are errors, never hangs.
 #pragma once
 
 #include <array>
@@ -55,7 +56,7 @@ public:
     FatType type() const { return layout_.type; }
     // Counted from the FAT itself, through the whole of it.
     std::expected<std::uint64_t, std::string> FreeBytes() const;
-    std::expected<std::array<std::uint8_t, 512>, std::string> BootSector() const;
+    std::expected<Sector, std::string> BootSector() const;
 
 private:
     // Where things are, in bytes from the start of the volume.

@@ -1,11 +1,11 @@
 #include "fat/read/first_sectors.h"
 
-
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
 #include "core/little_endian.h"
+#include "fat/format/partition_table.h"
 
 namespace brinlo::fat {
 namespace {
@@ -17,8 +17,6 @@ bool HasText(Bytes b, std::size_t at, std::string_view text) {
            std::memcmp(b.data() + at, text.data(), text.size()) == 0;
 }
 
-bool HasBootSignature(Bytes b) { return b.size() >= 512 && b[510] == 0x55 && b[511] == 0xAA; }
-
 std::optional<FatInfo> ProbeFat(Bytes b) {
     const auto record = ParseFatBootSector(b);
     if (!record) return std::nullopt;
@@ -28,15 +26,15 @@ std::optional<FatInfo> ProbeFat(Bytes b) {
 std::vector<PartitionEntry> ProbeMbr(Bytes b) {
     std::vector<PartitionEntry> out;
     if (!HasBootSignature(b)) return out;
-    for (int i = 0; i < 4; ++i) {
-        const std::size_t at = 446 + static_cast<std::size_t>(i) * 16;
-        const std::uint8_t status = b[at];
-        const std::uint8_t type = b[at + 4];
-        const std::uint32_t start = Le32(b, at + 8);
-        const std::uint32_t count = Le32(b, at + 12);
-        if (status != 0x00 && status != 0x80) return {};  // not a partition table
+    for (int number = 1; number <= kPartitionEntries; ++number) {
+        const std::size_t at = PartitionEntryAt(number);
+        const std::uint8_t status = b[at + kPartitionStatus];
+        const std::uint8_t type = b[at + kPartitionType];
+        const std::uint32_t start = Le32(b, at + kPartitionFirstSector);
+        const std::uint32_t count = Le32(b, at + kPartitionSectors);
+        if (status != 0x00 && status != kActivePartition) return {};  // not a partition table
         if (type == 0 || count == 0) continue;
-        out.push_back({i + 1, type, status == 0x80, start, count});
+        out.push_back({number, type, status == kActivePartition, start, count});
     }
     return out;
 }
@@ -67,16 +65,16 @@ std::string OtherFileSystem(Bytes b) {
 
 BootSectorProbe ProbeBootSectors(Bytes head) {
     BootSectorProbe probe;
-    if (head.size() < 512) {
+    if (head.size() < kSectorBytes) {
         probe.blank = std::all_of(head.begin(), head.end(), [](std::uint8_t v) { return v == 0; });
         return probe;
     }
     probe.fat = ProbeFat(head);
     if (probe.fat) return probe;
     probe.partitions = ProbeMbr(head);
-    probe.gpt = HasText(head, 512, "EFI PART");
+    probe.gpt = HasText(head, kSectorBytes, "EFI PART");  // its header is in sector 1
     probe.other = OtherFileSystem(head);
-    const auto sector0 = head.first(512);
+    const auto sector0 = head.first(kSectorBytes);
     probe.blank =
         std::all_of(sector0.begin(), sector0.end(), [](std::uint8_t v) { return v == 0; });
     return probe;

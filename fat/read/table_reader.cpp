@@ -5,8 +5,8 @@
 #include "core/little_endian.h"
 #include "core/text_format.h"
 #include "core/translation.h"
-#include "fat/format/table_entries.h"
 #include "fat/fat_texts.h"
+#include "fat/format/table_entries.h"
 
 namespace brinlo::fat {
 namespace {
@@ -22,19 +22,11 @@ std::string WithValue(std::string_view pattern, std::uint64_t value) {
 }  // namespace
 
 std::uint64_t FatTableReader::EntryAt(std::uint32_t cluster) const {
-    switch (record_.type) {
-        case FatType::kFat12:
-            return cluster + cluster / 2;
-        case FatType::kFat16:
-            return std::uint64_t{cluster} * 2;
-        case FatType::kFat32:
-            return std::uint64_t{cluster} * 4;
-    }
-    return 0;
+    return EntryOffset(record_.type, cluster);
 }
 
 std::uint64_t FatTableReader::EntryEnd(std::uint32_t cluster) const {
-    return EntryAt(cluster) + (record_.type == FatType::kFat32 ? 4 : 2);
+    return EntryAt(cluster) + EntryBytes(record_.type);
 }
 
 std::expected<void, std::string> FatTableReader::ReadWindow(std::uint64_t from,

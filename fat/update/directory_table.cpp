@@ -3,18 +3,20 @@
 #include <algorithm>
 
 #include "core/fat_names.h"
-#include "core/little_endian.h"
 #include "core/text_format.h"
 #include "core/translation.h"
+#include "fat/fat_texts.h"
 #include "fat/format/constants.h"
 #include "fat/format/entry_names.h"
-#include "fat/fat_texts.h"
 
 namespace brinlo::fat {
 
 DirectoryTable::DirectoryTable(std::vector<std::uint8_t> raw, std::uint32_t cluster_bytes,
                                std::size_t fixed_slots, bool fat32)
-    : raw_(std::move(raw)), cluster_bytes_(cluster_bytes), fixed_slots_(fixed_slots), fat32_(fat32) {
+    : raw_(std::move(raw)),
+      cluster_bytes_(cluster_bytes),
+      fixed_slots_(fixed_slots),
+      fat32_(fat32) {
     Index();
 }
 
@@ -29,9 +31,11 @@ std::expected<DirectoryTable, std::string> DirectoryTable::ReadRoot(const BlockD
     return DirectoryTable(std::move(raw), record.cluster_bytes, record.root_entries, false);
 }
 
-std::expected<DirectoryTable, std::string> DirectoryTable::ReadChain(
-    const BlockDevice& device, std::uint64_t offset, const AllocationTable& table,
-    std::uint32_t first_cluster, const std::string& path) {
+std::expected<DirectoryTable, std::string> DirectoryTable::ReadChain(const BlockDevice& device,
+                                                                     std::uint64_t offset,
+                                                                     const AllocationTable& table,
+                                                                     std::uint32_t first_cluster,
+                                                                     const std::string& path) {
     const FatBootRecord& record = table.record();
     const auto broken = [&](const std::string& reason) {
         return std::unexpected(
@@ -54,16 +58,14 @@ std::expected<DirectoryTable, std::string> DirectoryTable::ReadChain(
     std::size_t at = 0;
     for (const ClusterRun& run : *chain) {
         // Clusters that follow each other are read in one go.
-        const std::uint64_t from =
-            record.data_start + std::uint64_t{run.first - kFirstCluster} * record.cluster_bytes;
+        const std::uint64_t from = record.ClusterOffset(run.first);
         const std::span<std::uint8_t> out(raw.data() + at,
                                           std::size_t{run.count} * record.cluster_bytes);
         if (auto read = device.ReadAt(offset + from, out); !read)
             return std::unexpected(read.error());
         at += out.size();
     }
-    DirectoryTable folder(std::move(raw), record.cluster_bytes, 0,
-                          record.type == FatType::kFat32);
+    DirectoryTable folder(std::move(raw), record.cluster_bytes, 0, record.type == FatType::kFat32);
     folder.chain_ = std::move(clusters);
     folder.first_new_ = folder.chain_.size();
     return folder;
@@ -129,33 +131,19 @@ void DirectoryTable::Place(std::uint32_t hash, std::uint32_t entry) {
 }
 
 std::string DirectoryTable::ShortTextAt(std::uint32_t slot) const {
-    return ShortNameText(
-        DirEntryBytes(raw_.data() + std::size_t{slot} * kDirEntryBytes, kDirEntryBytes));
+    return ShortNameText(SlotAt(slot));
 }
 
 std::string DirectoryTable::NameOf(const Slots& slots) const {
     if (slots.first == slots.last) return ShortTextAt(slots.last);
     LongNameParts long_name;
-    for (std::uint32_t slot = slots.first; slot < slots.last; ++slot) {
-        long_name.Add(
-            DirEntryBytes(raw_.data() + std::size_t{slot} * kDirEntryBytes, kDirEntryBytes));
-    }
-    const std::uint8_t* at = raw_.data() + std::size_t{slots.last} * kDirEntryBytes;
-    return long_name.Take(ShortNameChecksum(std::span<const std::uint8_t, 11>(at, 11)))
+    for (std::uint32_t slot = slots.first; slot < slots.last; ++slot) long_name.Add(SlotAt(slot));
+    return long_name.Take(ShortNameChecksum(SlotAt(slots.last).first<kEntryNameBytes>()))
         .value_or(ShortTextAt(slots.last));
 }
 
 FolderEntry DirectoryTable::EntryAt(std::uint32_t slot) const {
-    const DirEntryBytes entry(raw_.data() + std::size_t{slot} * kDirEntryBytes, kDirEntryBytes);
-    FolderEntry found;
-    found.attributes = entry[11];
-    const std::uint32_t high = fat32_ ? Le16(entry, 20) : 0;
-    found.first_cluster = (high << 16) | Le16(entry, 26);
-    found.size = Le32(entry, 28);
-    found.slot = slot;
-    found.modified = {static_cast<std::uint16_t>(Le16(entry, 24)),
-                      static_cast<std::uint16_t>(Le16(entry, 22)), 0};
-    return found;
+    return {ReadEntryFields(SlotAt(slot), fat32_), slot};
 }
 
 std::optional<FolderEntry> DirectoryTable::Find(std::string_view name) const {
@@ -176,10 +164,10 @@ std::optional<FolderEntry> DirectoryTable::Find(std::string_view name) const {
 std::vector<ShortName> DirectoryTable::TakenShortNames() const {
     std::vector<ShortName> taken;
     for (std::size_t slot = 0; slot < end_slot_; ++slot) {
-        const std::uint8_t* at = raw_.data() + slot * kDirEntryBytes;
-        if (at[0] == kDeletedEntry || (at[11] & 0x3F) == kAttrLongName) continue;
+        const DirEntryBytes entry = SlotAt(slot);
+        if (entry[0] == kDeletedEntry || IsLongNameRecord(entry)) continue;
         ShortName name;
-        std::copy(at, at + name.size(), name.begin());
+        std::copy_n(entry.begin() + kEntryName, name.size(), name.begin());
         taken.push_back(name);
     }
     for (const Slots& slots : entries_) {
@@ -212,15 +200,10 @@ bool DirectoryTable::Append(const FatDirEntry& entry) {
 
 void DirectoryTable::Switch(const FolderEntry& entry, std::uint32_t first_cluster,
                             std::uint32_t size, FatTime time) {
-    std::uint8_t* at = raw_.data() + entry.slot * kDirEntryBytes;
-    Put16(at + 14, time.time);
-    Put16(at + 16, time.date);
-    Put16(at + 18, time.date);
-    Put16(at + 20, fat32_ ? first_cluster >> 16 : 0);
-    Put16(at + 22, time.time);
-    Put16(at + 24, time.date);
-    Put16(at + 26, first_cluster & 0xFFFF);
-    Put32(at + 28, size);
+    // FAT12/16 clusters fit in the low half: the high one is 0 there.
+    PutEntryContents(std::span<std::uint8_t, kDirEntryBytes>(
+                         raw_.data() + entry.slot * kDirEntryBytes, kDirEntryBytes),
+                     first_cluster, size, time);
     Mark(entry.slot, entry.slot + 1);
 }
 
@@ -229,18 +212,22 @@ std::uint32_t DirectoryTable::MissingClusters() const {
     // One slot more than used, where there is room, so the folder ends with
     // a zero slot as readers expect; a full last cluster ends it too.
     const std::uint64_t bytes = std::uint64_t{end_slot_} * kDirEntryBytes;
-    const std::uint64_t needed = std::max<std::uint64_t>(1, (bytes + cluster_bytes_ - 1) / cluster_bytes_);
+    const std::uint64_t needed =
+        std::max<std::uint64_t>(1, (bytes + cluster_bytes_ - 1) / cluster_bytes_);
     return needed > chain_.size() ? static_cast<std::uint32_t>(needed - chain_.size()) : 0;
 }
 
 std::vector<std::uint8_t> DirectoryTable::Bytes() const {
     std::vector<std::uint8_t> bytes(raw_);
-    const std::size_t size = fixed() ? fixed_slots_ * kDirEntryBytes : chain_.size() * std::size_t{cluster_bytes_};
+    const std::size_t size =
+        fixed() ? fixed_slots_ * kDirEntryBytes : chain_.size() * std::size_t{cluster_bytes_};
     bytes.resize(std::max(size, bytes.size()), 0);
     return bytes;
 }
 
-void DirectoryTable::Mark(std::size_t first, std::size_t last) { changed_.emplace_back(first, last); }
+void DirectoryTable::Mark(std::size_t first, std::size_t last) {
+    changed_.emplace_back(first, last);
+}
 
 std::vector<std::pair<std::size_t, std::size_t>> DirectoryTable::TakeChanges() {
     std::sort(changed_.begin(), changed_.end());

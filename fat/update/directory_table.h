@@ -12,21 +12,17 @@
 #include <utility>
 #include <vector>
 
-#include "fat/update/allocation_table.h"
 #include "fat/block_device.h"
 #include "fat/format/directory_entries.h"
+#include "fat/format/entry_fields.h"
 #include "fat/format/short_names.h"
+#include "fat/update/allocation_table.h"
 
 namespace brinlo::fat {
 
 // An entry as its short slot holds it.
-struct FolderEntry {
-    std::uint8_t attributes = 0;
-    std::uint32_t first_cluster = 0;
-    std::uint32_t size = 0;
+struct FolderEntry : EntryFields {
     std::size_t slot = 0;  // of the short entry
-    FatTime modified;      // centiseconds not kept
-    bool folder() const { return (attributes & kAttrFolder) != 0; }
 };
 
 class DirectoryTable {
@@ -92,6 +88,9 @@ private:
                    std::size_t fixed_slots, bool fat32);
     void Index();
     void Mark(std::size_t first, std::size_t last);
+    DirEntryBytes SlotAt(std::size_t slot) const {
+        return DirEntryBytes(raw_.data() + slot * kDirEntryBytes, kDirEntryBytes);
+    }
     FolderEntry EntryAt(std::uint32_t slot) const;
     // The long name, else the 8.3 name.
     std::string NameOf(const Slots& slots) const;

@@ -27,10 +27,7 @@ struct StepVolume {
     std::uint64_t offset;  // where the volume starts on `device`
 
     const FatBootRecord& record() const { return model.table.record(); }
-    std::uint64_t ClusterAt(std::uint32_t cluster) const {
-        return record().data_start +
-               std::uint64_t{cluster - kFirstCluster} * record().cluster_bytes;
-    }
+    std::uint64_t ClusterAt(std::uint32_t cluster) const { return record().ClusterOffset(cluster); }
 };
 
 class UpdateStep {

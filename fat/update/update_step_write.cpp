@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "core/little_endian.h"
 #include "core/text_format.h"
 #include "core/translation.h"
 #include "fat/fat_texts.h"
+#include "fat/format/fs_info.h"
 #include "fat/fresh/cluster_writer.h"
 
 namespace brinlo::fat {
@@ -66,9 +66,8 @@ std::expected<void, std::string> StepWrite::WriteInfoSector() {
         volume_.offset + std::uint64_t{record.info_sector} * record.sector_bytes;
     if (auto read = device_.ReadAt(at, sector); !read) return read;
     // Only an FSInfo sector that says it is one.
-    if (Le32(sector, 0) != 0x41615252u || Le32(sector, 484) != 0x61417272u) return {};
-    Put32(sector.data() + 488, volume_.model.table.FreeCount());
-    Put32(sector.data() + 492, volume_.model.cursor);
+    if (!IsInfoSector(sector)) return {};
+    PutInfoCounts(sector, volume_.model.table.FreeCount(), volume_.model.cursor);
     return device_.WriteAt(at, sector);
 }
 
