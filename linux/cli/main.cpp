@@ -10,16 +10,18 @@
 #include "core/build_sequence.h"
 #include "core/text_format.h"
 #include "core/translation.h"
+#include "linux/cli/disk_listing.h"
+#include "linux/cli/locale_output.h"
+#include "linux/cli/options.h"
+#include "linux/cli/terminal_prompter.h"
+#include "linux/cli/tool_versions.h"
+#include "linux/cli/translation.h"
+#include "linux/device/disk_inventory.h"
 #include "linux/helpers/child_environment.h"
 #include "linux/helpers/interrupts.h"
 #include "linux/linux_executor.h"
 #include "linux/linux_texts.h"
-#include "linux/cli/locale_output.h"
-#include "linux/cli/options.h"
 #include "linux/progress_report.h"
-#include "linux/cli/terminal_prompter.h"
-#include "linux/cli/tool_versions.h"
-#include "linux/cli/translation.h"
 
 namespace {
 
@@ -70,6 +72,11 @@ int main(int argc, char** argv) {
     }
     if (options.version) {
         std::cout << VersionReport(ChildEnvironment());
+        return 0;
+    }
+    if (options.list) {
+        const auto disks = ReadDiskInventory(SystemPaths{});
+        std::cout << (options.json ? DiskListingJson(disks) : DiskListingText(disks));
         return 0;
     }
 
