@@ -51,10 +51,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # What the program runs: mcopy, mmd and mdir (mtools), mkfs.fat
 # (dosfstools), syslinux (syslinux), the modules and MBR it reads
-# (syslinux-common), and the EFI loader with its modules that every drive
-# gets for UEFI (syslinux-efi). The libraries it links come from
-# dpkg-shlibdeps.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "mtools, dosfstools, syslinux, syslinux-common, syslinux-efi")
+# (syslinux-common), the EFI loader with its modules that every drive
+# gets for UEFI (syslinux-efi), and libblkid1, which --list probes file
+# systems with. dpkg-shlibdeps adds the versions of the libraries it links.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "mtools, dosfstools, syslinux, syslinux-common, syslinux-efi, libblkid1")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "prepare a USB drive or disk image as Brinlo boot media")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[brinlo-usb writes the boot files and installation content of the Brinlo

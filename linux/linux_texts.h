@@ -162,8 +162,32 @@ inline constexpr std::string_view kUsageError =
 inline constexpr std::string_view kUnknownOption = "未知选项：{option}";
 inline constexpr std::string_view kMissingValue = "选项 {option} 需要一个值";
 inline constexpr std::string_view kBadSize = "无法识别的大小：{size}（例如 512M、2G）";
-inline constexpr std::string_view kNoTarget = "缺少 TARGET（分区或镜像文件）";
+inline constexpr std::string_view kNoTarget =
+    "缺少 TARGET（分区或镜像文件）；brinlo-usb --list 列出可以选择的磁盘";
 inline constexpr std::string_view kTooManyTargets = "只能指定一个 TARGET：{extra}";
+inline constexpr std::string_view kListTakesNoTarget =
+    "--list 只列出磁盘，不接受 TARGET：{extra}";
+inline constexpr std::string_view kJsonNeedsList = "--json 只和 --list 一起使用";
+
+// --list: a line for each disk, its partitions indented below it.
+inline constexpr std::string_view kListLine = "{name}：{details}";
+inline constexpr std::string_view kListDetailSeparator = "，";
+inline constexpr std::string_view kListUsb = "USB 接口";
+inline constexpr std::string_view kListSerial = "序列号 {serial}";
+inline constexpr std::string_view kListLoop = "回环设备，后备文件 {file}";
+inline constexpr std::string_view kListLabel = "卷标“{label}”";
+inline constexpr std::string_view kListNoFileSystem = "没有文件系统";
+inline constexpr std::string_view kListContentsUnknown = "内容不明（无法读取）";
+inline constexpr std::string_view kListMountedOn = "挂载在 {mount_points}";
+inline constexpr std::string_view kListNotMounted = "未挂载";
+inline constexpr std::string_view kListSystemDisk = "装有正在运行的系统，不能作为目标";
+inline constexpr std::string_view kListMountedDisk =
+    "有已挂载的文件系统（{mount_points}），卸载之前不能作为目标";
+inline constexpr std::string_view kListReadOnly = "只读，不能作为目标";
+inline constexpr std::string_view kListNext =
+    "下一步，在包含 isolinux、server 和 linux 的文件夹中运行：{command}";
+inline constexpr std::string_view kListNoStick =
+    "没有找到可以作为目标的U盘或可移动磁盘。请插入U盘，再运行 brinlo-usb --list。";
 
 inline constexpr std::string_view kVersion =
     "brinlo-usb {version}\n"
@@ -177,6 +201,8 @@ inline constexpr std::string_view kHelp =
     "把 Brinlo 的启动文件和安装内容写入一个 FAT 分区或磁盘镜像，并安装 SYSLINUX 引导，\n"
     "使它可以从 USB 启动。TARGET 是未挂载的 FAT 分区（FAT12、FAT16 或 FAT32，例如 /dev/sdb1）或镜像文件。\n"
     "请在包含 isolinux、server 和 linux 三个文件夹的文件夹中运行，或用 --source 指定。\n"
+    "TARGET 也可以是稳定名称，如 /dev/disk/by-id/usb-…-part1 或 /dev/disk/by-label/…，显示时附上\n"
+    "它指向的设备。不知道U盘是哪个设备时，先运行 brinlo-usb --list。\n"
     "\n"
     "写入的内容：\n"
     "  /syslinux.cfg     isolinux/isolinux.cfg 的副本\n"
@@ -209,6 +235,10 @@ inline constexpr std::string_view kHelp =
     "                       （不加时这样的链接被拒绝并列出）\n"
     "  --verify             复制完成后把每个文件从 TARGET 读回，与来源逐字节比较\n"
     "  --yes, -y            不询问，直接写入\n"
+    "  --list               列出可能是U盘的磁盘和它们的分区：设备名和稳定名称、型号、大小、是否\n"
+    "                       可移动、是否 USB、序列号，分区的文件系统、卷标和挂载点；装有当前系统\n"
+    "                       或有已挂载文件系统的磁盘会标出，不作为目标；最后一行是下一步的命令\n"
+    "  --json               与 --list 一起使用：以 JSON 输出同样的内容，供脚本使用\n"
     "  --help, -h           显示本说明\n"
     "  --version            显示版本，以及找到的 syslinux 和 mtools 的版本\n"
     "\n"

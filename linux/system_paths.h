@@ -12,6 +12,10 @@ inline constexpr const char* kSyslinuxMbr = "/usr/lib/syslinux/mbr/mbr.bin";
 struct SystemPaths {
     std::string mountinfo = "/proc/self/mountinfo";
     std::string sysfs = "/sys";
+    // Device nodes, and udev's stable names under disk/by-id and the like.
+    std::string dev = "/dev";
+    // What udev found out about each device ("b8:16"), where udev runs.
+    std::string udev_data = "/run/udev/data";
 };
 
 struct DeviceNumber {

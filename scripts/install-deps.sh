@@ -36,7 +36,7 @@ if ! has_source_entries; then
 fi
 
 PACKAGES="
-    build-essential cmake ninja-build pkg-config git ca-certificates
+    build-essential cmake ninja-build pkg-config git ca-certificates libblkid-dev
     googletest libgtest-dev libgmock-dev
     libjpeg62-turbo-dev libjpeg-turbo-progs dpkg-dev
     g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686

@@ -10,16 +10,19 @@
 #include "core/build_sequence.h"
 #include "core/text_format.h"
 #include "core/translation.h"
+#include "linux/cli/disk_listing.h"
+#include "linux/cli/locale_output.h"
+#include "linux/cli/options.h"
+#include "linux/cli/target_naming.h"
+#include "linux/cli/terminal_prompter.h"
+#include "linux/cli/tool_versions.h"
+#include "linux/cli/translation.h"
+#include "linux/device/disk_inventory.h"
 #include "linux/helpers/child_environment.h"
 #include "linux/helpers/interrupts.h"
 #include "linux/linux_executor.h"
 #include "linux/linux_texts.h"
-#include "linux/cli/locale_output.h"
-#include "linux/cli/options.h"
 #include "linux/progress_report.h"
-#include "linux/cli/terminal_prompter.h"
-#include "linux/cli/tool_versions.h"
-#include "linux/cli/translation.h"
 
 namespace {
 
@@ -72,6 +75,11 @@ int main(int argc, char** argv) {
         std::cout << VersionReport(ChildEnvironment());
         return 0;
     }
+    if (options.list) {
+        const auto disks = ReadDiskInventory(SystemPaths{});
+        std::cout << (options.json ? DiskListingJson(disks) : DiskListingText(disks));
+        return 0;
+    }
 
     CatchInterrupts();
     ProgressReport progress(std::cerr, ::isatty(STDERR_FILENO) == 1);
@@ -86,8 +94,11 @@ int main(int argc, char** argv) {
     settings.efi = options.efi;
     settings.follow_links = options.follow_links;
     LinuxExecutor executor(std::move(settings), progress);
-    TerminalPrompter prompter(std::cin, std::cout, std::cerr, options.yes,
-                              [&executor] { return executor.Summary(); });
+    // A stable name is shown with the device it leads to wherever it is named.
+    const TargetNaming naming(options.target);
+    TerminalPrompter terminal(std::cin, std::cout, std::cerr, options.yes,
+                              [&executor, &naming] { return naming(executor.Summary()); });
+    TargetNamingPrompter prompter(terminal, naming);
     // Only an existing volume keeps what it held beside the new files.
     const std::string_view confirmation = options.format               ? texts::kConfirmFormatText
                                           : options.create_image_bytes ? texts::kConfirmNewImageText

@@ -62,6 +62,10 @@ std::expected<Options, std::string> ParseOptions(const std::vector<std::string_v
             options.force = true;
         } else if (arg == "--follow-links") {
             options.follow_links = true;
+        } else if (arg == "--list") {
+            options.list = true;
+        } else if (arg == "--json") {
+            options.json = true;
         } else if (arg == "--version") {
             options.version = true;
         } else if (arg == "--yes" || arg == "-y") {
@@ -73,6 +77,12 @@ std::expected<Options, std::string> ParseOptions(const std::vector<std::string_v
         }
     }
     if (options.help || options.version) return options;
+    if (options.json && !options.list) return Error(std::string(Tr(texts::kJsonNeedsList)));
+    if (options.list) {
+        if (!targets.empty())
+            return Error(FormatText(Tr(texts::kListTakesNoTarget), {{"extra", targets[0]}}));
+        return options;
+    }
     if (options.format && options.create_image_bytes) {
         return Error(std::string(Tr(texts::kFormatWithNewImage)));
     }

@@ -16,10 +16,12 @@ struct Options {
     std::optional<std::uint64_t> create_image_bytes;
     bool mbr = false;
     bool verify = false;
-    bool format = false;  // erase a whole disk and lay it out anew
-    bool force = false;   // --format on a disk not marked removable
-    bool efi = true;  // --no-efi: BIOS only
+    bool format = false;        // erase a whole disk and lay it out anew
+    bool force = false;         // --format on a disk not marked removable
+    bool efi = true;            // --no-efi: BIOS only
     bool follow_links = false;  // also links that lead out of the source tree
+    bool list = false;          // show the disks the stick could be, write nothing
+    bool json = false;          // --list for scripts
     bool yes = false;
     bool help = false;
     bool version = false;

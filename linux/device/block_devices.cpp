@@ -135,7 +135,36 @@ std::optional<DiskInfo> BlockDevices::Describe(DeviceNumber disk) const {
     // sysfs counts in 512-byte units whatever the disk's own sector size.
     info.bytes = std::strtoull(ReadLine(path / "size").c_str(), nullptr, 10) * 512;
     info.removable = ReadLine(path / "removable") == "1";
+    info.read_only = ReadLine(path / "ro") == "1";
+    info.serial = trimmed(ReadLine(path / "serial"));  // virtio
+    if (info.serial.empty()) info.serial = trimmed(ReadLine(path / "device" / "serial"));
+    std::error_code ec;
+    const fs::path top = fs::canonical(root_, ec);
+    for (fs::path up = path.parent_path(); up.has_relative_path() && up != top;
+         up = up.parent_path()) {
+        const std::string name = up.filename().string();
+        if (name == "virtual") info.made_by_kernel = true;
+        // USB buses are usb1, usb2...; the USB device itself knows the serial.
+        if (name.starts_with("usb") && name.size() > 3 &&
+            name.find_first_not_of("0123456789", 3) == std::string::npos) {
+            info.usb = true;
+        }
+        if (info.serial.empty() && fs::exists(up / "idVendor"))
+            info.serial = trimmed(ReadLine(up / "serial"));
+    }
     return info;
+}
+
+std::vector<DeviceNumber> BlockDevices::Disks() const {
+    std::vector<DeviceNumber> disks;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fs::path(root_) / "block", ec)) {
+        if (const auto number = DeviceNumberOfDir(entry.path())) disks.push_back(*number);
+    }
+    std::sort(disks.begin(), disks.end(), [](DeviceNumber a, DeviceNumber b) {
+        return std::pair(a.major, a.minor) < std::pair(b.major, b.minor);
+    });
+    return disks;
 }
 
 namespace {

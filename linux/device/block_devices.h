@@ -17,6 +17,10 @@ struct DiskInfo {
     std::string model;  // vendor and model, as the device reports them
     std::uint64_t bytes = 0;
     bool removable = false;
+    bool usb = false;             // reached through a USB bus
+    bool read_only = false;       // e.g. a card's lock switch
+    bool made_by_kernel = false;  // a loop, device-mapper or RAM disk, not hardware
+    std::string serial;           // empty when the device or its bus gives none
 };
 
 // A loop device and the file it is backed by: the path the kernel gives
@@ -45,9 +49,12 @@ public:
     std::vector<std::string> PartitionNames(DeviceNumber disk) const;
     // The device numbers of those partitions.
     std::vector<DeviceNumber> PartitionDevices(DeviceNumber disk) const;
-    // Model, size and whether the kernel marks it removable; empty when the
-    // device is unknown.
+    // Model, size, serial, whether the kernel marks it removable and how it
+    // is attached; empty when the device is unknown.
     std::optional<DiskInfo> Describe(DeviceNumber disk) const;
+    // Every block device that is not a partition, in the kernel's order of
+    // device numbers.
+    std::vector<DeviceNumber> Disks() const;
     // Each loop device that has a backing file, with what that file is.
     std::vector<LoopDevice> LoopDevices() const;
     // The file behind `device` when it is a loop device.

@@ -1,6 +1,6 @@
 #!/bin/bash
 # The bash completion offers the options, folders after --source, sizes
-# after --create-image and files for the TARGET.
+# after --create-image, files for the TARGET, and devices under /dev/.
 # Usage: completion_test.sh COMPLETION_FILE
 set -eu
 
@@ -43,11 +43,19 @@ expect() {
 }
 
 expect "brinlo-usb --s" "--source "
-expect "brinlo-usb --" "-- --create-image --follow-links --force --format --help --mbr --no-efi --source --verify --version --yes "
+expect "brinlo-usb --" "-- --create-image --follow-links --force --format --help --json --list --mbr --no-efi --source --verify --version --yes "
 expect "brinlo-usb --source tr" "tree trees "
 expect "brinlo-usb --create-image 5" "512M "
 expect "brinlo-usb --yes tree." "tree.img "
 expect "brinlo-usb -- --" ""
 expect "brinlo-usb --source=tr" "tree trees "
+expect "brinlo-usb --list --" "--json "
+expect "brinlo-usb --list " "--json "
+# Every block device the kernel has, under its /dev/ name.
+device=$(ls /sys/class/block | head -n 1)
+case " $(complete_line "brinlo-usb --yes /dev/$device") " in
+    *" /dev/$device "*) ;;
+    *) echo "'/dev/$device' is not offered"; failed=1 ;;
+esac
 [ "$failed" -eq 0 ] && echo "completion: every case as expected"
 exit "$failed"

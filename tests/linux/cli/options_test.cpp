@@ -78,6 +78,32 @@ TEST(OptionsTest, HelpNeedsNoTarget) {
     }
 }
 
+TEST(OptionsTest, ListTakesJsonAndNoTarget) {
+    struct Case {
+        std::vector<std::string_view> args;
+        bool json;
+        std::string error;  // a fragment; empty when the line is taken
+    };
+    const Case cases[] = {
+        {{"--list"}, false, ""},
+        {{"--json", "--list"}, true, ""},
+        {{"--list", "/dev/sdb"}, false, "不接受 TARGET：/dev/sdb"},
+        {{"--json"}, false, "--json 只和 --list 一起使用"},
+        {{"--json", "a.img"}, false, "--json 只和 --list 一起使用"},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = ParseOptions(c.args);
+        if (!c.error.empty()) {
+            ASSERT_FALSE(parsed) << c.error;
+            EXPECT_NE(parsed.error().find(c.error), std::string::npos) << parsed.error();
+            continue;
+        }
+        ASSERT_TRUE(parsed) << parsed.error();
+        EXPECT_TRUE(parsed->list);
+        EXPECT_EQ(parsed->json, c.json);
+    }
+}
+
 TEST(OptionsTest, MistakesAreNamed) {
     struct Case {
         std::vector<std::string_view> args;
