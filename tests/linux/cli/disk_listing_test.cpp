@@ -185,7 +185,7 @@ TEST(DiskListingTest, ListsRealPartitionsOfALoopDeviceWithTypeLabelAndSize) {
     RunTool({"mkfs.fat", "-F", "32", "-n", "BRINLO", loop.partition(1)});
     RunTool({"mkfs.ext4", "-q", "-F", "-L", "notes", loop.partition(2)});
 
-    const ChildOutput text = RunTool({"env", "LC_ALL=C", BRINLO_USB_PATH, "--list"});
+    const test::ToolOutput text = RunTool({"env", "LC_ALL=C", BRINLO_USB_PATH, "--list"});
     const std::string device_line =
         loop.path() + ": loop device over " + image.string() + ", 128.0 MiB, not removable\n";
     EXPECT_NE(
