@@ -18,15 +18,17 @@ import sys
 ALLOWED = {
     "core": set(),
     "fat": {"core"},
-    "win32": {"core", "fat"},
+    "win32": {"core"},
     "linux": {"core", "fat"},
-    "ui": {"core", "fat", "win32"},
+    "ui": {"core", "win32"},
 }
 ROOMED = ("fat", "linux")
 # A control and the form that holds it know each other, as in the class
 # library ui/ copies; every other folder is free of circles between files.
 CIRCLE_FREE = ("core", "fat", "win32", "linux")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+# core/ is the same on every platform: no system's header, no platform test.
+PLATFORM = re.compile(r'^\s*#\s*(?:include\s*<(?:sys/|unistd\.h|fcntl\.h|windows\.h|io\.h)|if.*\b_WIN32\b)', re.M)
 SOURCE_ENDINGS = (".h", ".cpp", ".h.in")
 
 
@@ -44,7 +46,7 @@ def room_of(module):
     return module
 
 
-def read_includes(root):
+def read_includes(root, faults):
     arrows = {}
     for top in ALLOWED:
         for folder, _, files in os.walk(os.path.join(root, top)):
@@ -55,6 +57,8 @@ def read_includes(root):
                     continue
                 with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
                     text = f.read()
+                if top == "core" and PLATFORM.search(text):
+                    faults.append(f"{path} knows a platform: " + PLATFORM.search(text).group(0).strip())
                 targets = arrows.setdefault(module, set())
                 for included in INCLUDE.findall(text):
                     target = module_of(included)
@@ -107,8 +111,8 @@ def floors(graph):
 
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
-    arrows = read_includes(root)
     faults = []
+    arrows = read_includes(root, faults)
 
     for module, targets in sorted(arrows.items()):
         top = module.split("/")[0]
