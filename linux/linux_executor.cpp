@@ -63,7 +63,11 @@ std::expected<void, std::string> LinuxExecutor::Check() {
     if (auto tools = CheckTools(); !tools) return tools;
     if (auto opened = strategy_->Open(); !opened) return opened;
     if (auto mbr = CheckMbr(); !mbr) return mbr;
-    if (auto tree = PlanSource(); !tree) return tree;
+    if (auto tree = Plan(); !tree) return tree;
+    warnings_ = plan_->warnings;
+    if (std::string boot_code = MissingBootCode(); !boot_code.empty()) {
+        warnings_.push_back(std::move(boot_code));
+    }
     const auto step_parts = [this] {
         std::vector<DriveLayout> parts;
         for (const Step& step : BuildSteps()) {
@@ -73,11 +77,19 @@ std::expected<void, std::string> LinuxExecutor::Check() {
     };
     // An /EFI/BOOT that another loader put there is named before writing.
     const auto look = [this](const fat::FatVolume& volume) {
-        if (std::string other = DescribeForeignEfiBoot(volume, efi_); !other.empty()) {
+        if (std::string other = DescribeForeignEfiBoot(volume, plan_->efi); !other.empty()) {
             warnings_.push_back(std::move(other));
         }
     };
-    return strategy_->CheckFits(layout_, step_parts, look);
+    return strategy_->CheckFits(plan_->layout, step_parts, look);
+}
+
+std::expected<void, std::string> LinuxExecutor::Plan() {
+    if (plan_) return {};
+    auto planned = PlanSource();
+    if (!planned) return std::unexpected(std::move(planned.error()));
+    plan_ = std::make_shared<const SourcePlan>(std::move(*planned));
+    return {};
 }
 
 std::expected<void, std::string> LinuxExecutor::CheckTools() const {
@@ -119,7 +131,7 @@ std::expected<void, std::string> LinuxExecutor::CheckMbr() const {
 
 // The tree as the drive will hold it, with the root's menu made to run
 // under this machine's loader; refused when FAT cannot hold it.
-std::expected<void, std::string> LinuxExecutor::PlanSource() {
+std::expected<SourcePlan, std::string> LinuxExecutor::PlanSource() const {
     std::error_code ec;
     const auto ldlinux = fs::file_size(settings_.modules_dir / "ldlinux.c32", ec);
     LayoutRules rules;
@@ -127,37 +139,40 @@ std::expected<void, std::string> LinuxExecutor::PlanSource() {
                          {"/ldlinux.c32", ec ? kLoaderModuleBytes : ldlinux}};
     rules.refuse_outside_links = !settings_.follow_links;
     DiskWalk walk;
-    auto plan = PlanTree(settings_.source, walk, rules,
-                         FormatText(Tr(texts::kSourceHint), {{"source", settings_.source.string()}}));
-    if (!plan) return std::unexpected(std::move(plan.error()));
-    layout_ = std::move(plan->layout);
-    const BootChainReport& boot = plan->boot;
+    auto tree =
+        PlanTree(settings_.source, walk, rules,
+                 FormatText(Tr(texts::kSourceHint), {{"source", settings_.source.string()}}));
+    if (!tree) return std::unexpected(std::move(tree.error()));
+    SourcePlan plan;
+    plan.layout = std::move(tree->layout);
+    const BootChainReport& boot = tree->boot;
 
-    auto modules = PlanMenuModules(boot, LayoutReader(layout_), settings_.modules_dir);
+    auto modules = PlanMenuModules(boot, LayoutReader(plan.layout), settings_.modules_dir);
     if (!modules) return std::unexpected(std::move(modules.error()));
-    menu_ = std::move(*modules);
+    plan.menu = std::move(*modules);
     // Files in the root: each replaces the tree's of its name or joins the
     // layout, and no folder is made for them.
-    PlaceFiles(layout_, menu_.root_files);
+    PlaceFiles(plan.layout, plan.menu.root_files);
 
     // The boot chain read as the loaders resolve names; the files put
     // outside the root and /EFI/BOOT are placed (linux/placed_files, efi_boot).
-    const bool menu_supplied = !menu_.root_files.empty() || !menu_.elsewhere.empty();
-    if (auto reachable = CheckBootReachable(boot, menu_supplied); !reachable) return reachable;
-    placed_ = PlaceFiles(layout_, menu_.elsewhere);
-    warnings_ = BootChainWarnings(boot, menu_supplied);
+    const bool menu_supplied = !plan.menu.root_files.empty() || !plan.menu.elsewhere.empty();
+    if (auto reachable = CheckBootReachable(boot, menu_supplied); !reachable) {
+        return std::unexpected(std::move(reachable.error()));
+    }
+    plan.placed = PlaceFiles(plan.layout, plan.menu.elsewhere);
+    plan.warnings = BootChainWarnings(boot, menu_supplied);
     if (settings_.efi) {
-        auto efi = PlanEfiBoot(LayoutReader(layout_), {kEfi64Build, kEfi32Build}, menu_.same_as);
+        auto efi =
+            PlanEfiBoot(LayoutReader(plan.layout), {kEfi64Build, kEfi32Build}, plan.menu.same_as);
         if (!efi) return std::unexpected(std::move(efi.error()));
-        efi_ = std::move(*efi);
-        const auto efi_placed = PlaceFiles(layout_, efi_.entries);
-        placed_.insert(placed_.end(), efi_placed.begin(), efi_placed.end());
-        warnings_.insert(warnings_.end(), efi_.warnings.begin(), efi_.warnings.end());
+        plan.efi = std::move(*efi);
+        const auto efi_placed = PlaceFiles(plan.layout, plan.efi.entries);
+        plan.placed.insert(plan.placed.end(), efi_placed.begin(), efi_placed.end());
+        plan.warnings.insert(plan.warnings.end(), plan.efi.warnings.begin(),
+                             plan.efi.warnings.end());
     }
-    if (std::string boot_code = MissingBootCode(); !boot_code.empty()) {
-        warnings_.push_back(std::move(boot_code));
-    }
-    return {};
+    return plan;
 }
 
 // A partition boots only if its disk's MBR carries code that starts it;
@@ -176,7 +191,7 @@ std::string LinuxExecutor::MissingBootCode() const {
 }
 
 std::expected<void, std::string> LinuxExecutor::Prepare() {
-    auto prepared = strategy_->Prepare(layout_, progress_);
+    auto prepared = strategy_->Prepare(plan_->layout, progress_);
     if (InterruptSignal() != 0) {
         // Stopped between chunks or after the last: the stop is the news.
         strategy_->Finish();
@@ -188,11 +203,11 @@ std::expected<void, std::string> LinuxExecutor::Prepare() {
 }
 
 DriveLayout LinuxExecutor::StepFiles(const Step& step) const {
-    DriveLayout files = StepLayout(layout_, step);
+    DriveLayout files = StepLayout(plan_->layout, step);
     if (!IsMenuStep(step)) return files;
     // The modules the root needs, and what is placed outside the steps'
     // folders (/EFI/BOOT among them), ride with the menu step.
-    for (const auto* added : {&menu_.root_files, &placed_}) {
+    for (const auto* added : {&plan_->menu.root_files, &plan_->placed}) {
         for (const DriveEntry& module : *added) {
             const bool listed = std::any_of(
                 files.entries.begin(), files.entries.end(), [&](const DriveEntry& entry) {
@@ -270,7 +285,7 @@ StepResult LinuxExecutor::RunStep(const Step& step) {
     }
     const DriveLayout part = StepFiles(step);
     progress_.StepStarted(step.number, what, part.bytes, part.files);
-    if (IsMenuStep(step) && !menu_.note.empty()) progress_.Note(menu_.note);
+    if (IsMenuStep(step) && !plan_->menu.note.empty()) progress_.Note(plan_->menu.note);
     const CopyResult copied = strategy_->Copy(CopyIndex(step), part, progress_);
     if (copied.volume_changed) contents_.reset();
     if (!copied.written) return Failed(copied.written.error());
@@ -280,8 +295,8 @@ StepResult LinuxExecutor::RunStep(const Step& step) {
         std::string folder = folder_step ? step.target : "/";
         while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
         DriveContents own;
-        if (auto loaded = own.LoadPart(target().device(), target().volume_offset(), folder,
-                                       folder_step);
+        if (auto loaded =
+                own.LoadPart(target().device(), target().volume_offset(), folder, folder_step);
             !loaded) {
             return Unverified(loaded.error());
         }
@@ -332,14 +347,14 @@ StepResult LinuxExecutor::Verify(const Step& step) {
     // The comparison comes just before the loader's step.
     progress_.StepStarted(step.number - 1,
                           FormatText(Tr(texts::kVerifying), {{"target", settings_.target}}),
-                          layout_.bytes, layout_.files);
+                          plan_->layout.bytes, plan_->layout.files);
     // From the medium where the system allows it, not from the cache.
     const std::optional<UncachedReads> uncached =
         UncachedReads::Open(target().device(), target().fd(), settings_.target);
     const fat::BlockDevice& device =
         uncached ? static_cast<const fat::BlockDevice&>(*uncached) : target().device();
     const auto compared = CompareContents(
-        device, target().volume_offset(), layout_,
+        device, target().volume_offset(), plan_->layout,
         [&](std::uint64_t bytes, std::uint64_t files) { progress_.Advance(bytes, files); });
     if (!compared) return Unverified(compared.error());
     progress_.StepDone();
@@ -349,10 +364,10 @@ StepResult LinuxExecutor::Verify(const Step& step) {
 StepResult LinuxExecutor::InstallLoader() {
     Target& drive = target();
     contents_.reset();
-    const ChildOutput installed = RunChildCaptured(
-        {"syslinux", "--install", "--offset", std::to_string(drive.volume_offset()),
-         HelperTargetPath()},
-        env_, drive.fd());
+    const ChildOutput installed =
+        RunChildCaptured({"syslinux", "--install", "--offset",
+                          std::to_string(drive.volume_offset()), HelperTargetPath()},
+                         env_, drive.fd());
     NoteLines(progress_, WithoutHelperNoise(installed.text));
     if (installed.exit_code != 0) return {.exit_code = installed.exit_code, .reason = {}};
     if (const auto loader = CheckLoaderInstalled(drive.device(), drive.volume_offset()); !loader) {
@@ -384,11 +399,17 @@ std::string LinuxExecutor::TargetName(const Step& step) const {
 }
 
 std::string LinuxExecutor::Firmwares() const {
-    const std::string secure_boot = DescribeSecureBoot(efi_);
-    return DescribeFirmwares(efi_) + (secure_boot.empty() ? "" : "\n" + secure_boot);
+    const std::string secure_boot = DescribeSecureBoot(plan_->efi);
+    return DescribeFirmwares(plan_->efi) + (secure_boot.empty() ? "" : "\n" + secure_boot);
 }
 
 std::string LinuxExecutor::Summary() const {
+    return Described() + '\n' + SourceSummary() + MbrLine();
+}
+
+std::string LinuxExecutor::TargetSummary() const { return Described() + MbrLine(); }
+
+std::string LinuxExecutor::Described() const {
     std::string text = strategy_->Describe();
     // A name with a newline or an escape sequence in it must not forge or
     // hide a line of what the user confirms.
@@ -398,25 +419,30 @@ std::string LinuxExecutor::Summary() const {
             text.replace(at, settings_.target.size(), shown);
         }
     }
-    text += '\n';
-    text +=
+    return text;
+}
+
+std::string LinuxExecutor::MbrLine() const {
+    Target* const opened = strategy_->target();
+    if (!settings_.mbr || !opened || !opened->partition_number()) return {};
+    return '\n' + FormatText(Tr(texts::kSummaryMbr),
+                             {{"disk", opened->disk_name()},
+                              {"number", std::to_string(*opened->partition_number())}});
+}
+
+std::string LinuxExecutor::SourceSummary() const {
+    const DriveLayout& layout = plan_->layout;
+    std::string text =
         FormatText(Tr(texts::kSummarySource), {{"source", PrintablePath(settings_.source.string())},
-                                               {"files", std::to_string(layout_.files)},
-                                               {"bytes", FormatBytes(layout_.bytes)}});
-    if (layout_.links_followed > 0) {
+                                               {"files", std::to_string(layout.files)},
+                                               {"bytes", FormatBytes(layout.bytes)}});
+    if (layout.links_followed > 0) {
         text += '\n';
         text += FormatText(Tr(texts::kSummaryLinks),
-                           {{"links", std::to_string(layout_.links_followed)}});
+                           {{"links", std::to_string(layout.links_followed)}});
     }
     text += '\n';
-    text += DescribeFirmwares(efi_);
-    Target* const opened = strategy_->target();
-    if (settings_.mbr && opened && opened->partition_number()) {
-        text += '\n';
-        text += FormatText(Tr(texts::kSummaryMbr),
-                           {{"disk", opened->disk_name()},
-                            {"number", std::to_string(*opened->partition_number())}});
-    }
+    text += DescribeFirmwares(plan_->efi);
     return text;
 }
 

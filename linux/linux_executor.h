@@ -20,6 +20,16 @@
 
 namespace brinlo::linux_port {
 
+// The source as every target gets it: walked, checked and laid out once,
+// then only read, so several targets can share it.
+struct SourcePlan {
+    DriveLayout layout;                 // everything the steps write
+    MenuModules menu;                   // the root's menu modules, when replaced
+    EfiBoot efi;                        // /EFI/BOOT; empty with --no-efi
+    std::vector<DriveEntry> placed;     // added outside the steps' folders
+    std::vector<std::string> warnings;  // what the tree's checks found
+};
+
 class LinuxExecutor final : public StepExecutor {
 public:
     LinuxExecutor(ExecutorSettings settings, ProgressReport& progress);
@@ -33,11 +43,26 @@ public:
     std::string SourceName(const Step& step) const override;
     std::string TargetName(const Step& step) const override;
 
+    // Walks and plans the source, unless a plan was given; Check() does it
+    // too. Writes nothing and opens no target.
+    std::expected<void, std::string> Plan();
+    // The plan, after Plan() or Check(); another target's executor can run
+    // by it instead of walking the source again.
+    const std::shared_ptr<const SourcePlan>& plan() const { return plan_; }
+    void UsePlan(std::shared_ptr<const SourcePlan> plan) { plan_ = std::move(plan); }
+
     // What will be written where, for the confirmation; after Check().
     std::string Summary() const;
+    // Its parts for several targets: each target (what it is, what is
+    // erased), and once the source with the firmwares it will boot under.
+    std::string TargetSummary() const;
+    std::string SourceSummary() const;
     // The firmwares the drive boots under, and once that Secure Boot must
     // be off; after Check(), for the end of a run.
     std::string Firmwares() const;
+
+    // What the target holds when its run stopped early.
+    std::string State() const { return strategy_->State(); }
 
     // The number the user reads for a planned step: from 1 in every mode,
     // after the one-pass write of a new volume, with --verify a step of
@@ -47,8 +72,12 @@ public:
 private:
     std::expected<void, std::string> CheckTools() const;
     std::expected<void, std::string> CheckMbr() const;
-    std::expected<void, std::string> PlanSource();
+    std::expected<SourcePlan, std::string> PlanSource() const;
     std::string MissingBootCode() const;
+    // The strategy's description with the name made printable; the MBR's
+    // line, with its newline, when --mbr writes one.
+    std::string Described() const;
+    std::string MbrLine() const;
     // What a step writes; the menu step also the modules the root needs.
     DriveLayout StepFiles(const Step& step) const;
     Target& target() const { return *strategy_->target(); }
@@ -65,11 +94,8 @@ private:
     ProgressReport& progress_;
     Environment env_;
     std::unique_ptr<TargetStrategy> strategy_;
-    DriveLayout layout_;                     // everything the steps write
+    std::shared_ptr<const SourcePlan> plan_;
     std::optional<DriveContents> contents_;  // what the volume holds, while nothing changes it
-    MenuModules menu_;                       // the root's menu modules, when replaced
-    EfiBoot efi_;                            // /EFI/BOOT; empty with --no-efi
-    std::vector<DriveEntry> placed_;         // added outside the steps' folders
     std::vector<std::string> warnings_;
     std::vector<int> completed_;  // the steps done, as the user counts them
 };

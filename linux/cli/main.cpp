@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/build_sequence.h"
 #include "core/text_format.h"
 #include "core/translation.h"
+#include "linux/cli/batch_run.h"
 #include "linux/cli/disk_listing.h"
 #include "linux/cli/locale_output.h"
 #include "linux/cli/options.h"
@@ -28,22 +30,20 @@ namespace {
 
 constexpr int kExitUsage = 2;
 
-// The one place that turns how a run ended into the exit code. A run a
-// signal stopped exits as a shell reports a program that signal ended:
-// 128 + its number (130 for Ctrl-C, 129 for a closed terminal).
-int ExitCodeFor(brinlo::Outcome outcome, int interrupt_signal) {
-    if (outcome != brinlo::Outcome::kSucceeded && interrupt_signal != 0) {
-        return 128 + interrupt_signal;
-    }
-    switch (outcome) {
-        case brinlo::Outcome::kSucceeded:
-            return 0;
-        case brinlo::Outcome::kRefused:
-        case brinlo::Outcome::kDeclined:
-        case brinlo::Outcome::kFailed:
-            return 1;
-    }
-    return 1;
+// Several targets of which some are ready and some are not.
+constexpr int kExitSomeReady = 3;
+
+// The one place that turns how a run ended into the exit code, for one
+// target or several. A run a signal stopped exits as a shell reports a
+// program that signal ended: 128 + its number (130 for Ctrl-C, 129 for a
+// closed terminal). Several targets: 0 only when every one is ready, 3
+// when some are, 1 when none is.
+int ExitCodeFor(const std::vector<brinlo::Outcome>& outcomes, int interrupt_signal) {
+    const auto ready = static_cast<std::size_t>(
+        std::count(outcomes.begin(), outcomes.end(), brinlo::Outcome::kSucceeded));
+    if (ready == outcomes.size()) return 0;
+    if (interrupt_signal != 0) return 128 + interrupt_signal;
+    return ready > 0 ? kExitSomeReady : 1;
 }
 
 }  // namespace
@@ -93,19 +93,22 @@ int main(int argc, char** argv) {
     settings.force = options.force;
     settings.efi = options.efi;
     settings.follow_links = options.follow_links;
+    // Only an existing volume keeps what it held beside the new files.
+    const std::string_view confirmation = options.format               ? texts::kConfirmFormatText
+                                          : options.create_image_bytes ? texts::kConfirmNewImageText
+                                                                       : texts::kConfirmText;
+    if (options.targets.size() > 1) {
+        return ExitCodeFor(RunSeveral(options, settings, confirmation), InterruptSignal());
+    }
     LinuxExecutor executor(std::move(settings), progress);
     // A stable name is shown with the device it leads to wherever it is named.
     const TargetNaming naming(options.target);
     TerminalPrompter terminal(std::cin, std::cout, std::cerr, options.yes,
                               [&executor, &naming] { return naming(executor.Summary()); });
     TargetNamingPrompter prompter(terminal, naming);
-    // Only an existing volume keeps what it held beside the new files.
-    const std::string_view confirmation = options.format               ? texts::kConfirmFormatText
-                                          : options.create_image_bytes ? texts::kConfirmNewImageText
-                                                                       : texts::kConfirmText;
     const brinlo::Outcome outcome = brinlo::RunBuildSequence(
         executor, prompter, Tr(confirmation),
         [&executor](const brinlo::Step& step) { return executor.ShownNumber(step); });
     if (outcome == brinlo::Outcome::kSucceeded) std::cout << executor.Firmwares() << '\n';
-    return ExitCodeFor(outcome, InterruptSignal());
+    return ExitCodeFor({outcome}, InterruptSignal());
 }

@@ -92,9 +92,8 @@ std::expected<Options, std::string> ParseOptions(const std::vector<std::string_v
         return Error(std::string(Tr(texts::kMbrWithNewDisk)));
     }
     if (targets.empty()) return Error(std::string(Tr(texts::kNoTarget)));
-    if (targets.size() > 1)
-        return Error(FormatText(Tr(texts::kTooManyTargets), {{"extra", targets[1]}}));
-    options.target = std::string(targets[0]);
+    options.targets.assign(targets.begin(), targets.end());
+    options.target = options.targets.front();
     return options;
 }
 

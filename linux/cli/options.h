@@ -12,7 +12,8 @@ namespace brinlo::linux_port {
 
 struct Options {
     std::string source = ".";
-    std::string target;
+    std::string target;                // the first of `targets`
+    std::vector<std::string> targets;  // each written side by side, in one run
     std::optional<std::uint64_t> create_image_bytes;
     bool mbr = false;
     bool verify = false;

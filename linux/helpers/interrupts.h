@@ -21,8 +21,9 @@ int InterruptSignal();
 // chunks and between files.
 inline bool StopAsked() { return InterruptSignal() != 0; }
 
-// The process group of the helper that runs now, which an interrupt ends:
-// SIGTERM at once, SIGKILL a few seconds later if it is still there.
+// The process group of the helper this thread runs now, which an interrupt
+// ends with those of every other thread: SIGTERM at once, SIGKILL a few
+// seconds later if it is still there.
 void SetRunningGroup(pid_t group);
 void ClearRunningGroup();
 
