@@ -70,6 +70,14 @@ TEST(OptionsTest, FollowLinksIsAFlag) {
     EXPECT_TRUE(parsed->follow_links);
 }
 
+// Several targets are one run, in the order given; the first is `target`.
+TEST(OptionsTest, SeveralTargetsAreKeptInOrder) {
+    const auto parsed = ParseOptions({"a.img", "--yes", "b.img", "--", "-c.img"});
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_EQ(parsed->targets, (std::vector<std::string>{"a.img", "b.img", "-c.img"}));
+    EXPECT_EQ(parsed->target, "a.img");
+}
+
 TEST(OptionsTest, HelpNeedsNoTarget) {
     for (const auto& args : {std::vector<std::string_view>{"--help"}, {"-h", "x.img"}}) {
         const auto parsed = ParseOptions(args);
@@ -111,7 +119,6 @@ TEST(OptionsTest, MistakesAreNamed) {
     };
     const Case cases[] = {
         {{}, "缺少 TARGET"},
-        {{"a.img", "b.img"}, "只能指定一个 TARGET：b.img"},
         {{"--forse", "a.img"}, "未知选项：--forse"},
         {{"--yes=1", "a.img"}, "未知选项：--yes=1"},
         {{"a.img", "--source"}, "选项 --source 需要一个值"},

@@ -1,0 +1,138 @@
+// Several targets in one run, on image files and real loop devices: all
+// made alike, one that fails leaving the others ready, and one storage
+// under two names refused before anything is written.
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/linux/test_support.h"
+
+namespace brinlo::test {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::uint64_t kMiB = 1024 * 1024;
+
+struct Said {
+    int exit_code;
+    std::string said;  // stdout and stderr
+};
+
+Said RunBrinlo(const TempDir& dir, std::vector<std::string> args) {
+    args.insert(args.begin(), {BRINLO_USB_PATH, "--source", (dir / "tree").string(), "--yes"});
+    const pid_t pid = StartInC(args, dir / "said.txt");
+    const int code = WaitExit(pid);
+    return {code, ReadAll(dir / "said.txt")};
+}
+
+// Every file of the tree where the drive keeps it, read back with mtools.
+void ExpectHoldsTheTree(const TempDir& dir, const std::string& volume) {
+    const fs::path tree = dir / "tree";
+    EXPECT_EQ(DriveFile(volume, "/syslinux.cfg"), ReadAll(tree / "isolinux/isolinux.cfg"));
+    for (const auto& [folder, on_drive] :
+         {std::pair{"isolinux", "/isolinux"}, std::pair{"server", "/els/server"},
+          std::pair{"linux", "/els/linux"}}) {
+        for (const auto& entry : fs::recursive_directory_iterator(tree / folder)) {
+            if (!entry.is_regular_file()) continue;
+            const std::string inside = fs::relative(entry.path(), tree / folder).string();
+            EXPECT_EQ(DriveFile(volume, std::string(on_drive) + "/" + inside),
+                      ReadAll(entry.path()))
+                << volume << " " << inside;
+        }
+    }
+    EXPECT_FALSE(DriveFile(volume, "/ldlinux.sys").empty()) << volume;
+}
+
+TEST(SeveralTargetsTest, EveryTargetIsMadeAlikeAndTheTableNamesEach) {
+    struct Case {
+        const char* what;
+        bool needs_loop;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"three new images", false, {"--create-image", "64M"}},
+        {"three images and a loop device laid out anew", true, {"--format", "--force"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_loop && !CanUseLoopDevices()) continue;
+        TempDir dir;
+        MakeSampleTree(dir / "tree");
+        std::vector<std::string> args = c.options;
+        std::vector<std::string> volumes;
+        for (const char* name : {"a.img", "b.img", "c.img"}) {
+            if (c.needs_loop) RunTool({"truncate", "-s", "64M", (dir / name).string()});
+            args.push_back((dir / name).string());
+            volumes.push_back((dir / name).string() + "@@1M");
+        }
+        std::optional<LoopDevice> loop;
+        if (c.needs_loop) {
+            RunTool({"truncate", "-s", "64M", (dir / "loop.img").string()});
+            loop.emplace(dir / "loop.img");
+            args.push_back(loop->path());
+            volumes.push_back((dir / "loop.img").string() + "@@1M");
+        }
+        const Said run = RunBrinlo(dir, args);
+        ASSERT_EQ(run.exit_code, 0) << run.said;
+        for (const std::string& target : std::vector<std::string>(args.begin() + 2, args.end())) {
+            if (target.starts_with("-")) continue;
+            EXPECT_NE(run.said.find(target + " | "), std::string::npos) << run.said;
+        }
+        for (const std::string& volume : volumes) ExpectHoldsTheTree(dir, volume);
+    }
+}
+
+// A tmpfs smaller than the tree fills up halfway through the image on it.
+TEST(SeveralTargetsTest, ATargetThatFailsStopsOnlyItselfAndIsNamed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    TempDir dir;
+    MakeSampleTree(dir / "tree");
+    WriteAll(dir / "tree/server/big.bin", std::string(12 * kMiB, 'x'));
+    fs::create_directory(dir / "small");
+    ASSERT_EQ(::mount("tmpfs", (dir / "small").c_str(), "tmpfs", 0, "size=8m"), 0);
+    const std::string small = (dir / "small/stick.img").string();
+    const Said run = RunBrinlo(
+        dir, {"--create-image", "64M", (dir / "a.img").string(), small, (dir / "b.img").string()});
+    ::umount2((dir / "small").c_str(), MNT_DETACH);
+    EXPECT_EQ(run.exit_code, 3) << run.said;
+    EXPECT_NE(run.said.find(small + " | - | failed"), std::string::npos) << run.said;
+    for (const char* name : {"a.img", "b.img"}) {
+        EXPECT_NE(run.said.find((dir / name).string() + " | - | ready"), std::string::npos)
+            << run.said;
+        ExpectHoldsTheTree(dir, (dir / name).string() + "@@1M");
+    }
+}
+
+// Both names are left out, and neither image changes.
+TEST(SeveralTargetsTest, OneStorageUnderTwoNamesIsRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* what;
+        bool needs_loop;
+    };
+    for (const Case& c :
+         {Case{"an image and a link to it", false}, Case{"an image and its loop device", true}}) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_loop && !CanUseLoopDevices()) continue;
+        TempDir dir;
+        MakeSampleTree(dir / "tree");
+        const fs::path image = dir / "stick.img";
+        MakeFatImage(image, 64 * kMiB, {"-F", "32"});
+        const std::string before = ReadAll(image);
+        std::optional<LoopDevice> loop;
+        std::string second = (dir / "link.img").string();
+        if (c.needs_loop) {
+            loop.emplace(image);
+            second = loop->path();
+        } else {
+            fs::create_symlink(image, second);
+        }
+        const Said run = RunBrinlo(dir, {image.string(), second});
+        EXPECT_EQ(run.exit_code, 1) << run.said;
+        EXPECT_NE(run.said.find("are one storage"), std::string::npos) << run.said;
+        EXPECT_TRUE(ReadAll(image) == before);
+    }
+}
+
+}  // namespace
+}  // namespace brinlo::test
