@@ -209,7 +209,7 @@ inline constexpr std::string_view kVersion =
 inline constexpr std::string_view kNotFound = "未找到";
 
 inline constexpr std::string_view kHelp =
-    "用法：brinlo-usb [选项] TARGET\n"
+    "用法：brinlo-usb [选项] TARGET [TARGET…]\n"
     "\n"
     "把 Brinlo 的启动文件和安装内容写入一个 FAT 分区或磁盘镜像，并安装 SYSLINUX 引导，\n"
     "使它可以从 USB 启动。TARGET 是未挂载的 FAT 分区（FAT12、FAT16 或 FAT32，例如 "
@@ -276,7 +276,17 @@ inline constexpr std::string_view kHelp =
     "进程组被终止（3 秒后仍在则强制结束），本程序自己的写入在写完手头的一块（几 MiB）或一个文件后\n"
     "停止，并说明完成了哪些步骤、目标上还有什么；没有写完的新镜像不会留下。\n"
     "\n"
-    "退出码：0 表示每一步都成功；1 表示被拒绝、被取消或某一步失败；2 表示用法错误；\n"
+    "几个 TARGET：brinlo-usb [选项] TARGET TARGET… 一次制作多个U盘，也可与 --format 或\n"
+    "--create-image "
+    "一起使用。来源只读取和检查一次；每个目标照常检查，同一个存储的两个名称（同一设备、\n"
+    "磁盘和它的分区、镜像和它的回环设备）一起被拒绝；被拒绝的目标列出原因后不写入，其余的在一次确认"
+    "\n"
+    "后同时写入。终端上每个目标一行进度，日志中每行以目标名开头；一个目标失败不影响其他目标；最后的"
+    "\n"
+    "表格列出每个目标、稳定名称、结果和写入的内容。\n"
+    "\n"
+    "退出码：0 表示每一步都成功（几个目标时每个都就绪）；1 表示被拒绝、被取消或某一步失败；\n"
+    "2 表示用法错误；3 表示几个目标中只有一部分就绪（表格列出哪些）；\n"
     "128 加信号编号表示被信号中断：130 为 SIGINT，129 为 SIGHUP，143 为 SIGTERM。\n";
 
 }  // namespace brinlo::linux_port::texts
