@@ -209,7 +209,7 @@ inline constexpr std::string_view kVersion =
 inline constexpr std::string_view kNotFound = "未找到";
 
 inline constexpr std::string_view kHelp =
-    "用法：brinlo-usb [选项] TARGET [TARGET…]\n"
+    "用法：brinlo-usb [选项] TARGET\n"
     "\n"
     "把 Brinlo 的启动文件和安装内容写入一个 FAT 分区或磁盘镜像，并安装 SYSLINUX 引导，\n"
     "使它可以从 USB 启动。TARGET 是未挂载的 FAT 分区（FAT12、FAT16 或 FAT32，例如 "
