@@ -167,7 +167,8 @@ inline constexpr std::string_view kBadSize = "无法识别的大小：{size}（�
 inline constexpr std::string_view kNoTarget =
     "缺少 TARGET（分区或镜像文件）；brinlo-usb --list 列出可以选择的磁盘";
 inline constexpr std::string_view kTooManyTargets = "只能指定一个 TARGET：{extra}";
-inline constexpr std::string_view kListTakesNoTarget = "--list 只列出磁盘，不接受 TARGET：{extra}";
+inline constexpr std::string_view kListTakesNoTarget =
+    "--list 只列出磁盘，不接受 TARGET：{extra}";
 inline constexpr std::string_view kJsonNeedsList = "--json 只和 --list 一起使用";
 
 // --list: a line for each disk, its partitions indented below it.
@@ -200,8 +201,7 @@ inline constexpr std::string_view kHelp =
     "用法：brinlo-usb [选项] TARGET\n"
     "\n"
     "把 Brinlo 的启动文件和安装内容写入一个 FAT 分区或磁盘镜像，并安装 SYSLINUX 引导，\n"
-    "使它可以从 USB 启动。TARGET 是未挂载的 FAT 分区（FAT12、FAT16 或 FAT32，例如 "
-    "/dev/sdb1）或镜像文件。\n"
+    "使它可以从 USB 启动。TARGET 是未挂载的 FAT 分区（FAT12、FAT16 或 FAT32，例如 /dev/sdb1）或镜像文件。\n"
     "请在包含 isolinux、server 和 linux 三个文件夹的文件夹中运行，或用 --source 指定。\n"
     "TARGET 也可以是稳定名称，如 /dev/disk/by-id/usb-…-part1 或 /dev/disk/by-label/…，显示时附上\n"
     "它指向的设备。不知道U盘是哪个设备时，先运行 brinlo-usb --list。\n"
@@ -227,10 +227,8 @@ inline constexpr std::string_view kHelp =
     "                       G、T，按 1024 计）；TARGET 不能已经存在\n"
     "  --mbr                TARGET 是分区时，把 SYSLINUX 的 MBR 写入它所在的磁盘，\n"
     "                       并把该分区设为活动分区\n"
-    "  --format             TARGET 是整块磁盘（例如 "
-    "/dev/sdb）或代表整块磁盘的镜像文件时，清除它上面\n"
-    "                       的全部内容，像 --create-image "
-    "那样重新分区并写入；写入前会显示磁盘的型号、\n"
+    "  --format             TARGET 是整块磁盘（例如 /dev/sdb）或代表整块磁盘的镜像文件时，清除它上面\n"
+    "                       的全部内容，像 --create-image 那样重新分区并写入；写入前会显示磁盘的型号、\n"
     "                       大小和是否可移动\n"
     "  --force              与 --format 一起使用：磁盘不是可移动磁盘时也写入（装有当前系统的磁盘\n"
     "                       永远拒绝）\n"

@@ -62,6 +62,16 @@ DriveLayout Part(const MemorySources& sources, const std::vector<std::string>& f
     return part;
 }
 
+// The volume put back into a file in `dir`, which fsck.fat -n finds clean.
+fs::path PutBackClean(const MemoryBlockDevice& memory, const TempDir& dir) {
+    const fs::path written = dir / "written.img";
+    WriteAll(written, std::string(memory.bytes().begin(), memory.bytes().end()));
+    const test::FsckReport report = test::Fsck(written);
+    EXPECT_EQ(report.exit_code, 0);
+    EXPECT_EQ(report.complaints, std::vector<std::string>{});
+    return written;
+}
+
 TEST(VolumeUpdateTest, WritesIntoAnImageHeldInMemory) {
     TempDir dir;
     const fs::path image = dir / "fat16.img";
@@ -78,11 +88,7 @@ TEST(VolumeUpdateTest, WritesIntoAnImageHeldInMemory) {
     ASSERT_TRUE(update) << update.error();
     ASSERT_TRUE(update->WriteStep(memory, 0, parts[0], sources.Reader(), {}));
 
-    const fs::path written = dir / "written.img";
-    WriteAll(written, std::string(memory.bytes().begin(), memory.bytes().end()));
-    const test::FsckReport report = test::Fsck(written);
-    EXPECT_EQ(report.exit_code, 0);
-    EXPECT_EQ(report.complaints, std::vector<std::string>{});
+    const fs::path written = PutBackClean(memory, dir);
     EXPECT_EQ(test::DriveFile(written, "/els/a.txt"), "first");
     EXPECT_EQ(test::DriveFile(written, "/els/说明 文件.txt"), sources.files["/els/说明 文件.txt"]);
 }
@@ -305,11 +311,7 @@ TEST(VolumeUpdateTest, GivesLostClustersBack) {
         EXPECT_EQ(update->given_back_bytes(), kLost * 512);
         ASSERT_TRUE(update->WriteStep(memory, 0, parts[0], sources.Reader(), {}));
 
-        const fs::path written = dir / "written.img";
-        WriteAll(written, std::string(memory.bytes().begin(), memory.bytes().end()));
-        const test::FsckReport report = test::Fsck(written);
-        EXPECT_EQ(report.exit_code, 0);
-        EXPECT_EQ(report.complaints, std::vector<std::string>{});
+        const fs::path written = PutBackClean(memory, dir);
         EXPECT_EQ(test::DriveFile(written, "/C.TXT"), sources.files["/C.TXT"]);
         EXPECT_EQ(test::DriveFile(written, "/B.TXT"), std::string(1000, 'b'));
     }
