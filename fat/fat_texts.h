@@ -29,6 +29,12 @@ inline constexpr std::string_view kFatBadRootEntries = "根目录项数 {value} 
 inline constexpr std::string_view kFatBadActiveFat = "当前使用的 FAT 表编号 {value} 不存在";
 inline constexpr std::string_view kFatSmallFat = "FAT 表容纳不下全部 {value} 个簇";
 inline constexpr std::string_view kFatBadRootCluster = "根目录起始簇 {value} 无效";
+// Why a volume is not written to, though it can be read.
+inline constexpr std::string_view kFatTooManyFats = "FAT 表有 {value} 份，只支持 1 或 2 份。";
+inline constexpr std::string_view kFatLargerThanRoom =
+    "卷的大小（{bytes} 字节）超出了它所在的空间（{size} 字节）。";
+inline constexpr std::string_view kFatMediaMismatch =
+    "引导扇区的介质描述符 {boot} 与 FAT 表第一项的 {fat} 不符。";
 
 inline constexpr std::string_view kFatFileBroken = "文件 {file} 已损坏：{reason}。";
 inline constexpr std::string_view kFatFolderBroken = "文件夹 {folder} 已损坏：{reason}。";
@@ -38,9 +44,21 @@ inline constexpr std::string_view kFatChainOutside = "簇链指向卷外的簇 {
 inline constexpr std::string_view kFatChainFree = "簇链中的簇 {value} 在 FAT 中标为空闲";
 inline constexpr std::string_view kFatChainBad = "簇链中的簇 {value} 在 FAT 中标为坏簇";
 inline constexpr std::string_view kFatChainShort = "簇链只有 {value} 字节，比文件大小短";
+inline constexpr std::string_view kFatChainLong = "簇链有 {value} 字节，比文件大小所需的长";
+inline constexpr std::string_view kFatChainLoopAt = "簇链在簇 {value} 处绕回了自己（循环）";
+inline constexpr std::string_view kFatChainCrossed =
+    "簇 {value} 同时属于另一个文件或文件夹（交叉链接）";
+inline constexpr std::string_view kFatCopiesDiffer = "簇 {value} 在两份 FAT 表中的记录不一致";
 inline constexpr std::string_view kFatFolderTooBig = "文件夹超过 65536 个目录项";
 inline constexpr std::string_view kFatFolderCycle = "它指回了已经读过的文件夹（目录循环）";
 inline constexpr std::string_view kFatFolderNoCluster = "文件夹没有起始簇";
+
+inline constexpr std::string_view kFatSameNames = "文件夹 {folder} 中有两个名为 {name} 的项。";
+// A volume that is not written to until it is repaired; {reason} is one
+// of the faults above.
+inline constexpr std::string_view kFatDamaged =
+    "{target} 上的 FAT 卷已损坏，没有写入任何内容：{reason}请先用 fsck.fat -a "
+    "修复它，或对整个磁盘使用 --format 重新格式化（盘上的数据会全部清除）。";
 
 inline constexpr std::string_view kFatNotFound = "FAT 卷上找不到 {path}。";
 inline constexpr std::string_view kFatNotFolder = "{path} 不是文件夹。";

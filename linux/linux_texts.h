@@ -121,6 +121,8 @@ inline constexpr std::string_view kLibrariesPut =
 
 inline constexpr std::string_view kSummaryExisting =
     "将写入：{target}（{kind}，{fs}，大小 {size}，可用 {free}）";
+inline constexpr std::string_view kSummaryGivenBack =
+    "其中 {bytes} 不属于任何文件（中断的运行留下的），本次写入时收回";
 inline constexpr std::string_view kSummaryNew =
     "将写入：新建的整盘镜像 {target}（MBR 分区表，一个从 1 MiB 开始的 FAT32 活动分区，大小 "
     "{size}）";

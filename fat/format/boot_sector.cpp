@@ -15,6 +15,11 @@ std::string WithValue(std::string_view pattern, std::uint64_t value) {
     return FormatText(pattern, {{"value", std::to_string(value)}});
 }
 
+std::string HexByte(std::uint8_t value) {
+    constexpr std::string_view kDigits = "0123456789ABCDEF";
+    return {'0', 'x', kDigits[value >> 4], kDigits[value & 0x0F]};
+}
+
 }  // namespace
 
 bool HasBootSignature(std::span<const std::uint8_t> sector) {
@@ -111,6 +116,7 @@ std::expected<FatBootRecord, std::string> ParseFatBootSector(std::span<const std
     layout.first_fat_start = std::uint64_t{reserved} * sector_bytes;
     layout.fat_stride = fat_sectors * sector_bytes;
     layout.fat_copies = fats;
+    layout.media = b[kBootMedia];
     layout.mirrored = !(fat32 && (b[kBootFatFlags] & kFatNotMirrored) != 0);
     if (fat32) {
         const std::uint32_t info = Le16(b, kBootInfoSector);
@@ -123,6 +129,26 @@ std::expected<FatBootRecord, std::string> ParseFatBootSector(std::span<const std
         }
     }
     return layout;
+}
+
+std::expected<void, std::string> CheckBootLimits(const FatBootRecord& record, std::uint64_t room) {
+    if (record.fat_copies > 2) {
+        return std::unexpected(WithValue(Tr(texts::kFatTooManyFats), record.fat_copies));
+    }
+    if (record.volume_bytes > room) {
+        return std::unexpected(FormatText(
+            Tr(texts::kFatLargerThanRoom),
+            {{"bytes", std::to_string(record.volume_bytes)}, {"size", std::to_string(room)}}));
+    }
+    return {};
+}
+
+std::expected<void, std::string> CheckMediaByte(const FatBootRecord& record,
+                                                std::uint8_t fat_first_byte) {
+    if (fat_first_byte == record.media) return {};
+    return std::unexpected(
+        FormatText(Tr(texts::kFatMediaMismatch),
+                   {{"boot", HexByte(record.media)}, {"fat", HexByte(fat_first_byte)}}));
 }
 
 std::string FatTypeName(FatType type) {

@@ -70,6 +70,7 @@ struct FatBootRecord {
     std::uint32_t fat_copies = 1;
     bool mirrored = true;
     std::uint32_t info_sector = 0;  // FAT32's FSInfo; 0 when there is none
+    std::uint8_t media = 0;         // the media byte, which FAT[0] repeats
 
     // Where a cluster's bytes start, from the start of the volume.
     std::uint64_t ClusterOffset(std::uint32_t cluster) const {
@@ -81,5 +82,14 @@ struct FatBootRecord {
 // label text some formatters write. A sector that is no FAT boot sector,
 // or whose numbers do not fit together, gives the reason in Chinese.
 std::expected<FatBootRecord, std::string> ParseFatBootSector(std::span<const std::uint8_t> sector);
+
+// Whether a parsed volume stays within what fsck.fat and mtools take for a
+// volume they would write to: one or two FATs, all of it on the `room`
+// bytes it has. The reason in Chinese when not.
+std::expected<void, std::string> CheckBootLimits(const FatBootRecord& record, std::uint64_t room);
+
+// Whether the FAT's first byte (FAT[0]'s low byte) repeats the media byte.
+std::expected<void, std::string> CheckMediaByte(const FatBootRecord& record,
+                                                std::uint8_t fat_first_byte);
 
 }  // namespace brinlo::fat

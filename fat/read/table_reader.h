@@ -44,6 +44,8 @@ public:
     using PieceSeen = std::function<void(std::uint64_t from, std::span<const std::uint8_t> bytes)>;
     std::expected<void, std::string> Scan(const EntrySeen& entry,
                                           const PieceSeen& piece = {}) const;
+    // What `cluster`'s entry holds: the next cluster, an end, free or bad.
+    std::expected<std::uint32_t, std::string> Next(std::uint32_t cluster) const;
     // The free clusters, counted through the whole table.
     std::expected<std::uint32_t, std::string> CountFree() const;
     // The volume was written: what was read may be stale.
@@ -57,8 +59,6 @@ public:
                                                 std::vector<std::uint8_t>& into) const;
 
 private:
-    std::expected<std::uint32_t, std::string> Next(std::uint32_t cluster) const;
-
     const BlockDevice* device_;
     std::uint64_t offset_;
     FatBootRecord record_;

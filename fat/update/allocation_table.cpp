@@ -6,8 +6,8 @@
 #include "core/little_endian.h"
 #include "core/text_format.h"
 #include "core/translation.h"
-#include "fat/format/table_entries.h"
 #include "fat/fat_texts.h"
+#include "fat/format/table_entries.h"
 
 namespace brinlo::fat {
 namespace {
@@ -36,6 +36,7 @@ std::expected<AllocationTable, std::string> AllocationTable::Read(const BlockDev
             if (start == record.fat_start) continue;
             copy.resize(bytes.size());
             if (!device.ReadAt(offset + start + from, copy)) continue;
+            bool differs = false;
             for (std::size_t at = 0; at < copy.size(); at += record.sector_bytes) {
                 const std::size_t length =
                     std::min<std::size_t>(record.sector_bytes, copy.size() - at);
@@ -43,8 +44,10 @@ std::expected<AllocationTable, std::string> AllocationTable::Read(const BlockDev
                                 copy.begin() + static_cast<std::ptrdiff_t>(at + length),
                                 bytes.begin() + static_cast<std::ptrdiff_t>(at))) {
                     table.stale_sectors_.push_back((from + at) / record.sector_bytes);
+                    differs = true;
                 }
             }
+            if (differs) table.MarkDisputed(from, bytes, copy);
         }
     };
     if (auto scanned = table.reader_.Scan(entry, piece); !scanned)
@@ -54,6 +57,49 @@ std::expected<AllocationTable, std::string> AllocationTable::Read(const BlockDev
         std::unique(table.stale_sectors_.begin(), table.stale_sectors_.end()),
         table.stale_sectors_.end());
     return table;
+}
+
+void AllocationTable::MarkDisputed(std::uint64_t from, std::span<const std::uint8_t> in_use,
+                                   std::span<const std::uint8_t> copy) {
+    if (disputed_.empty()) disputed_.assign(free_.size(), false);
+    const std::uint64_t end = from + in_use.size();
+    // FAT12's pieces are its whole table; the others' entries are whole bytes.
+    const std::uint64_t first =
+        record_.type == FatType::kFat12 ? 0 : from / EntryBytes(record_.type);
+    for (auto cluster = static_cast<std::uint32_t>(std::max<std::uint64_t>(first, kFirstCluster));
+         cluster < record_.clusters + kFirstCluster; ++cluster) {
+        const std::uint64_t at = reader_.EntryAt(cluster);
+        if (at < from) continue;
+        if (reader_.EntryEnd(cluster) > end) break;
+        const auto within = static_cast<std::size_t>(at - from);
+        if (EntryValue(record_.type, in_use, within, cluster) !=
+            EntryValue(record_.type, copy, within, cluster)) {
+            disputed_[cluster] = true;
+        }
+    }
+}
+
+std::expected<std::uint32_t, std::string> AllocationTable::GiveBackLost(
+    const std::vector<bool>& reached) {
+    const std::uint32_t bad = FirstEndOfChain(record_.type) - 1;
+    std::uint32_t lost = 0;
+    for (std::uint32_t cluster = kFirstCluster; cluster < record_.clusters + kFirstCluster;
+         ++cluster) {
+        if (free_[cluster] || reached[cluster]) continue;
+        const auto value = reader_.Next(cluster);
+        if (!value) return std::unexpected(value.error());
+        if (*value == bad) continue;
+        Give(cluster);
+        ++lost;
+        // Lost chains mostly run cluster after cluster: one change a run.
+        if (!pending_.empty() && pending_.back().clear &&
+            pending_.back().run.first + pending_.back().run.count == cluster) {
+            ++pending_.back().run.count;
+        } else {
+            Clear({.first = cluster, .count = 1});
+        }
+    }
+    return lost;
 }
 
 void AllocationTable::Take(std::uint32_t cluster) {

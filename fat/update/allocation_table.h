@@ -50,6 +50,13 @@ public:
     std::expected<std::vector<ClusterRun>, std::string> Chain(std::uint32_t first) const;
 
     const FatBootRecord& record() const { return record_; }
+    // By cluster number, the entries in which a kept copy differs from the
+    // FAT in use; empty when they all agree.
+    const std::vector<bool>& disputed() const { return disputed_; }
+    // Clusters taken in the FAT but reached by no entry (`reached`, by
+    // cluster number), as a stopped run leaves them, counted free now and
+    // freed at the next Flush; bad ones stay. How many there were.
+    std::expected<std::uint32_t, std::string> GiveBackLost(const std::vector<bool>& reached);
 
 private:
     struct Change {
@@ -60,6 +67,10 @@ private:
 
     AllocationTable(const BlockDevice& device, std::uint64_t offset, const FatBootRecord& record)
         : record_(record), reader_(device, offset, record) {}
+    // Marks the clusters whose entries differ between the FAT in use and
+    // a copy, in a piece of both read from `from`.
+    void MarkDisputed(std::uint64_t from, std::span<const std::uint8_t> in_use,
+                      std::span<const std::uint8_t> copy);
     bool IsData(std::uint32_t cluster) const {
         return cluster >= 2 && cluster < record_.clusters + 2;
     }
@@ -72,6 +83,7 @@ private:
     // Sectors where a copy differs from the FAT in use, as a stop between
     // the copies' writes leaves them: brought in line at the next Flush.
     std::vector<std::uint64_t> stale_sectors_;
+    std::vector<bool> disputed_;
 };
 
 }  // namespace brinlo::fat

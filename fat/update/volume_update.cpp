@@ -1,16 +1,19 @@
 #include "fat/update/volume_update.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 
 #include "core/byte_units.h"
 #include "core/drive_path.h"
+#include "core/fault_messages.h"
 #include "core/layout_views.h"
 #include "core/text_format.h"
 #include "core/texts.h"
 #include "core/translation.h"
 #include "fat/fat_texts.h"
 #include "fat/format/constants.h"
+#include "fat/read/volume_check.h"
 #include "fat/update/update_step.h"
 #include "fat/update/update_step_plan.h"
 #include "fat/update/update_step_write.h"
@@ -62,8 +65,22 @@ std::expected<VolumeUpdate, std::string> VolumeUpdate::Plan(
                                                {"offset", std::to_string(offset)},
                                                {"reason", record.error()}}));
     }
+    const auto size = device.Size();
+    if (!size) return std::unexpected(size.error());
+    const auto damaged = [&](const std::string& reason) {
+        return std::unexpected(FormatText(
+            Tr(texts::kFatDamaged), {{"target", PrintablePath(target_name)}, {"reason", reason}}));
+    };
+    if (auto limits = CheckBootLimits(*record, *size - std::min(*size, offset)); !limits) {
+        return damaged(limits.error());
+    }
     auto table = AllocationTable::Read(device, offset, *record);
     if (!table) return std::unexpected(table.error());
+    // The tree as fsck.fat would check it, before anything is trusted.
+    const auto reached = ReachedClusters(device, offset, *record, table->disputed());
+    if (!reached) return damaged(reached.error());
+    const auto lost = table->GiveBackLost(*reached);
+    if (!lost) return std::unexpected(lost.error());
     const std::uint32_t free_before = table->FreeCount();
     VolumeModel model{.table = std::move(*table), .cursor = kFirstCluster, .free = free_before};
 
@@ -92,7 +109,7 @@ std::expected<VolumeUpdate, std::string> VolumeUpdate::Plan(
              {"returned", FormatBytes(dry.released * cluster)}}));
     }
     model.planned = std::move(dry.planned);
-    return VolumeUpdate(std::move(model), offset, free_before, std::move(done_with));
+    return VolumeUpdate(std::move(model), offset, free_before, *lost, std::move(done_with));
 }
 
 std::expected<void, std::string> VolumeUpdate::WriteStep(

@@ -1,6 +1,9 @@
-// Writes into an existing FAT12, FAT16 or FAT32 volume. Everything is
-// planned against the volume's real allocation before the first write:
-// space (with what replaced files give back), folder slots, names. Then
+// Writes into an existing FAT12, FAT16 or FAT32 volume. The volume is
+// checked first as fsck.fat would, as far as the writing relies on it, and
+// a damaged one is left untouched; what no entry reaches is given back.
+// Everything is planned against the volume's real allocation before the
+// first write: space (with what replaced files give back), folder slots,
+// names. Then
 // each step writes its share in an order that a stop at any moment cannot
 // turn into a damaged file: a file's new data goes to free clusters, then
 // its chain into every FAT, then its entry (new, or switched from the old
@@ -46,18 +49,23 @@ public:
 
     std::uint32_t cluster_bytes() const { return model_.table.record().cluster_bytes; }
     std::uint64_t free_bytes() const { return free_before_ * std::uint64_t{cluster_bytes()}; }
+    // Of those, what no entry reached though the FAT held it taken, as a
+    // stopped run leaves it: the first write frees it.
+    std::uint64_t given_back_bytes() const { return lost_ * std::uint64_t{cluster_bytes()}; }
 
 private:
     VolumeUpdate(VolumeModel model, std::uint64_t offset, std::uint32_t free_before,
-                 std::vector<std::vector<std::string>> done_with)
+                 std::uint32_t lost, std::vector<std::vector<std::string>> done_with)
         : model_(std::move(model)),
           offset_(offset),
           free_before_(free_before),
+          lost_(lost),
           done_with_(std::move(done_with)) {}
 
     VolumeModel model_;
     std::uint64_t offset_;
     std::uint32_t free_before_;
+    std::uint32_t lost_;
     // By part, the keys of the folders no later part reads or changes.
     std::vector<std::vector<std::string>> done_with_;
 };

@@ -68,12 +68,18 @@ std::string ExistingVolume::Describe() const {
                                       ? Tr(texts::kKindPartition)
                                   : target_->kind() == TargetKind::kDisk ? Tr(texts::kKindDisk)
                                                                          : Tr(texts::kKindImage);
-    return FormatText(Tr(texts::kSummaryExisting),
-                      {{"target", name_},
-                       {"kind", kind},
-                       {"fs", fat::FatTypeName(target_->fat().type)},
-                       {"size", FormatBytes(target_->fat().size_bytes)},
-                       {"free", FormatBytes(update_ ? update_->free_bytes() : 0)}});
+    std::string text = FormatText(Tr(texts::kSummaryExisting),
+                                  {{"target", name_},
+                                   {"kind", kind},
+                                   {"fs", fat::FatTypeName(target_->fat().type)},
+                                   {"size", FormatBytes(target_->fat().size_bytes)},
+                                   {"free", FormatBytes(update_ ? update_->free_bytes() : 0)}});
+    if (update_ && update_->given_back_bytes() > 0) {
+        text += '\n';
+        text += FormatText(Tr(texts::kSummaryGivenBack),
+                           {{"bytes", FormatBytes(update_->given_back_bytes())}});
+    }
+    return text;
 }
 
 CopyResult ExistingVolume::Copy(std::size_t index, const DriveLayout& part,

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "core/build_plan.h"
 #include "core/layout_views.h"
+#include "fat/format/table_entries.h"
 #include "fat/memory_block_device.h"
+#include "fat/read/fat_reader.h"
 #include "tests/fat/image_files.h"
 #include "tests/fat/real_tools.h"
 
@@ -40,7 +43,8 @@ struct MemorySources {
                       const SourceChunk& chunk) -> std::expected<void, std::string> {
             const std::string& bytes = files.at(source.string());
             if (bytes.size() != size) return std::unexpected("changed " + source.string());
-            return chunk(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+            return chunk(
+                std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
         };
     }
 };
@@ -58,6 +62,16 @@ DriveLayout Part(const MemorySources& sources, const std::vector<std::string>& f
     return part;
 }
 
+// The volume put back into a file in `dir`, which fsck.fat -n finds clean.
+fs::path PutBackClean(const MemoryBlockDevice& memory, const TempDir& dir) {
+    const fs::path written = dir / "written.img";
+    WriteAll(written, std::string(memory.bytes().begin(), memory.bytes().end()));
+    const test::FsckReport report = test::Fsck(written);
+    EXPECT_EQ(report.exit_code, 0);
+    EXPECT_EQ(report.complaints, std::vector<std::string>{});
+    return written;
+}
+
 TEST(VolumeUpdateTest, WritesIntoAnImageHeldInMemory) {
     TempDir dir;
     const fs::path image = dir / "fat16.img";
@@ -69,15 +83,12 @@ TEST(VolumeUpdateTest, WritesIntoAnImageHeldInMemory) {
     sources.files["/els/a.txt"] = "first";
     sources.files["/els/说明 文件.txt"] = std::string(70000, 'z');
     const std::vector<DriveLayout> parts{Part(sources, {"/els"})};
-    auto update = VolumeUpdate::Plan(memory, 0, parts, 0, sources.Inspector(), sources.Reader(), "memory");
+    auto update =
+        VolumeUpdate::Plan(memory, 0, parts, 0, sources.Inspector(), sources.Reader(), "memory");
     ASSERT_TRUE(update) << update.error();
     ASSERT_TRUE(update->WriteStep(memory, 0, parts[0], sources.Reader(), {}));
 
-    const fs::path written = dir / "written.img";
-    WriteAll(written, std::string(memory.bytes().begin(), memory.bytes().end()));
-    const test::FsckReport report = test::Fsck(written);
-    EXPECT_EQ(report.exit_code, 0);
-    EXPECT_EQ(report.complaints, std::vector<std::string>{});
+    const fs::path written = PutBackClean(memory, dir);
     EXPECT_EQ(test::DriveFile(written, "/els/a.txt"), "first");
     EXPECT_EQ(test::DriveFile(written, "/els/说明 文件.txt"), sources.files["/els/说明 文件.txt"]);
 }
@@ -98,11 +109,212 @@ TEST(VolumeUpdateTest, PlansEveryStepBeforeTheFirstWrite) {
     MemorySources all;
     all.files.insert(small.files.begin(), small.files.end());
     all.files.insert(large.files.begin(), large.files.end());
-    const auto update = VolumeUpdate::Plan(memory, 0, parts, 0, all.Inspector(), all.Reader(), "A:");
+    const auto update =
+        VolumeUpdate::Plan(memory, 0, parts, 0, all.Inspector(), all.Reader(), "A:");
     ASSERT_FALSE(update);
     EXPECT_NE(update.error().find("A:"), std::string::npos) << update.error();
     EXPECT_TRUE(std::string(memory.bytes().begin(), memory.bytes().end()) == made)
         << "the plan wrote";
+}
+
+// An image made by mkfs.fat and filled by mcopy, in memory, to be damaged
+// byte by byte as pulled sticks and crafted ones come.
+struct Crafted {
+    std::string bytes;
+    FatBootRecord record;
+
+    static Crafted Make(const fs::path& dir, std::uint64_t size,
+                        const std::vector<std::string>& mkfs) {
+        const fs::path image = dir / "made.img";
+        test::MakeFatImage(image, size, mkfs);
+        const fs::path source = dir / "source";
+        fs::create_directories(source / "ISOLINUX" / "SUB");
+        WriteAll(source / "A.TXT", std::string(1500, 'a'));
+        WriteAll(source / "B.TXT", std::string(1000, 'b'));
+        WriteAll(source / "C.TXT", std::string(1000, 'c'));
+        WriteAll(source / "ISOLINUX" / "D.TXT", std::string(700, 'd'));
+        test::RunTool({"mcopy", "-s", "-i", image.string(), (source / "A.TXT").string(),
+                       (source / "B.TXT").string(), (source / "C.TXT").string(),
+                       (source / "ISOLINUX").string(), "::/"});
+        Crafted made{ReadAll(image), {}};
+        made.record = *ParseFatBootSector(made.View().first(512));
+        return made;
+    }
+    std::span<std::uint8_t> View() {
+        return {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()};
+    }
+    std::uint32_t FirstCluster(const std::string& path) const {
+        const MemoryBlockDevice device(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), "m");
+        const auto volume = FatVolume::Open(device);
+        const auto found = volume->Find(path);
+        EXPECT_TRUE(found && *found) << path;
+        return found && *found ? (*found)->first_cluster : 0;
+    }
+    std::uint64_t EntryAt(std::uint32_t copy, std::uint32_t cluster) const {
+        return record.first_fat_start + copy * record.fat_stride +
+               EntryOffset(record.type, cluster);
+    }
+    std::uint32_t Entry(std::uint32_t cluster) {
+        return EntryValue(record.type, View(), static_cast<std::size_t>(EntryAt(0, cluster)),
+                          cluster);
+    }
+    void SetEntry(std::uint32_t copy, std::uint32_t cluster, std::uint32_t value) {
+        const std::uint64_t table = record.first_fat_start + copy * record.fat_stride;
+        PutEntry(record.type, View().subspan(table),
+                 static_cast<std::size_t>(EntryOffset(record.type, cluster)), cluster, value);
+    }
+    void SetEverywhere(std::uint32_t cluster, std::uint32_t value) {
+        for (std::uint32_t copy = 0; copy < record.fat_copies; ++copy)
+            SetEntry(copy, cluster, value);
+    }
+    std::uint32_t LastCluster(const std::string& path) {
+        std::uint32_t cluster = FirstCluster(path);
+        while (Entry(cluster) < FirstEndOfChain(record.type)) cluster = Entry(cluster);
+        return cluster;
+    }
+    // The 32-byte entry whose short name is `name` (11 bytes, padded),
+    // in the folder whose bytes start at `from`.
+    std::size_t SlotOf(std::uint64_t from, std::string_view name) const {
+        for (std::size_t at = static_cast<std::size_t>(from);; at += kDirEntryBytes) {
+            if (bytes.compare(at, name.size(), name) == 0) return at;
+        }
+    }
+    std::uint64_t FolderStart(const std::string& path) const {
+        return path == "/"
+                   ? (record.type == FatType::kFat32 ? record.ClusterOffset(record.root_cluster)
+                                                     : record.root_start)
+                   : record.ClusterOffset(FirstCluster(path));
+    }
+};
+
+// Which real tool confirms the damage: fsck.fat -n, or mtools refusing to
+// read the volume (fsck.fat lets a media byte pass).
+enum class Oracle { kFsck, kMtools };
+
+struct DamageCase {
+    const char* name;
+    std::vector<std::string> mkfs;
+    std::uint64_t size;
+    Oracle oracle;
+    std::string named;  // what the refusal must name
+    std::function<void(Crafted&)> damage;
+};
+
+// Clusters of 512 bytes where the damage is placed by cluster.
+const std::vector<std::string> kFat12 = {"-F", "12", "-s", "4"};
+const std::vector<std::string> kFat16 = {"-F", "16", "-s", "1"};
+const std::vector<std::string> kFat32 = {"-F", "32", "-s", "1"};
+
+const DamageCase kDamages[] = {
+    {"reserved_sectors_ffff", kFat32, 80 * kMiB, Oracle::kFsck, "0x00",
+     [](Crafted& c) { c.bytes[14] = '\xFF', c.bytes[15] = '\xFF'; }},
+    {"fats_255", kFat12, 4 * kMiB, Oracle::kFsck, "255", [](Crafted& c) { c.bytes[16] = '\xFF'; }},
+    {"media_byte_mismatch", kFat16, 16 * kMiB, Oracle::kMtools, "0xF0",
+     [](Crafted& c) { c.bytes[21] = '\xF0'; }},
+    {"cross_link_with_the_fat32_root", kFat32, 40 * kMiB, Oracle::kFsck, "/C.TXT",
+     [](Crafted& c) { c.SetEverywhere(c.LastCluster("/C.TXT"), c.record.root_cluster); }},
+    {"cross_link_with_a_folder", kFat16, 16 * kMiB, Oracle::kFsck, "/C.TXT",
+     [](Crafted& c) { c.SetEverywhere(c.LastCluster("/C.TXT"), c.FirstCluster("/ISOLINUX")); }},
+    {"cross_link_with_a_file", kFat16, 16 * kMiB, Oracle::kFsck, "/B.TXT",
+     [](Crafted& c) { c.SetEverywhere(c.LastCluster("/B.TXT"), c.FirstCluster("/C.TXT")); }},
+    {"free_cluster_inside_a_chain", kFat16, 16 * kMiB, Oracle::kFsck, "/A.TXT",
+     [](Crafted& c) { c.SetEverywhere(c.FirstCluster("/A.TXT") + 1, 0); }},
+    {"second_fat_differs_where_a_file_is", kFat16, 16 * kMiB, Oracle::kFsck, "/B.TXT",
+     [](Crafted& c) { c.SetEntry(1, c.FirstCluster("/B.TXT"), 0); }},
+    {"first_fat_differs_where_a_file_is", kFat32, 40 * kMiB, Oracle::kFsck, "/B.TXT",
+     [](Crafted& c) {
+         const std::uint32_t last = c.LastCluster("/B.TXT");
+         c.SetEntry(0, last, c.record.clusters);  // runs on into a cluster that is free
+         c.SetEntry(0, c.record.clusters, EndOfChainMark(c.record.type));
+     }},
+    {"folder_cycle", kFat16, 16 * kMiB, Oracle::kFsck, "/ISOLINUX/SUB",
+     [](Crafted& c) {
+         const std::size_t slot = c.SlotOf(c.FolderStart("/ISOLINUX"), "SUB        ");
+         const std::uint32_t up = c.FirstCluster("/ISOLINUX");
+         c.bytes[slot + 26] = static_cast<char>(up & 0xFF);
+         c.bytes[slot + 27] = static_cast<char>(up >> 8);
+     }},
+    {"two_entries_of_one_name", kFat32, 40 * kMiB, Oracle::kFsck, "B.TXT",
+     [](Crafted& c) {
+         c.bytes.replace(c.SlotOf(c.FolderStart("/"), "C       TXT"), 11, "B       TXT");
+     }},
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
+class DamagedVolumeTest : public ::testing::TestWithParam<DamageCase> {};
+
+// Refused before anything is written, naming what is damaged, where the
+// real tools see the damage too.
+TEST_P(DamagedVolumeTest, IsRefusedUntouched) {
+    const DamageCase& c = GetParam();
+    TempDir dir;
+    Crafted crafted = Crafted::Make(dir.path(), c.size, c.mkfs);
+    c.damage(crafted);
+    const fs::path image = dir / "damaged.img";
+    WriteAll(image, crafted.bytes);
+    if (c.oracle == Oracle::kFsck) {
+        const test::FsckReport report = test::Fsck(image);
+        EXPECT_TRUE(report.exit_code != 0 || !report.complaints.empty())
+            << "fsck.fat saw no damage";
+    } else {
+        // With the checks the tests otherwise turn off.
+        EXPECT_NE(
+            test::RunCaptured({"env", "MTOOLS_SKIP_CHECK=0", "mdir", "-i", image.string(), "::/"})
+                .exit_code,
+            0);
+    }
+
+    MemoryBlockDevice memory(std::vector<std::uint8_t>(crafted.bytes.begin(), crafted.bytes.end()),
+                             "memory");
+    MemorySources sources;
+    sources.files["/C.TXT"] = "new";
+    sources.files["/ISOLINUX/NEW.TXT"] = "new";
+    const std::vector<DriveLayout> parts{Part(sources, {"/ISOLINUX"})};
+    const auto update =
+        VolumeUpdate::Plan(memory, 0, parts, 0, sources.Inspector(), sources.Reader(), "stick");
+    ASSERT_FALSE(update) << "planned a write into it";
+    EXPECT_NE(update.error().find("fsck.fat -a"), std::string::npos) << update.error();
+    EXPECT_NE(update.error().find(c.named), std::string::npos) << update.error();
+    EXPECT_TRUE(std::string(memory.bytes().begin(), memory.bytes().end()) == crafted.bytes)
+        << "the plan wrote";
+}
+
+INSTANTIATE_TEST_SUITE_P(Crafted, DamagedVolumeTest, ::testing::ValuesIn(kDamages),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Chains in the FAT that no entry reaches, as a run stopped before its
+// entries leaves them (in the first copy only, or in both), are counted
+// free, freed by the next run and reported.
+TEST(VolumeUpdateTest, GivesLostClustersBack) {
+    for (const std::uint32_t copies : {1U, 2U}) {
+        SCOPED_TRACE(copies);
+        TempDir dir;
+        Crafted crafted = Crafted::Make(dir.path(), 40 * kMiB, kFat32);
+        constexpr std::uint32_t kLost = 20;
+        const std::uint32_t from = crafted.record.clusters - kLost;
+        for (std::uint32_t n = 0; n < kLost; ++n) {
+            for (std::uint32_t copy = 0; copy < copies; ++copy) {
+                crafted.SetEntry(
+                    copy, from + n,
+                    n + 1 < kLost ? from + n + 1 : EndOfChainMark(crafted.record.type));
+            }
+        }
+        MemoryBlockDevice memory(
+            std::vector<std::uint8_t>(crafted.bytes.begin(), crafted.bytes.end()), "memory");
+        MemorySources sources;
+        sources.files["/C.TXT"] = std::string(3000, 'n');
+        const std::vector<DriveLayout> parts{Part(sources, {})};
+        auto update =
+            VolumeUpdate::Plan(memory, 0, parts, 0, sources.Inspector(), sources.Reader(), "stick");
+        ASSERT_TRUE(update) << update.error();
+        EXPECT_EQ(update->given_back_bytes(), kLost * 512);
+        ASSERT_TRUE(update->WriteStep(memory, 0, parts[0], sources.Reader(), {}));
+
+        const fs::path written = PutBackClean(memory, dir);
+        EXPECT_EQ(test::DriveFile(written, "/C.TXT"), sources.files["/C.TXT"]);
+        EXPECT_EQ(test::DriveFile(written, "/B.TXT"), std::string(1000, 'b'));
+    }
 }
 
 }  // namespace

@@ -401,8 +401,8 @@ TEST(ExistingVolumeKillTest, EveryFileIsOldOrNewAfterKillNine) {
             EXPECT_TRUE(old_or_new) << "seed " << seed << ": " << name;
         }
         }
-        // And the next run completes it, the FATs agreeing again; clusters
-        // the stop left unused stay for fsck.fat to reclaim. The helper
+        // And the next run completes it, the FATs agreeing again and the
+        // clusters the stop left unused given back. The helper
         // the kill left behind dies with it, but not at once: until then
         // it holds the lock.
         ChildOutput again = RunBrinlo(tree, image, {"--verify"});
@@ -412,8 +412,7 @@ TEST(ExistingVolumeKillTest, EveryFileIsOldOrNewAfterKillNine) {
             again = RunBrinlo(tree, image, {"--verify"});
         }
         EXPECT_EQ(again.exit_code, 0) << "seed " << seed << ": " << again.text;
-        EXPECT_EQ(NotLostClusters(FsckComplaints(image)), std::vector<std::string>{})
-            << "seed " << seed;
+        EXPECT_EQ(FsckComplaints(image), std::vector<std::string>{}) << "seed " << seed;
     }
     EXPECT_GT(killed, 0) << "no kill landed while the tool ran";
 }
