@@ -72,10 +72,13 @@ void AllocationTable::MarkDisputed(std::uint64_t from, std::span<const std::uint
         if (at < from) continue;
         if (reader_.EntryEnd(cluster) > end) break;
         const auto within = static_cast<std::size_t>(at - from);
-        if (EntryValue(record_.type, in_use, within, cluster) !=
-            EntryValue(record_.type, copy, within, cluster)) {
-            disputed_[cluster] = true;
-        }
+        const std::uint32_t used = EntryValue(record_.type, in_use, within, cluster);
+        const std::uint32_t kept = EntryValue(record_.type, copy, within, cluster);
+        // A stop between the copies' writes of a folder's growth: the copy
+        // in use links on to clusters whose chain every copy holds already,
+        // where the other still ends. The walk checks where it leads.
+        if (used == kept || (kept >= FirstEndOfChain(record_.type) && IsData(used))) continue;
+        disputed_[cluster] = true;
     }
 }
 

@@ -317,5 +317,34 @@ TEST(VolumeUpdateTest, GivesLostClustersBack) {
     }
 }
 
+// A run stopped between the FAT copies' writes of a folder's growth: the
+// first copy links the root on to its new cluster, the second still ends
+// it there. The next run goes on from the first copy and leaves both alike.
+TEST(VolumeUpdateTest, FinishesAFolderGrowthStoppedBetweenTheCopies) {
+    TempDir dir;
+    Crafted crafted = Crafted::Make(dir.path(), 40 * kMiB, kFat32);
+    const std::uint32_t root_end = crafted.LastCluster("/");
+    const std::uint32_t grown = crafted.record.clusters;  // free, and zeros: an empty cluster
+    crafted.SetEverywhere(grown, EndOfChainMark(crafted.record.type));
+    crafted.SetEntry(0, root_end, grown);
+    const fs::path stopped = dir / "stopped.img";
+    WriteAll(stopped, crafted.bytes);
+    EXPECT_FALSE(test::Fsck(stopped).complaints.empty()) << "fsck.fat saw the copies alike";
+
+    MemoryBlockDevice memory(std::vector<std::uint8_t>(crafted.bytes.begin(), crafted.bytes.end()),
+                             "memory");
+    MemorySources sources;
+    sources.files["/C.TXT"] = std::string(3000, 'n');
+    const std::vector<DriveLayout> parts{Part(sources, {})};
+    auto update =
+        VolumeUpdate::Plan(memory, 0, parts, 0, sources.Inspector(), sources.Reader(), "stick");
+    ASSERT_TRUE(update) << update.error();
+    ASSERT_TRUE(update->WriteStep(memory, 0, parts[0], sources.Reader(), {}));
+
+    const fs::path written = PutBackClean(memory, dir);
+    EXPECT_EQ(test::DriveFile(written, "/C.TXT"), sources.files["/C.TXT"]);
+    EXPECT_EQ(test::DriveFile(written, "/B.TXT"), std::string(1000, 'b'));
+}
+
 }  // namespace
 }  // namespace brinlo::fat
