@@ -138,6 +138,26 @@ TEST(SeveralTargetsTest, OneStorageUnderTwoNamesIsRefusedBeforeAnythingIsWritten
     }
 }
 
+// A left-out target whose name holds a line break and an escape is named
+// with them shown as \xNN, so its line cannot pass for another.
+TEST(SeveralTargetsTest, ALeftOutTargetIsNamedPrintably) {
+    TempDir dir;
+    MakeSampleTree(dir / "tree");
+    // An image that is there already: --create-image refuses it.
+    const fs::path odd = dir / "two\nlines\x1b[2J/stick.img";
+    fs::create_directory(odd.parent_path());
+    WriteAll(odd, "not to be overwritten");
+    const Said run =
+        RunBrinlo(dir, {"--create-image", "64M", (dir / "a.img").string(), odd.string()});
+    EXPECT_EQ(run.exit_code, 3) << run.said;
+    const std::string printable = (dir / "two\\x0Alines\\x1B[2J/stick.img").string();
+    EXPECT_NE(run.said.find("\n  " + printable + ": "), std::string::npos) << run.said;
+    EXPECT_NE(run.said.find(printable + " | - | left out"), std::string::npos) << run.said;
+    EXPECT_NE(run.said.find((dir / "a.img").string() + " | - | ready"), std::string::npos)
+        << run.said;
+    EXPECT_EQ(ReadAll(odd), "not to be overwritten");
+}
+
 // Each case waits until every target is in the step that copies the large
 // file, then sends SIGINT: all three writes stop at once, and the table
 // has one line per target saying what it holds now.
