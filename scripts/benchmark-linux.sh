@@ -10,7 +10,9 @@
 #   (a) an installer repository of about 1 GiB in ~3,000 files,
 #   (b) 20,000 files of 1-8 KiB in deep folders, (c) one 3.9 GiB file;
 # then 14,000 long names against as many 8.3 ones, and a scaling run of
-# tiny files (µs per file at 10,000 against 1,000,000, and the peak memory).
+# tiny files (µs per file at 10,000 against 1,000,000, and the peak memory);
+# then, as root, four image targets on a tmpfs in one run against one on
+# trees (a) and (b), and --list with 16 loop devices against lsblk.
 #
 # Every contender of a tree runs once per round, one at a time, timed until
 # its output is synced. A first round warms the caches and is discarded;
@@ -25,6 +27,8 @@
 #                     BENCH_SCALE percent); 0 skips the scaling run
 #   SCALING_ROUNDS=N  rounds of the scaling run (default ROUNDS)
 #   BENCH_MTOOLS=0    leaves out the mtools pipeline
+#   BENCH_SEVERAL=0   leaves out four targets against one, and --list against
+#                     lsblk (they need root); BENCH_SEVERAL=only runs just them
 #   BENCH_DIR=DIR     where trees and images go (default: a temporary
 #                     folder); trees are removed after their run either way
 #   BENCH_LOG=FILE    every timing, one line each (default: DIR/times.log)
@@ -39,6 +43,7 @@ SCALE=${BENCH_SCALE:-100}
 SCALING_FILES=${SCALING_FILES:-$((1000000 * SCALE / 100))}
 SCALING_ROUNDS=${SCALING_ROUNDS:-$ROUNDS}
 MTOOLS=${BENCH_MTOOLS:-1}
+SEVERAL=${BENCH_SEVERAL:-1}
 if [ -n "${BENCH_DIR:-}" ]; then
     WORK=$BENCH_DIR
     mkdir -p "$WORK"
@@ -48,7 +53,17 @@ else
     cleanup() { rm -rf "${WORK:?}"; }
 fi
 LOG=${BENCH_LOG:-$WORK/times.log}
-trap cleanup EXIT
+# The section of several targets leaves loop devices and a tmpfs behind
+# only until the script ends, however it ends.
+LOOPS=()
+TMPFS=""
+finish() {
+    local loop
+    for loop in "${LOOPS[@]}"; do losetup -d "$loop" 2>/dev/null || true; done
+    if [ -n "$TMPFS" ]; then umount "$TMPFS" 2>/dev/null || true; fi
+    cleanup
+}
+trap finish EXIT
 trap 'exit 130' INT TERM
 export MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8
 
@@ -166,10 +181,10 @@ measure() {
         for c in "${order[@]}"; do
             rm -f "$WORK/out.img" "$WORK/rss.txt"
             if declare -F "prep_$c" >/dev/null; then "prep_$c" "$src" "$WORK/out.img" "$mib" "$bytes"; fi
-            sync
+            [ -n "${NO_SYNC:-}" ] || sync
             t0=$(now)
             "run_$c" "$src" "$WORK/out.img" "$mib" "$bytes"
-            sync
+            [ -n "${NO_SYNC:-}" ] || sync
             t1=$(now)
             took=$(calc %.3f "$t1 - $t0")
             echo "$name round $round $c $took" >>"$LOG"
@@ -204,10 +219,110 @@ describe_machine() {
     echo "tool: $("$BRINLO_USB" --version | head -1); scale $SCALE%; $ROUNDS rounds after a warm-up"
 }
 
+# Several targets, as root: four images on a tmpfs in one run against one,
+# so that the shared disk plays no part; then --list with 16 loop devices
+# against lsblk reading the same. Nothing there is dirty, so no syncs.
+# Fills SEVERAL_ROWS, LIST_ROW and GOAL[several-*].
+SEVERAL_ROWS=()
+LIST_ROW="--list: not run (it needs root)"
+run_targets() {  # SRC MIB COUNT: COUNT image targets in one run
+    local images=() i
+    for ((i = 1; i <= $3; i++)); do images+=("$TMPFS/$i.img"); done
+    /usr/bin/time -f %M -o "$WORK/rss.txt" \
+        "$BRINLO_USB" --source "$1" --create-image "${2}M" --yes "${images[@]}" >/dev/null 2>"$WORK/brinlo.log" ||
+        { cat "$WORK/brinlo.log" >&2; exit 1; }
+}
+prep_one() { rm -f "$TMPFS"/*.img; }
+prep_four() { rm -f "$TMPFS"/*.img; }
+run_one() { run_targets "$1" "$3" 1; }
+run_four() { run_targets "$1" "$3" 4; }
+# Twenty listings each, for a time well above the clock's noise.
+run_list() { for _ in {1..20}; do "$BRINLO_USB" --list >/dev/null; done; }
+run_lsblk() { for _ in {1..20}; do lsblk --json --output-all >/dev/null; done; }
+measure_several() {
+    local kind name src files mib t m rss_one rss_four image i
+    if [ "$(id -u)" != 0 ]; then
+        return
+    fi
+    export NO_SYNC=1
+    for kind in repo small; do
+        src=$WORK/tree-$kind
+        echo "making tree $kind at $SCALE% for several targets..." >&2
+        "$HERE/make-benchmark-tree.sh" "$kind" "$src" "$SCALE"
+        files=$(files_of "$src")
+        mib=$(image_mib "$files" "$(bytes_of "$src")")
+        TMPFS=$WORK/tmpfs
+        mkdir -p "$TMPFS"
+        mount -t tmpfs -o size=$((mib * 4 + 64))M tmpfs "$TMPFS"
+        echo "measuring $kind: one target, four targets" >&2
+        measure "several-$kind" "$src" one four
+        umount "$TMPFS"
+        TMPFS=""
+        t=$(paired four one)
+        rss_one=$(med "${R[one]}") rss_four=$(med "${R[four]}")
+        m=$(calc %.4f "$rss_four / $rss_one")
+        case $kind in repo) name="(a) repository" ;; small) name="(b) small files" ;; esac
+        SEVERAL_ROWS+=("| $name | $files | $(med "${T[one]}") s | $(med "${T[four]}") s | $(fmt_ratio "$t") | $(calc %.1f "$rss_one / 1024") MiB | $(calc %.1f "$rss_four / 1024") MiB | $(calc %.2f "$m") |")
+        read -r t _ <<<"$t"
+        GOAL[several-$kind-time]="$(verdict "$t" 1.5) $(calc %.2f "$t")"
+        GOAL[several-$kind-memory]="$(verdict "$m" 1.3) $(calc %.2f "$m")"
+        rm -rf "$src"
+    done
+    # 16 disks of 8 MiB, each with an MBR and a FAT partition to probe.
+    image=$WORK/list.img
+    truncate -s 8M "$image"
+    printf 'label: dos\nstart=2048, type=6\n' | sfdisk -q "$image"
+    mkfs.fat --offset 2048 -n LISTED "$image" >/dev/null
+    for ((i = 1; i <= 16; i++)); do
+        cp "$image" "$WORK/list-$i.img"
+        LOOPS+=("$(losetup -f -P --show "$WORK/list-$i.img")")
+    done
+    udevadm settle 2>/dev/null || true
+    mkdir -p "$WORK/tree-none"
+    echo "measuring --list against lsblk with ${#LOOPS[@]} loop devices" >&2
+    measure list "$WORK/tree-none" list lsblk
+    for i in "${LOOPS[@]}"; do losetup -d "$i"; done
+    LOOPS=()
+    rm -rf "$WORK"/list*.img "$WORK/tree-none"
+    t=$(paired list lsblk)
+    LIST_ROW="--list: $(med "${T[list]}") s, lsblk --json --output-all: $(med "${T[lsblk]}") s, 20 runs each with 16 loop devices attached: ÷ lsblk $(fmt_ratio "$t")"
+    read -r t _ <<<"$t"
+    GOAL[several-list]="$(verdict "$t" 1.5) $(calc %.2f "$t")"
+    unset NO_SYNC
+}
+print_several() {
+    echo "| tree | files | one target | four targets | four ÷ one | one's peak memory | four's peak memory | four ÷ one |"
+    echo "|---|---|---|---|---|---|---|---|"
+    printf '%s\n' "${SEVERAL_ROWS[@]}"
+    echo
+    echo "$LIST_ROW"
+}
+print_several_goals() {
+    if [ -z "${GOAL[several-list]:-}" ]; then
+        echo "  several targets and --list: not run (they need root)"
+        return
+    fi
+    for kind in repo small; do
+        echo "  four targets' time ≤ 1.5× one's, $kind: ${GOAL[several-$kind-time]}"
+        echo "  four targets' peak memory ≤ 1.3× one's, $kind: ${GOAL[several-$kind-memory]}"
+    done
+    echo "  --list with 16 loop devices ≤ 1.5× lsblk --json --output-all: ${GOAL[several-list]}"
+}
+
 started=$(now)
 MACHINE=$(describe_machine)
 echo "$MACHINE" >&2
 declare -A GOAL
+if [ "$SEVERAL" = only ]; then
+    measure_several
+    echo
+    echo "$MACHINE"
+    print_several
+    echo
+    echo "goals:"
+    print_several_goals
+    exit 0
+fi
 ROWS=()
 base_rss=""
 base_files=0
@@ -303,6 +418,7 @@ if [ "$SCALING_FILES" -gt 0 ]; then
     GOAL[scaling]="$(verdict "$growth" 1.2) $growth"
     GOAL[million]="$(verdict "$projected" 512) ${projected} MiB"
 fi
+if [ "$SEVERAL" = 1 ]; then measure_several; fi
 finished=$(now)
 
 {
@@ -319,6 +435,10 @@ finished=$(now)
     echo "names: $names_files long names $(med "$names_long") s ($(calc %.1f "$names_long_rss / 1024") MiB)," \
         "as many 8.3 names $(med "$names_short") s: long ÷ short $(fmt_ratio "$names_ratio")"
     [ -n "$SCALING" ] && echo "$SCALING"
+    if [ "$SEVERAL" = 1 ]; then
+        echo
+        print_several
+    fi
     echo
     echo "goals:"
     for key in repo-floor2 small-floor2 big-floor2; do
@@ -348,4 +468,5 @@ finished=$(now)
             echo "  existing volume faster than bare mcopy -s, $kind: ${GOAL[$kind-mcopy]}"
         done
     fi
+    if [ "$SEVERAL" = 1 ]; then print_several_goals; fi
 }

@@ -63,9 +63,11 @@ private:
 };
 
 struct TargetRun {
-    explicit TargetRun(const std::string& name) : typed(name), naming(name) {}
+    explicit TargetRun(const std::string& name)
+        : typed(name), naming(name), shown(PrintablePath(naming.shown())) {}
     std::string typed;
     TargetNaming naming;
+    std::string shown;  // naming.shown() as the terminal may print it
     std::unique_ptr<ProgressReport> progress;
     std::unique_ptr<LinuxExecutor> executor;
     std::string refusal;  // why it is left out; empty when it is written
@@ -114,7 +116,7 @@ std::vector<Outcome> RunSeveral(const Options& options, const ExecutorSettings& 
     for (std::size_t i = 0; i < runs.size(); ++i) runs[i].refusal = shared[i];
 
     std::vector<std::string> names;
-    for (const TargetRun& run : runs) names.push_back(run.naming.shown());
+    for (const TargetRun& run : runs) names.push_back(run.shown);
     const bool terminal_out = ::isatty(STDERR_FILENO) == 1;
     BatchScreen screen(std::cerr, terminal_out, names);
     std::string preface;
@@ -153,15 +155,15 @@ std::vector<Outcome> RunSeveral(const Options& options, const ExecutorSettings& 
         if (!run.refusal.empty()) {
             // Let go at once: a storage left out is not held by this run.
             run.executor.reset();
-            left_out += '\n' + FormatText(Tr(texts::kLeftOut), {{"target", run.naming.shown()},
-                                                                {"reason", run.refusal}});
+            left_out += '\n' + FormatText(Tr(texts::kLeftOut),
+                                          {{"target", run.shown}, {"reason", run.refusal}});
             continue;
         }
         any = true;
         preface += run.naming(run.executor->TargetSummary()) + '\n';
         for (const std::string& warning : run.executor->Warnings()) {
             terminal.Warn(Tr(brinlo::texts::kWarningCaption),
-                          run.naming.shown() + ": " + run.naming(warning));
+                          run.shown + ": " + run.naming(warning));
         }
     }
     if (!left_out.empty())
@@ -202,8 +204,7 @@ std::vector<Outcome> RunSeveral(const Options& options, const ExecutorSettings& 
 
     for (const TargetRun& run : runs) {
         if (run.executor && !run.report.empty()) {
-            terminal.ReportError(Tr(brinlo::texts::kErrorCaption),
-                                 run.naming.shown() + ":\n" + run.report);
+            terminal.ReportError(Tr(brinlo::texts::kErrorCaption), run.shown + ":\n" + run.report);
         }
     }
     const bool any_device = std::any_of(runs.begin(), runs.end(), [](const TargetRun& run) {

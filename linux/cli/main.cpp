@@ -98,7 +98,9 @@ int main(int argc, char** argv) {
                                           : options.create_image_bytes ? texts::kConfirmNewImageText
                                                                        : texts::kConfirmText;
     if (options.targets.size() > 1) {
-        return ExitCodeFor(RunSeveral(options, settings, confirmation), InterruptSignal());
+        // The outcomes first: the signal is read once the writes have ended.
+        const auto outcomes = RunSeveral(options, settings, confirmation);
+        return ExitCodeFor(outcomes, InterruptSignal());
     }
     LinuxExecutor executor(std::move(settings), progress);
     // A stable name is shown with the device it leads to wherever it is named.

@@ -19,6 +19,7 @@
 # memtest86+ (package memtest86+), a real image with the EFI stub, straight
 # from the menu: under UEFI its own banner must show; its BIOS build is
 # named as BIOS-only, and once more, by its .bin extension, as a boot sector.
+# "several" makes three images in one run, side by side; each must boot.
 # Usage: boot_test.sh BRINLO_USB SCRIPTS_DIR CASE [BOOT...]
 #   BOOT: bios (the default), bios-xhci, uefi, uefi-xhci, uefi32, and
 #   no-uefi: the menu must not show under 64-bit OVMF within 30 s;
@@ -83,6 +84,8 @@ fi
 
 OPTIONS="--create-image 64M"
 IMAGE="$WORK/brinlo.img"
+IMAGES=$IMAGE
+if [ "$CASE" = several ]; then IMAGES="$IMAGE $WORK/second.img $WORK/third.img"; fi
 case $CASE in existing-*) EXISTING=yes ;; *) EXISTING="" ;; esac
 if [ -n "$EXISTING" ]; then
     # A whole-disk image with one FAT32 partition from 1 MiB, as a stick
@@ -104,7 +107,7 @@ fi
 if [ "$CASE" = no-efi ]; then OPTIONS="$OPTIONS --no-efi"; fi
 
 # shellcheck disable=SC2086
-LC_ALL=zh_CN.UTF-8 "$BRINLO_USB" --source "$WORK/tree" $OPTIONS --yes "$IMAGE" \
+LC_ALL=zh_CN.UTF-8 "$BRINLO_USB" --source "$WORK/tree" $OPTIONS --yes $IMAGES \
     > "$WORK/out.txt" 2> "$WORK/err.txt" || { cat "$WORK/out.txt" "$WORK/err.txt"; exit 1; }
 cat "$WORK/err.txt"
 
@@ -176,10 +179,18 @@ if [ "$CASE" = no-efi ]; then
     if mdir -i "$IMAGE@@1M" ::/EFI >/dev/null 2>&1; then echo "--no-efi left /EFI on the image"; exit 1; fi
 else
     FIRMWARES=${FIRMWARES:-"可启动的固件：BIOS（传统模式）和 64 位和 32 位 UEFI"}
-    mcopy -i "$IMAGE@@1M" ::/EFI/BOOT/BOOTX64.EFI "$WORK/bootx64.efi"
-    cmp /usr/lib/SYSLINUX.EFI/efi64/syslinux.efi "$WORK/bootx64.efi"
-    mcopy -i "$IMAGE@@1M" ::/EFI/BOOT/BOOTIA32.EFI "$WORK/bootia32.efi"
-    cmp /usr/lib/SYSLINUX.EFI/efi32/syslinux.efi "$WORK/bootia32.efi"
+    for image in $IMAGES; do
+        mcopy -o -i "$image@@1M" ::/EFI/BOOT/BOOTX64.EFI "$WORK/bootx64.efi"
+        cmp /usr/lib/SYSLINUX.EFI/efi64/syslinux.efi "$WORK/bootx64.efi"
+        mcopy -o -i "$image@@1M" ::/EFI/BOOT/BOOTIA32.EFI "$WORK/bootia32.efi"
+        cmp /usr/lib/SYSLINUX.EFI/efi32/syslinux.efi "$WORK/bootia32.efi"
+    done
+fi
+# Several images: the table at the end has each one ready.
+if [ "$CASE" = several ]; then
+    for image in $IMAGES; do
+        grep -q "^$image | - | 就绪 | " "$WORK/out.txt" || { echo "$image is not ready"; cat "$WORK/out.txt"; exit 1; }
+    done
 fi
 [ "$(cat "$WORK/err.txt" "$WORK/out.txt" | grep -c "$FIRMWARES")" -eq 2 ] || { echo "firmwares not named twice"; exit 1; }
 # Secure Boot is named once, at the end, and only where UEFI boots it.
@@ -187,19 +198,22 @@ SECURE_BOOT=$(cat "$WORK/err.txt" "$WORK/out.txt" | grep -c "安全启动" || tr
 if [ "$CASE" = no-efi ]; then [ "$SECURE_BOOT" -eq 0 ]; else [ "$SECURE_BOOT" -eq 1 ]; fi || {
     echo "Secure Boot named $SECURE_BOOT times"; exit 1; }
 
+# Each boot of each image made.
 for boot in "$@"; do
-    case $boot in
-        bios) "$SCRIPTS/boot-in-qemu.sh" "$IMAGE" "$TITLE" 60 ;;
-        bios-xhci) "$SCRIPTS/boot-in-qemu.sh" --usb-xhci "$IMAGE" "$TITLE" 60 ;;
-        uefi) "$SCRIPTS/boot-in-qemu.sh" --uefi "$IMAGE" "$TITLE" 120 ;;
-        uefi-xhci) "$SCRIPTS/boot-in-qemu.sh" --uefi --usb-xhci "$IMAGE" "$TITLE" 120 ;;
-        uefi32) "$SCRIPTS/boot-in-qemu.sh" --uefi32 "$IMAGE" "$TITLE" 120 ;;
-        uefi-memtest) "$SCRIPTS/boot-in-qemu.sh" --uefi "$IMAGE" "Memtest86+" 180 ;;
-        no-uefi)
-            if "$SCRIPTS/boot-in-qemu.sh" --uefi "$IMAGE" "$TITLE" 30 2>/dev/null; then
-                echo "the menu showed under UEFI without /EFI/BOOT" >&2; exit 1
-            fi
-            echo "no menu under UEFI, as expected" ;;
-        *) echo "unknown boot $boot" >&2; exit 2 ;;
-    esac
+    for IMAGE in $IMAGES; do
+        case $boot in
+            bios) "$SCRIPTS/boot-in-qemu.sh" "$IMAGE" "$TITLE" 60 ;;
+            bios-xhci) "$SCRIPTS/boot-in-qemu.sh" --usb-xhci "$IMAGE" "$TITLE" 60 ;;
+            uefi) "$SCRIPTS/boot-in-qemu.sh" --uefi "$IMAGE" "$TITLE" 120 ;;
+            uefi-xhci) "$SCRIPTS/boot-in-qemu.sh" --uefi --usb-xhci "$IMAGE" "$TITLE" 120 ;;
+            uefi32) "$SCRIPTS/boot-in-qemu.sh" --uefi32 "$IMAGE" "$TITLE" 120 ;;
+            uefi-memtest) "$SCRIPTS/boot-in-qemu.sh" --uefi "$IMAGE" "Memtest86+" 180 ;;
+            no-uefi)
+                if "$SCRIPTS/boot-in-qemu.sh" --uefi "$IMAGE" "$TITLE" 30 2>/dev/null; then
+                    echo "the menu showed under UEFI without /EFI/BOOT" >&2; exit 1
+                fi
+                echo "no menu under UEFI, as expected" ;;
+            *) echo "unknown boot $boot" >&2; exit 2 ;;
+        esac
+    done
 done

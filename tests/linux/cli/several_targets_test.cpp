@@ -1,10 +1,14 @@
 // Several targets in one run, on image files and real loop devices: all
-// made alike, one that fails leaving the others ready, and one storage
-// under two names refused before anything is written.
+// made alike, one that fails leaving the others ready, one storage under
+// two names refused before anything is written, and Ctrl-C stopping every
+// write with a word on what each target holds.
+#include <signal.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include "tests/linux/test_support.h"
 
@@ -131,6 +135,93 @@ TEST(SeveralTargetsTest, OneStorageUnderTwoNamesIsRefusedBeforeAnythingIsWritten
         EXPECT_EQ(run.exit_code, 1) << run.said;
         EXPECT_NE(run.said.find("are one storage"), std::string::npos) << run.said;
         EXPECT_TRUE(ReadAll(image) == before);
+    }
+}
+
+// A left-out target whose name holds a line break and an escape is named
+// with them shown as \xNN, so its line cannot pass for another.
+TEST(SeveralTargetsTest, ALeftOutTargetIsNamedPrintably) {
+    TempDir dir;
+    MakeSampleTree(dir / "tree");
+    // An image that is there already: --create-image refuses it.
+    const fs::path odd = dir / "two\nlines\x1b[2J/stick.img";
+    fs::create_directory(odd.parent_path());
+    WriteAll(odd, "not to be overwritten");
+    const Said run =
+        RunBrinlo(dir, {"--create-image", "64M", (dir / "a.img").string(), odd.string()});
+    EXPECT_EQ(run.exit_code, 3) << run.said;
+    const std::string printable = (dir / "two\\x0Alines\\x1B[2J/stick.img").string();
+    EXPECT_NE(run.said.find("\n  " + printable + ": "), std::string::npos) << run.said;
+    EXPECT_NE(run.said.find(printable + " | - | left out"), std::string::npos) << run.said;
+    EXPECT_NE(run.said.find((dir / "a.img").string() + " | - | ready"), std::string::npos)
+        << run.said;
+    EXPECT_EQ(ReadAll(odd), "not to be overwritten");
+}
+
+// Each case waits until every target is in the step that copies the large
+// file, then sends SIGINT: all three writes stop at once, and the table
+// has one line per target saying what it holds now.
+TEST(SeveralTargetsTest, CtrlCStopsEveryWriteAndTheTableSaysWhatEachHolds) {
+    struct Case {
+        const char* what;
+        bool fresh;                // --create-image, else existing FAT32 volumes
+        std::string_view writing;  // printed by each target once its large write began
+        std::string_view holds;    // what the table says each target holds
+    };
+    const Case cases[] = {
+        {"three new images", true, "make the whole-disk image", "was deleted"},
+        {"three FAT32 volumes", false, "copy the folder server", "stays there"},
+    };
+    TempDir dir;
+    MakeSampleTree(dir / "tree");
+    // 600 MiB the kernel cannot leave as holes: each write takes seconds.
+    RunTool({"sh", "-c", "yes brinlo-several-interrupt | head -c 600M > \"$1\"", "sh",
+             (dir / "tree/server/large.bin").string()});
+    const char* const names[] = {"a.img", "b.img", "c.img"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {BRINLO_USB_PATH, "--source", (dir / "tree").string(),
+                                         "--yes"};
+        if (c.fresh) args.insert(args.end(), {"--create-image", "1G"});
+        for (const char* name : names) {
+            fs::remove(dir / name);
+            if (!c.fresh) MakeFatImage(dir / name, 1024 * kMiB, {"-F", "32"});
+            args.push_back((dir / name).string());
+        }
+        const fs::path output = dir / "said.txt";
+        const pid_t run = StartInC(args, output);
+        // A line of that target's progress naming its large write.
+        const auto all_writing = [&] {
+            const std::string said = ReadAll(output);
+            return std::all_of(std::begin(names), std::end(names), [&](const char* name) {
+                const std::string prefix = (dir / name).string() + ": ";
+                for (std::size_t at = said.find(prefix); at != std::string::npos;
+                     at = said.find(prefix, at + 1)) {
+                    const std::string line = said.substr(at, said.find('\n', at) - at);
+                    if (line.find(c.writing) != std::string::npos) return true;
+                }
+                return false;
+            });
+        };
+        for (int i = 0; i < 1000 && !all_writing(); ++i) ::usleep(10 * 1000);
+        ASSERT_TRUE(all_writing()) << ReadAll(output);
+        const auto signalled = std::chrono::steady_clock::now();
+        ::kill(run, SIGINT);
+        const int code = WaitExit(run);
+        const auto after_signal = std::chrono::steady_clock::now() - signalled;
+        const std::string said = ReadAll(output);
+        EXPECT_EQ(code, 130) << said;
+        EXPECT_LT(after_signal, std::chrono::seconds(2)) << said;
+        EXPECT_EQ(said.find("| ready |"), std::string::npos) << said;
+        for (const char* name : names) {
+            const std::string row = (dir / name).string() + " | - | stopped | ";
+            const std::size_t at = said.find(row);
+            ASSERT_NE(at, std::string::npos) << said;
+            EXPECT_EQ(said.find(row, at + 1), std::string::npos) << said;
+            const std::string line = said.substr(at, said.find('\n', at) - at);
+            EXPECT_NE(line.find(c.holds), std::string::npos) << line;
+            EXPECT_EQ(fs::exists(dir / name), !c.fresh) << name;
+        }
     }
 }
 
