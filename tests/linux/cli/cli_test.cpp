@@ -533,8 +533,14 @@ TEST(CliTest, ATargetNamedLikeShellWordsIsOnlyThatFile) {
 
 bool AnyProcessRuns(const std::string& marker) {
     for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
-        std::string text{std::istreambuf_iterator<char>(cmdline), {}};
+        // A process may end while it is read: its file then fails to read.
+        std::string text;
+        try {
+            std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(cmdline), {});
+        } catch (const std::exception&) {
+            continue;
+        }
         std::replace(text.begin(), text.end(), '\0', ' ');
         if (text.find(marker) != std::string::npos) return true;
     }
