@@ -36,11 +36,12 @@ struct MemorySources {
         };
     }
     SourceReader Reader() const {
-        return [this](const fs::path& source, std::uint64_t size,
+        return [this](const fs::path& source, const SourceIdentity&, std::uint64_t size,
                       const SourceChunk& chunk) -> std::expected<void, std::string> {
             const std::string& bytes = files.at(source.string());
             if (bytes.size() != size) return std::unexpected("changed " + source.string());
-            return chunk(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+            return chunk(
+                std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
         };
     }
 };
@@ -69,7 +70,8 @@ TEST(VolumeUpdateTest, WritesIntoAnImageHeldInMemory) {
     sources.files["/els/a.txt"] = "first";
     sources.files["/els/说明 文件.txt"] = std::string(70000, 'z');
     const std::vector<DriveLayout> parts{Part(sources, {"/els"})};
-    auto update = VolumeUpdate::Plan(memory, 0, parts, 0, sources.Inspector(), sources.Reader(), "memory");
+    auto update =
+        VolumeUpdate::Plan(memory, 0, parts, 0, sources.Inspector(), sources.Reader(), "memory");
     ASSERT_TRUE(update) << update.error();
     ASSERT_TRUE(update->WriteStep(memory, 0, parts[0], sources.Reader(), {}));
 
@@ -98,7 +100,8 @@ TEST(VolumeUpdateTest, PlansEveryStepBeforeTheFirstWrite) {
     MemorySources all;
     all.files.insert(small.files.begin(), small.files.end());
     all.files.insert(large.files.begin(), large.files.end());
-    const auto update = VolumeUpdate::Plan(memory, 0, parts, 0, all.Inspector(), all.Reader(), "A:");
+    const auto update =
+        VolumeUpdate::Plan(memory, 0, parts, 0, all.Inspector(), all.Reader(), "A:");
     ASSERT_FALSE(update);
     EXPECT_NE(update.error().find("A:"), std::string::npos) << update.error();
     EXPECT_TRUE(std::string(memory.bytes().begin(), memory.bytes().end()) == made)
