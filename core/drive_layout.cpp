@@ -271,8 +271,13 @@ private:
         if (facts.size >= kFatFileLimit) Fault(TreeFaultKind::kTooLarge, shown);
         if (!facts.readable) Fault(TreeFaultKind::kUnreadable, shown);
         const std::string_view kept = Keep(drive_path);
-        layout_.entries.push_back({kept, KeptSource(source, kept), false, facts.size,
-                                   facts.modified_seconds, facts.modified_nanoseconds});
+        layout_.entries.push_back({kept,
+                                   KeptSource(source, kept),
+                                   false,
+                                   facts.size,
+                                   facts.modified_seconds,
+                                   facts.modified_nanoseconds,
+                                   {facts.device, facts.inode, facts.link}});
         ++layout_.files;
         layout_.bytes += facts.size;
     }

@@ -57,6 +57,8 @@ struct DriveEntry {
     // the writer need not ask again; both 0 where the walk did not read it.
     std::int64_t modified_seconds = 0;
     std::uint32_t modified_nanoseconds = 0;
+    // The file the walk saw, which the copy must open and no other.
+    SourceIdentity identity{};
 };
 
 // An entry whose text lives as long as the process: for the few files a

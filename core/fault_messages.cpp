@@ -88,26 +88,6 @@ constexpr std::array kFaultGroups{
 
 }  // namespace
 
-// A path as the user may read it: control characters and bytes that are
-// not UTF-8 are shown as \xNN instead of garbling the message.
-std::string PrintablePath(std::string_view path) {
-    std::string out;
-    for (std::size_t pos = 0; pos < path.size();) {
-        const Utf8Char c = DecodeUtf8(path, pos);
-        if (c.valid && c.code >= 0x20 && c.code != 0x7F) {
-            out.append(path.substr(pos, c.length));
-        } else {
-            constexpr std::string_view kHex = "0123456789ABCDEF";
-            const auto byte = static_cast<unsigned char>(path[pos]);
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-        }
-        pos += c.length;
-    }
-    return out;
-}
-
 std::string StyledPath(std::string_view path, const PathStyle& style) {
     std::string out;
     if (path.starts_with('/')) out = style.drive_prefix;

@@ -7,12 +7,9 @@
 #include <vector>
 
 #include "core/drive_layout.h"
+#include "core/text_format.h"
 
 namespace brinlo {
-
-// A path as the user may read it: control characters (a newline too) and
-// bytes that are not UTF-8 are shown as \xNN instead of garbling the message.
-std::string PrintablePath(std::string_view path);
 
 // A fault's path in `style`: a drive path ("/a/b") gets the drive prefix.
 std::string StyledPath(std::string_view path, const PathStyle& style);

@@ -22,6 +22,18 @@ enum class SourceKind {
     kUnreadable,  // the system would not say what it is
 };
 
+// Which file the walk saw, so that the file opened to be copied can be told
+// to be that one and no other put in its place since: its device and inode
+// numbers, links followed (both 0 where the platform gives none), and
+// whether the walk reached it through a symbolic link it was allowed to follow.
+struct SourceIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool link = false;
+
+    bool known() const { return device != 0 || inode != 0; }
+};
+
 // What the walk learns of an entry, links followed.
 struct SourceInfo {
     SourceKind kind = SourceKind::kGone;
@@ -32,6 +44,9 @@ struct SourceInfo {
     std::uint32_t modified_nanoseconds = 0;
     // Whether this process can open the file; files only.
     bool readable = true;
+    // Files only, 0 where the walk did not read them.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 };
 
 // One entry of a folder being listed, valid during the call that gets it.

@@ -27,9 +27,11 @@ using SourceInspector =
 
 using SourceChunk = std::function<std::expected<void, std::string>(std::span<const std::uint8_t>)>;
 
-// Exactly `size` bytes of `source`, chunk by chunk, or why not.
+// Exactly `size` bytes of `source`, chunk by chunk, or why not; refused
+// before any byte is handed over where the file opened is not the one `seen`.
 using SourceReader = std::function<std::expected<void, std::string>(
-    const std::filesystem::path& source, std::uint64_t size, const SourceChunk& chunk)>;
+    const std::filesystem::path& source, const SourceIdentity& seen, std::uint64_t size,
+    const SourceChunk& chunk)>;
 
 // The words for a source that is no longer the size it was planned at.
 std::string SourceChangedText(const std::filesystem::path& source, std::uint64_t planned,

@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 
+#include "core/source_walk.h"
+
 namespace brinlo::fat {
 
 class VolumeStream {
@@ -18,10 +20,10 @@ public:
     virtual std::expected<void, std::string> Put(std::span<const std::uint8_t> bytes) = 0;
     virtual std::expected<void, std::string> PutZeros(std::uint64_t count) = 0;
     // Exactly `size` bytes of `source`: a file that is not that size any
-    // more, or cannot be read, is an error naming it. `advance` hears each
-    // stretch of bytes put.
+    // more, is not the one `seen`, or cannot be read, is an error naming it.
+    // `advance` hears each stretch of bytes put.
     virtual std::expected<void, std::string> PutFile(
-        const std::filesystem::path& source, std::uint64_t size,
+        const std::filesystem::path& source, const SourceIdentity& seen, std::uint64_t size,
         const std::function<void(std::uint64_t bytes)>& advance) = 0;
     // Everything put is on the medium.
     virtual std::expected<void, std::string> Finish() = 0;

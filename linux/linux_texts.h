@@ -63,6 +63,9 @@ inline constexpr std::string_view kImagePartitionHint =
 inline constexpr std::string_view kSourceHint =
     "请在包含 isolinux、server 和 linux 的文件夹中运行，或用 --source 指定该文件夹（现在是 "
     "{source}）。";
+inline constexpr std::string_view kSourceSwapped =
+    "来源文件 {path} 在规划之后被换成了链接或另一个文件，它没有被写入；请确认没有别人能改动来源文件夹，"
+    "然后重新运行。";
 inline constexpr std::string_view kFreeUnknown = "无法读出目标 {target} 的可用空间：{reason}";
 inline constexpr std::string_view kMbrNotPartition =
     "--mbr 只用于分区（例如 /dev/sdb1）：{target} 不是分区，它的第一个扇区就是引导扇区。";
@@ -260,8 +263,9 @@ inline constexpr std::string_view kHelp =
     "  --help, -h           显示本说明\n"
     "  --version            显示版本，以及找到的 syslinux 和 mtools 的版本\n"
     "\n"
-    "写入之前会显示目标并要求输入 yes 确认。新镜像和 --format 的磁盘由本程序一次写成；写入已有的\n"
-    "FAT 分区或镜像时由 mtools（mcopy、mmd）复制；引导由系统的 syslinux --install 安装。\n"
+    "写入之前会显示目标并要求输入 yes 确认。所有文件都由本程序自己的 FAT 代码写入：新镜像和\n"
+    "--format 的磁盘一次写成，已有的 FAT 分区或镜像先按它实际的分配规划好再写入。引导由系统的\n"
+    "syslinux --install 安装（它经由 mtools 写入 ldlinux.sys）。\n"
     "Linux 上不需要像 Windows 版那样先把安装程序写到U盘上、用完再删除。\n"
     "写镜像文件不需要 root 权限，写分区一般需要。\n"
     "\n"

@@ -59,7 +59,7 @@ void ProgressReport::StepDone() {
 
 void ProgressReport::Note(std::string_view line) {
     if (bar_shown_) out_ << "\r\033[K";
-    out_ << line << '\n';
+    out_ << PrintablePath(line) << '\n';
     if (bar_shown_) Draw();
     out_.flush();
 }

@@ -18,8 +18,8 @@ public:
                      std::uint64_t total_files);
     void Advance(std::uint64_t bytes_done, std::uint64_t files_done);
     void StepDone();
-    // A line of its own, e.g. a helper's message; on a terminal the bar is
-    // drawn again below it.
+    // A line of its own, e.g. a helper's message, shown printable; on a
+    // terminal the bar is drawn again below it.
     void Note(std::string_view line);
     // Closes the bar's line, e.g. before an error message follows.
     void End();

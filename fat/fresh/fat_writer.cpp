@@ -112,7 +112,8 @@ std::expected<void, std::string> FatLayout::Planner::Add(const FatWriteEntry& en
         folder_paths_.push_back(path);
     } else {
         node.index = static_cast<std::uint32_t>(layout_.files_.size());
-        layout_.files_.push_back({entry.source_tail, static_cast<std::uint32_t>(entry.size), 0});
+        layout_.files_.push_back(
+            {entry.source_tail, static_cast<std::uint32_t>(entry.size), 0, entry.identity});
         layout_.file_bytes_ += entry.size;
     }
     children_[parent->second].push_back(static_cast<std::uint32_t>(nodes_.size()));
@@ -344,7 +345,8 @@ std::expected<void, std::string> FatLayout::Write(
                 if (progress) progress(done);
             };
             source = source_root_ / file.source;
-            if (auto copied = out.PutFile(source, file.size, advance); !copied) return copied;
+            if (auto copied = out.PutFile(source, file.seen, file.size, advance); !copied)
+                return copied;
             used = file.size;
         }
         // The rest of the last cluster: zeros, also where a folder ends.

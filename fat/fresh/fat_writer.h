@@ -18,7 +18,6 @@
 
 namespace brinlo::fat {
 
-
 // What to write: the layout's entries, each folder before its contents.
 using FatWriteEntry = DriveEntry;
 
@@ -70,6 +69,7 @@ private:
         SourceText source;  // as the layout has it, below source_root_
         std::uint32_t size = 0;
         std::uint32_t first_cluster = 0;
+        SourceIdentity seen{};
     };
     // A folder or file's clusters, in the order they lie on the volume.
     struct Extent {

@@ -193,6 +193,7 @@ std::expected<void, std::string> UpdateStep::AddFile(const DriveEntry& entry) {
     const std::uint32_t first = runs.empty() ? 0 : runs.front().first;
     const auto size = static_cast<std::uint32_t>(entry.size);
     batch_.files.push_back({.source = entry.source_tail,
+                            .seen = entry.identity,
                             .size = entry.size,
                             .first = batch_.runs.size(),
                             .count = runs.size()});

@@ -50,6 +50,7 @@ struct OpenFolder {
 // A file whose new contents a batch writes.
 struct FileWrite {
     SourceText source;  // as the share has it
+    SourceIdentity seen{};
     std::uint64_t size = 0;
     std::size_t first = 0;  // its runs in the batch's list, from here
     std::size_t count = 0;

@@ -86,7 +86,8 @@ std::expected<bool, std::string> StepPlan::SameContents(const FolderEntry& there
         }
         return {};
     };
-    if (auto read = share_.read(share_.part.SourceOf(file), file.size, compare); !read) {
+    if (auto read = share_.read(share_.part.SourceOf(file), file.identity, file.size, compare);
+        !read) {
         return std::unexpected(read.error());
     }
     return same;

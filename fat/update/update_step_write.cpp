@@ -132,7 +132,8 @@ std::expected<void, std::string> StepWrite::WriteData(const StepBatch& batch) {
             Report();
             return {};
         };
-        if (auto copied = share_.read(share_.part.source_root / file.source, file.size, chunk);
+        if (auto copied =
+                share_.read(share_.part.source_root / file.source, file.seen, file.size, chunk);
             !copied) {
             return copied;
         }

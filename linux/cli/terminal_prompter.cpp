@@ -11,7 +11,7 @@ std::string TerminalLines(std::string_view text) {
     for (const char c : text) {
         if (c != '\r') out.push_back(c);
     }
-    return out;
+    return PrintableLines(out);
 }
 
 namespace {
@@ -27,7 +27,7 @@ TerminalPrompter::TerminalPrompter(std::istream& in, std::ostream& out, std::ost
     : in_(in), out_(out), err_(err), assume_yes_(assume_yes), preface_(std::move(preface)) {}
 
 bool TerminalPrompter::Confirm(std::string_view caption, std::string_view text) {
-    if (preface_) err_ << preface_() << "\n\n";
+    if (preface_) err_ << TerminalLines(preface_()) << "\n\n";
     err_ << Captioned(caption, text) << '\n';
     if (assume_yes_) return true;
     err_ << Tr(texts::kAskYes) << std::flush;

@@ -31,7 +31,8 @@ private:
     std::function<std::string()> preface_;
 };
 
-// The message-box texts break lines with CR LF; a terminal wants LF.
+// The message-box texts break lines with CR LF; a terminal wants LF, and
+// no other control character, whatever a message quotes.
 std::string TerminalLines(std::string_view text);
 
 }  // namespace brinlo::linux_port

@@ -29,7 +29,7 @@ std::optional<std::string> HelperVersion(const Argv& ask, const Environment& env
 
 std::string VersionReport(const Environment& env) {
     const std::string not_found(Tr(texts::kNotFound));
-    // mcopy stands for mtools: it is the one of its programs the copies use.
+    // mcopy stands for mtools: it is the one of its programs syslinux writes through.
     const std::string syslinux = HelperVersion({"syslinux", "--version"}, env).value_or(not_found);
     const std::string mtools = HelperVersion({"mcopy", "--version"}, env).value_or(not_found);
     return FormatText(Tr(texts::kVersion),

@@ -15,6 +15,7 @@
 #include "fat/source_reader.h"
 #include "linux/linux_texts.h"
 #include "linux/unique_fd.h"
+#include "linux/write/source_files.h"
 
 namespace brinlo::linux_port {
 namespace {
@@ -31,20 +32,15 @@ constexpr std::uint64_t kKernelCopyMin = 1 << 20;
 // On trees of many small files those calls cost more than the copying.
 constexpr std::size_t kSmallFile = 64 * 1024;
 
-std::string Unreadable(const std::filesystem::path& path, int error) {
-    return FormatText(Tr(fat::texts::kFatSourceUnreadable),
-                      {{"path", path.string()}, {"reason", std::strerror(error)}});
-}
-
 }  // namespace
 
 std::expected<SequentialWriter, std::string> SequentialWriter::Open(int fd, std::uint64_t start,
                                                                     std::uint64_t end,
                                                                     StopCheck stop) {
     const auto failed = [](std::uint64_t offset, int error) {
-        return std::unexpected(FormatText(
-            Tr(fat::texts::kFatWriteFailed),
-            {{"offset", std::to_string(offset)}, {"reason", std::strerror(error)}}));
+        return std::unexpected(
+            FormatText(Tr(fat::texts::kFatWriteFailed),
+                       {{"offset", std::to_string(offset)}, {"reason", std::strerror(error)}}));
     };
     struct stat st {};
     if (::fstat(fd, &st) != 0) return failed(0, errno);
@@ -189,7 +185,7 @@ std::expected<void, std::string> SequentialWriter::PutSmallFile(
         const std::size_t asked = kSmallFile + 1 - got;
         const ssize_t n = ::pread(source, space->data() + got, asked, static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::unexpected(Unreadable(path, errno));
+        if (n < 0) return std::unexpected(SourceUnreadableText(path, errno));
         got += static_cast<std::size_t>(n);
         if (static_cast<std::size_t>(n) < asked) break;
     }
@@ -200,12 +196,12 @@ std::expected<void, std::string> SequentialWriter::PutSmallFile(
 }
 
 std::expected<void, std::string> SequentialWriter::PutFile(
-    const std::filesystem::path& path, std::uint64_t size,
+    const std::filesystem::path& path, const SourceIdentity& seen, std::uint64_t size,
     const std::function<void(std::uint64_t)>& advance) {
     if (auto go_on = CheckStop(); !go_on) return go_on;
-    // O_NONBLOCK: a pipe put where the file was does not hold the run.
-    UniqueFd source(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (!source.valid()) return std::unexpected(Unreadable(path, errno));
+    auto opened = OpenSource(path, seen);
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    const UniqueFd source = std::move(*opened);
     if (size < kSmallFile) return PutSmallFile(path, source.get(), size, advance);
     const auto size_now = [&]() -> std::uint64_t {
         struct stat st {};
@@ -223,7 +219,7 @@ std::expected<void, std::string> SequentialWriter::PutFile(
         // Holes of a sparse source stay holes in an image.
         off_t data = ::lseek(source.get(), static_cast<off_t>(at), SEEK_DATA);
         if (data < 0 && errno != ENXIO && errno != EINVAL) {
-            return std::unexpected(Unreadable(path, errno));
+            return std::unexpected(SourceUnreadableText(path, errno));
         }
         if (data < 0) data = errno == ENXIO ? static_cast<off_t>(size) : static_cast<off_t>(at);
         const std::uint64_t data_at =
@@ -235,9 +231,10 @@ std::expected<void, std::string> SequentialWriter::PutFile(
             continue;
         }
         const off_t hole = ::lseek(source.get(), static_cast<off_t>(at), SEEK_HOLE);
-        const std::uint64_t end = hole <= static_cast<off_t>(at)
-                                      ? size
-                                      : std::min<std::uint64_t>(static_cast<std::uint64_t>(hole), size);
+        const std::uint64_t end =
+            hole <= static_cast<off_t>(at)
+                ? size
+                : std::min<std::uint64_t>(static_cast<std::uint64_t>(hole), size);
         while (at < end) {
             if (end - at >= kKernelCopyMin) {
                 auto copied = CopyFrom(source.get(), at, end - at);
@@ -254,7 +251,7 @@ std::expected<void, std::string> SequentialWriter::PutFile(
                 static_cast<std::size_t>(std::min<std::uint64_t>(space->size(), end - at));
             const ssize_t n = ::pread(source.get(), space->data(), want, static_cast<off_t>(at));
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return std::unexpected(Unreadable(path, errno));
+            if (n < 0) return std::unexpected(SourceUnreadableText(path, errno));
             if (n == 0) return std::unexpected(fat::SourceChangedText(path, size, size_now()));
             Commit(static_cast<std::size_t>(n));
             at += static_cast<std::uint64_t>(n);

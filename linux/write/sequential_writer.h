@@ -33,7 +33,7 @@ public:
     std::expected<void, std::string> Put(std::span<const std::uint8_t> bytes) override;
     std::expected<void, std::string> PutZeros(std::uint64_t count) override;
     std::expected<void, std::string> PutFile(
-        const std::filesystem::path& source, std::uint64_t size,
+        const std::filesystem::path& source, const SourceIdentity& seen, std::uint64_t size,
         const std::function<void(std::uint64_t bytes)>& advance) override;
 
     // Free room at the end of the buffer to read into; Commit what was put
@@ -52,9 +52,9 @@ public:
 private:
     SequentialWriter(int fd, std::uint64_t start, bool regular_file, StopCheck stop);
     std::expected<void, std::string> CheckStop() const;
-    std::expected<void, std::string> PutSmallFile(const std::filesystem::path& path, int source,
-                                                  std::uint64_t size,
-                                                  const std::function<void(std::uint64_t)>& advance);
+    std::expected<void, std::string> PutSmallFile(
+        const std::filesystem::path& path, int source, std::uint64_t size,
+        const std::function<void(std::uint64_t)>& advance);
     std::expected<void, std::string> Flush();
     std::string WriteError(std::uint64_t offset, int error) const;
 

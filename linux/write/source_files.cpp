@@ -15,6 +15,7 @@
 #include "fat/fat_texts.h"
 #include "fat/source_reader.h"
 #include "linux/helpers/interrupts.h"
+#include "linux/linux_texts.h"
 #include "linux/unique_fd.h"
 
 namespace brinlo::linux_port {
@@ -25,29 +26,54 @@ constexpr std::uint64_t kReadChunk = 1 << 20;
 
 }  // namespace
 
+std::string SourceUnreadableText(const std::filesystem::path& source, int error) {
+    return FormatText(Tr(fat::texts::kFatSourceUnreadable),
+                      {{"path", source.string()}, {"reason", std::strerror(error)}});
+}
+
+std::expected<UniqueFd, std::string> OpenSource(const std::filesystem::path& source,
+                                                const SourceIdentity& seen) {
+    const auto swapped = [&] {
+        return std::unexpected(FormatText(Tr(texts::kSourceSwapped), {{"path", source.string()}}));
+    };
+    // Without a walk's record (a file the run adds itself) the path is all there is.
+    const int no_follow = seen.known() && !seen.link ? O_NOFOLLOW : 0;
+    UniqueFd fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | no_follow));
+    if (!fd)
+        return errno == ELOOP && no_follow != 0
+                   ? swapped()
+                   : std::unexpected(SourceUnreadableText(source, errno));
+    if (!seen.known()) return fd;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return std::unexpected(SourceUnreadableText(source, errno));
+    if (static_cast<std::uint64_t>(st.st_dev) != seen.device ||
+        static_cast<std::uint64_t>(st.st_ino) != seen.inode) {
+        return swapped();
+    }
+    return fd;
+}
 
 std::expected<fat::SourceFacts, std::string> InspectSource(const std::filesystem::path& source) {
     struct stat st {};
     if (::stat(source.c_str(), &st) != 0) {
-        return std::unexpected(FormatText(Tr(fat::texts::kFatSourceUnreadable),
-                                          {{"path", source.string()}, {"reason", std::strerror(errno)}}));
+        return std::unexpected(SourceUnreadableText(source, errno));
     }
     return fat::SourceFacts{static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec,
                             st.st_mtim.tv_nsec};
 }
 
-std::expected<void, std::string> ReadSource(const std::filesystem::path& source, std::uint64_t size,
+std::expected<void, std::string> ReadSource(const std::filesystem::path& source,
+                                            const SourceIdentity& seen, std::uint64_t size,
                                             const fat::SourceChunk& chunk) {
     const auto unreadable = [&](int error) {
-        return std::unexpected(FormatText(Tr(fat::texts::kFatSourceUnreadable),
-                                          {{"path", source.string()}, {"reason", std::strerror(error)}}));
+        return std::unexpected(SourceUnreadableText(source, error));
     };
     const auto changed = [&](std::uint64_t now) {
         return std::unexpected(fat::SourceChangedText(source, size, now));
     };
-    // O_NONBLOCK: a pipe put where the file was does not hold the run.
-    const UniqueFd fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (!fd) return unreadable(errno);
+    const auto opened = OpenSource(source, seen);
+    if (!opened) return std::unexpected(opened.error());
+    const UniqueFd& fd = *opened;
     // A file that fits one read needs no stat: the read of one byte more
     // than planned shows a changed size, and a pipe (opened without
     // waiting) reads empty, a folder fails.
@@ -69,14 +95,16 @@ std::expected<void, std::string> ReadSource(const std::filesystem::path& source,
     const std::span<std::uint8_t> buffer(held.data(), wanted);
     std::uint64_t done = 0;
     while (true) {
-        if (InterruptSignal() != 0) return std::unexpected(std::string(::strsignal(InterruptSignal())));
+        if (InterruptSignal() != 0)
+            return std::unexpected(std::string(::strsignal(InterruptSignal())));
         const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return unreadable(errno);
         if (n == 0) break;
         done += static_cast<std::uint64_t>(n);
         if (done > size) return changed(done);
-        if (auto passed = chunk(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
+        if (auto passed =
+                chunk(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
             !passed) {
             return passed;
         }

@@ -7,8 +7,19 @@
 
 #include "fat/fresh/fat_writer.h"
 #include "fat/source_reader.h"
+#include "linux/unique_fd.h"
 
 namespace brinlo::linux_port {
+
+// The words for a source that could not be read, and why.
+std::string SourceUnreadableText(const std::filesystem::path& source, int error);
+
+// `source` opened to be copied: a link is followed only where the walk
+// followed it, and the file opened must be the one the walk saw, so that
+// nothing swapped in since the plan is copied; the refusal names it. A
+// pipe put in its place does not hold the run.
+std::expected<UniqueFd, std::string> OpenSource(const std::filesystem::path& source,
+                                                const SourceIdentity& seen);
 
 // Size and modification time from one stat.
 std::expected<fat::SourceFacts, std::string> InspectSource(const std::filesystem::path& source);
@@ -16,7 +27,8 @@ std::expected<fat::SourceFacts, std::string> InspectSource(const std::filesystem
 // Exactly `size` bytes of `source` handed to `chunk`. What is no longer a
 // regular file of that size is refused, and nothing waits on a pipe that
 // took a file's place; a stop asked for ends the reading between chunks.
-std::expected<void, std::string> ReadSource(const std::filesystem::path& source, std::uint64_t size,
+std::expected<void, std::string> ReadSource(const std::filesystem::path& source,
+                                            const SourceIdentity& seen, std::uint64_t size,
                                             const fat::SourceChunk& chunk);
 
 }  // namespace brinlo::linux_port

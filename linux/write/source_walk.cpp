@@ -51,7 +51,9 @@ SourceInfo DiskWalk::Stat(const std::filesystem::path& path, bool link) const {
                     .link = link,
                     .size = static_cast<std::uint64_t>(st.st_size),
                     .modified_seconds = st.st_mtim.tv_sec,
-                    .modified_nanoseconds = static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
+                    .modified_nanoseconds = static_cast<std::uint32_t>(st.st_mtim.tv_nsec),
+                    .device = static_cast<std::uint64_t>(st.st_dev),
+                    .inode = static_cast<std::uint64_t>(st.st_ino)};
     if (info.kind != SourceKind::kFile) return info;
     bool bits_allow = false;
     if (st.st_uid == user_) {

@@ -42,7 +42,7 @@ std::expected<void, std::string> ImageStream::PutZeros(std::uint64_t count) {
 }
 
 std::expected<void, std::string> ImageStream::PutFile(
-    const std::filesystem::path& source, std::uint64_t size,
+    const std::filesystem::path& source, const SourceIdentity&, std::uint64_t size,
     const std::function<void(std::uint64_t)>& advance) {
     auto file = ImageFile::Open(source);
     if (!file) return std::unexpected(file.error());

@@ -22,7 +22,7 @@ public:
     std::expected<void, std::string> Put(std::span<const std::uint8_t> bytes) override;
     std::expected<void, std::string> PutZeros(std::uint64_t count) override;
     std::expected<void, std::string> PutFile(
-        const std::filesystem::path& source, std::uint64_t size,
+        const std::filesystem::path& source, const SourceIdentity& seen, std::uint64_t size,
         const std::function<void(std::uint64_t bytes)>& advance) override;
     std::expected<void, std::string> Finish() override { return image_->Sync(); }
 

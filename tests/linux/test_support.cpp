@@ -8,7 +8,7 @@
 namespace brinlo::test {
 namespace fs = std::filesystem;
 
-pid_t StartInC(const Argv& given, const fs::path& output) {
+pid_t StartInC(const Argv& given, const fs::path& output, int input) {
     Argv argv = given;
     std::vector<char*> cargv;
     for (auto& a : argv) cargv.push_back(a.data());
@@ -20,7 +20,11 @@ pid_t StartInC(const Argv& given, const fs::path& output) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const std::string out = output.string();
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (input >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, input, 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = -1;

@@ -16,8 +16,8 @@
 namespace brinlo::test {
 
 // A program started with LC_ALL=C, not waited for; stdout and stderr go
-// to `output`, stdin is /dev/null.
-pid_t StartInC(const Argv& argv, const std::filesystem::path& output);
+// to `output`, stdin is `input` where given, else /dev/null.
+pid_t StartInC(const Argv& argv, const std::filesystem::path& output, int input = -1);
 
 // A loop device over an image, with its partitions' nodes, detached again
 // when the test ends however it ends.

@@ -39,7 +39,7 @@ struct MemorySources {
         };
     }
     SourceReader Reader() const {
-        return [this](const fs::path& source, std::uint64_t size,
+        return [this](const fs::path& source, const SourceIdentity&, std::uint64_t size,
                       const SourceChunk& chunk) -> std::expected<void, std::string> {
             const std::string& bytes = files.at(source.string());
             if (bytes.size() != size) return std::unexpected("changed " + source.string());

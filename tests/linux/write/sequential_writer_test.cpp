@@ -79,7 +79,7 @@ TEST(SequentialWriterTest, HolesOfZerosAndOfASparseSourceStayHoles) {
     ASSERT_TRUE(
         out->Put(std::span(reinterpret_cast<const std::uint8_t*>(head.data()), head.size())));
     ASSERT_TRUE(out->PutZeros(kGiB - head.size()));
-    const auto copied = out->PutFile(source, kGiB, {});
+    const auto copied = out->PutFile(source, {}, kGiB, {});
     ASSERT_TRUE(copied) << copied.error();
     ASSERT_TRUE(out->Finish());
 

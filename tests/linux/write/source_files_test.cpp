@@ -2,12 +2,15 @@
 // file that was planned is refused by name, and nothing waits on a pipe.
 #include "linux/write/source_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
+#include "linux/write/sequential_writer.h"
+#include "linux/write/source_walk.h"
 #include "tests/support/scratch_files.h"
 
 namespace brinlo::linux_port {
@@ -19,10 +22,12 @@ using test::WriteAll;
 
 std::expected<std::string, std::string> ReadWhole(const fs::path& path, std::uint64_t size) {
     std::string bytes;
-    auto read = ReadSource(path, size, [&](std::span<const std::uint8_t> piece) -> std::expected<void, std::string> {
-        bytes.append(reinterpret_cast<const char*>(piece.data()), piece.size());
-        return {};
-    });
+    auto read =
+        ReadSource(path, {}, size,
+                   [&](std::span<const std::uint8_t> piece) -> std::expected<void, std::string> {
+                       bytes.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+                       return {};
+                   });
     if (!read) return std::unexpected(read.error());
     return bytes;
 }
@@ -56,6 +61,76 @@ TEST(ReadSourceTest, RefusesWhatChangedSinceThePlanByName) {
         EXPECT_NE(read.error().find(c.name), std::string::npos) << read.error();
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2))
             << c.name << " kept the reader waiting";
+    }
+}
+
+// What the walk records of `path`, as the layout keeps it.
+SourceIdentity Seen(const fs::path& path) {
+    DiskWalk walk;
+    const SourceInfo info = walk.Look(path);
+    return {info.device, info.inode, info.link};
+}
+
+struct SwapCase {
+    const char* name;
+    bool link_walked;  // the walk met a link to a file in the tree, and followed it
+    // What happens to the file between the walk and the reading.
+    void (*swap)(const fs::path& file, const fs::path& dir);
+    bool refused;
+};
+
+void Untouched(const fs::path&, const fs::path&) {}
+
+void ForLinkOutside(const fs::path& file, const fs::path& dir) {
+    fs::remove(file);
+    fs::create_symlink(dir / "outside.txt", file);
+}
+
+void ForOtherFile(const fs::path& file, const fs::path& dir) {
+    WriteAll(dir / "other.txt", "OUTSIDE!");
+    fs::rename(dir / "other.txt", file);
+}
+
+// Both readers (the update's and the new volume's writer) check the file
+// they open before handing over a byte of it.
+TEST(OpenSourceTest, RefusesAFileSwappedSinceTheWalkBeforeAByteOfIt) {
+    for (const SwapCase& c : {SwapCase{"untouched", false, Untouched, false},
+                              SwapCase{"link_walked_untouched", true, Untouched, false},
+                              SwapCase{"for_link_outside", false, ForLinkOutside, true},
+                              SwapCase{"for_other_file", false, ForOtherFile, true},
+                              SwapCase{"walked_link_retargeted", true, ForLinkOutside, true}}) {
+        TempDir dir;
+        WriteAll(dir / "outside.txt", "OUTSIDE!");
+        WriteAll(dir / "tree/real.txt", "planned!");
+        const fs::path file = dir / "tree/file.txt";
+        if (c.link_walked) {
+            fs::create_symlink("real.txt", file);
+        } else {
+            WriteAll(file, "planned!");
+        }
+        const SourceIdentity seen = Seen(file);
+        ASSERT_TRUE(seen.known()) << c.name;
+        ASSERT_EQ(seen.link, c.link_walked) << c.name;
+        c.swap(file, dir.path());
+
+        std::uint64_t handed = 0;
+        const auto read = ReadSource(
+            file, seen, 8,
+            [&](std::span<const std::uint8_t> piece) -> std::expected<void, std::string> {
+                handed += piece.size();
+                return {};
+            });
+        const UniqueFd image(::open((dir / "image").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+        auto out = SequentialWriter::Open(image.get(), 0, 1024 * 1024);
+        ASSERT_TRUE(out) << out.error();
+        const auto put = out->PutFile(file, seen, 8, {});
+        EXPECT_EQ(read.has_value(), !c.refused) << c.name;
+        EXPECT_EQ(put.has_value(), !c.refused) << c.name;
+        if (!c.refused) continue;
+        EXPECT_EQ(handed, 0U) << c.name;
+        EXPECT_EQ(out->position(), 0U) << c.name;
+        EXPECT_NE(read.error().find(file.string()), std::string::npos) << read.error();
+        EXPECT_NE(put.error().find(file.string()), std::string::npos) << put.error();
     }
 }
 
