@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 
 #include "core/build_plan.h"
@@ -456,6 +457,83 @@ TEST_P(FolderSlotsTest, ReusesDeletedSlots) {
 
 INSTANTIATE_TEST_SUITE_P(Crafted, FolderSlotsTest, ::testing::ValuesIn(kSlots),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// Stands for a kill: the writes after the first `left` never reach the
+// memory.
+class StoppingDevice final : public BlockDevice {
+public:
+    StoppingDevice(MemoryBlockDevice& memory, std::size_t left) : memory_(memory), left_(left) {}
+    std::expected<void, std::string> ReadAt(std::uint64_t offset,
+                                            std::span<std::uint8_t> out) const override {
+        return memory_.ReadAt(offset, out);
+    }
+    std::expected<void, std::string> WriteAt(std::uint64_t offset,
+                                             std::span<const std::uint8_t> bytes) override {
+        ++writes_;
+        if (left_ == 0) return std::unexpected("stopped");
+        --left_;
+        return memory_.WriteAt(offset, bytes);
+    }
+    std::expected<std::uint64_t, std::string> Size() const override { return memory_.Size(); }
+    std::expected<void, std::string> Sync() override { return memory_.Sync(); }
+    const std::string& Name() const override { return memory_.Name(); }
+    std::size_t writes() const { return writes_; }
+
+private:
+    MemoryBlockDevice& memory_;
+    std::size_t left_;
+    std::size_t writes_ = 0;
+};
+
+// A folder grows by a cluster for new long names while some of its files
+// are replaced; the run is stopped before each of its writes. fsck.fat
+// finds at most clusters no entry reaches (no half long names), and the
+// next run completes it clean.
+TEST(VolumeUpdateTest, AStopWhileAFolderGrowsLeavesAtMostLostClusters) {
+    TempDir dir;
+    const fs::path image = dir / "made.img";
+    test::MakeFatImage(image, 40 * kMiB, kFat32);
+    // 13 files and the dots: one slot of the folder's first cluster left.
+    PutThenDelete(image, dir.path(), "::/D", 13, [](int) { return false; });
+    const std::string made = ReadAll(image);
+    MemorySources sources;
+    for (int i = 0; i < 8; ++i) {
+        sources.files["/D/a new long name " + std::to_string(i) + ".txt"] =
+            std::string(700, static_cast<char>('a' + i));
+    }
+    sources.files["/D/" + Numbered(3)] = std::string(1200, 'r');
+    const std::vector<DriveLayout> parts{Part(sources, {"/D"})};
+    const auto run = [&](BlockDevice& device) {
+        auto update =
+            VolumeUpdate::Plan(device, 0, parts, 0, sources.Inspector(), sources.Reader(), "stick");
+        return update && update->WriteStep(device, 0, parts[0], sources.Reader(), {});
+    };
+    MemoryBlockDevice whole(std::vector<std::uint8_t>(made.begin(), made.end()), "memory");
+    StoppingDevice counting(whole, std::numeric_limits<std::size_t>::max());
+    ASSERT_TRUE(run(counting));
+    ASSERT_GT(counting.writes(), 4U);
+
+    for (std::size_t left = 0; left < counting.writes(); ++left) {
+        SCOPED_TRACE(left);
+        MemoryBlockDevice memory(std::vector<std::uint8_t>(made.begin(), made.end()), "memory");
+        StoppingDevice stopping(memory, left);
+        EXPECT_FALSE(run(stopping));
+        const fs::path stopped = dir / "stopped.img";
+        WriteAll(stopped, std::string(memory.bytes().begin(), memory.bytes().end()));
+        for (const std::string& complaint : test::Fsck(stopped).complaints) {
+            const bool lost =
+                complaint.find("lost") != std::string::npos || complaint.starts_with("Reclaimed") ||
+                complaint.find("Free cluster summary") != std::string::npos ||
+                complaint.find("FATs differ") != std::string::npos || complaint.starts_with("  ") ||
+                complaint.empty() || complaint == "Leaving filesystem unchanged.";
+            EXPECT_TRUE(lost) << complaint;
+        }
+        ASSERT_TRUE(run(memory));
+        const fs::path written = PutBackClean(memory, dir);
+        EXPECT_EQ(test::DriveFile(written, "/D/a new long name 7.txt"), std::string(700, 'h'));
+        EXPECT_EQ(test::DriveFile(written, "/D/" + Numbered(3)), std::string(1200, 'r'));
+    }
+}
 
 }  // namespace
 }  // namespace brinlo::fat
