@@ -99,6 +99,43 @@ void DirectoryTable::Index() {
                  found.name, found.short_name);
     });
     raw_.resize(end_slot_ * kDirEntryBytes);
+    // The fixed root is one stretch; a folder in clusters is cut at each.
+    const std::size_t per_cluster = fixed() ? fixed_slots_ : cluster_bytes_ / kDirEntryBytes;
+    for (std::size_t slot = 0; slot < end_slot_; ++slot) {
+        if (SlotAt(slot)[0] != kDeletedEntry) continue;
+        ++free_slots_;
+        if (!free_runs_.empty() && free_runs_.back().first + free_runs_.back().count == slot &&
+            slot % per_cluster != 0) {
+            ++free_runs_.back().count;
+        } else {
+            free_runs_.push_back({.first = slot, .count = 1});
+        }
+    }
+}
+
+std::optional<std::size_t> DirectoryTable::TakeFree(std::size_t slots) {
+    std::size_t& from = fit_from_[std::min(slots, fit_from_.size() - 1)];
+    for (; from < free_runs_.size(); ++from) {
+        FreeRun& run = free_runs_[from];
+        if (run.count < slots) continue;
+        const std::size_t first = run.first;
+        run.first += slots;
+        run.count -= slots;
+        free_slots_ -= slots;
+        return first;
+    }
+    return std::nullopt;
+}
+
+std::size_t DirectoryTable::EndFor(std::size_t slots) {
+    if (fixed()) return end_slot_;
+    const std::size_t per_cluster = cluster_bytes_ / kDirEntryBytes;
+    const std::size_t first = end_slot_;
+    // A name too long for one cluster of 512 bytes has to cross.
+    if (slots > per_cluster || first / per_cluster == (first + slots - 1) / per_cluster) {
+        return first;
+    }
+    return (first / per_cluster + 1) * per_cluster;
 }
 
 void DirectoryTable::Remember(Slots slots, const std::string& name, const std::string& short_name) {
@@ -182,19 +219,38 @@ std::vector<ShortName> DirectoryTable::TakenShortNames() const {
 }
 
 bool DirectoryTable::Append(const FatDirEntry& entry) {
-    const std::size_t first = end_slot_;
     const std::size_t slots = EntrySlots(entry.long_name.size());
-    // The fixed root ends where it ends; a folder in clusters at 65536.
-    const std::size_t limit = fixed() ? fixed_slots_ : kMaxFolderEntries;
-    if (first + slots > limit) return false;
-    AppendEntry(raw_, entry);
-    end_slot_ = first + slots;
-    const auto last = static_cast<std::uint32_t>(end_slot_ - 1);
+    std::size_t first = 0;
+    if (const std::optional<std::size_t> reused = TakeFree(slots)) {
+        first = *reused;
+        Mark(first, first + slots);
+    } else {
+        first = EndFor(slots);
+        // The fixed root ends where it ends; a folder in clusters at 65536.
+        const std::size_t limit = fixed() ? fixed_slots_ : kMaxFolderEntries;
+        if (first + slots > limit) return false;
+        // Skipped slots are deleted ones, not the end of the folder.
+        raw_.resize(first * kDirEntryBytes, 0);
+        if (first > end_slot_) {
+            for (std::size_t slot = end_slot_; slot < first; ++slot) {
+                raw_[slot * kDirEntryBytes] = kDeletedEntry;
+            }
+            free_runs_.push_back({.first = end_slot_, .count = first - end_slot_});
+            free_slots_ += first - end_slot_;
+        }
+        // The slot after them ends the folder for readers.
+        Mark(end_slot_, first + slots + 1);
+        end_slot_ = first + slots;
+    }
+    std::vector<std::uint8_t> bytes;
+    AppendEntry(bytes, entry);
+    raw_.resize(std::max(raw_.size(), end_slot_ * kDirEntryBytes), 0);
+    std::copy(bytes.begin(), bytes.end(),
+              raw_.begin() + static_cast<std::ptrdiff_t>(first * kDirEntryBytes));
+    const auto last = static_cast<std::uint32_t>(first + slots - 1);
     const std::string short_name = ShortTextAt(last);
     Remember({.first = static_cast<std::uint32_t>(first), .last = last},
              entry.long_name.empty() ? short_name : Utf16ToUtf8(entry.long_name), short_name);
-    // The slot after them ends the folder for readers.
-    Mark(first, end_slot_ + 1);
     return true;
 }
 

@@ -1,8 +1,11 @@
 // One folder of an existing volume as raw 32-byte slots, to add entries to
 // and switch entries in, and to say which bytes changed where: its place
-// on the volume is the root region (FAT12/16) or its cluster chain.
+// on the volume is the root region (FAT12/16) or its cluster chain. New
+// entries take the slots of deleted ones first, and an entry's slots never
+// cross from one cluster into the next, so no stop can leave half of one.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -47,8 +50,8 @@ public:
     // new alias must not take.
     std::vector<ShortName> TakenShortNames() const;
 
-    // The entry's slots after the last one in use; false when the fixed
-    // root has no room for them.
+    // The entry's slots where deleted ones leave room for them, else after
+    // the last one in use; false when the folder has no room for them.
     bool Append(const FatDirEntry& entry);
     // Points an existing entry at new contents.
     void Switch(const FolderEntry& entry, std::uint32_t first_cluster, std::uint32_t size,
@@ -61,7 +64,8 @@ public:
             for (std::uint32_t i = 0; i < run.count; ++i) chain_.push_back(run.first + i);
         }
     }
-    std::size_t slots_in_use() const { return end_slot_; }
+    // The slots the folder's entries take, with `more` for one to come.
+    std::size_t SlotsNeeded(std::size_t more) const { return end_slot_ - free_slots_ + more; }
     bool fixed() const { return fixed_slots_ != 0; }
 
     // The folder's clusters; those from `first_new` on were added by this run.
@@ -72,6 +76,9 @@ public:
     void Written() { first_new_ = chain_.size(); }
     // Bytes of the folder, padded to its clusters (or the fixed root).
     std::vector<std::uint8_t> Bytes() const;
+    // The folder was there before this batch: its new clusters are linked
+    // empty, and their slots written once they are part of it.
+    bool seen() const { return fixed() || first_new_ != 0; }
     // The changed stretches of slots, as [first, last) slot ranges, and a
     // fresh start for the next step.
     std::vector<std::pair<std::size_t, std::size_t>> TakeChanges();
@@ -86,7 +93,18 @@ private:
 
     DirectoryTable(std::vector<std::uint8_t> raw, std::uint32_t cluster_bytes,
                    std::size_t fixed_slots, bool fat32);
+    // A run of deleted slots, within one cluster.
+    struct FreeRun {
+        std::size_t first;
+        std::size_t count;
+    };
+
     void Index();
+    // The first of `slots` deleted slots in a row, now taken.
+    std::optional<std::size_t> TakeFree(std::size_t slots);
+    // Where `slots` go after the last slot in use: at the next cluster when
+    // they would cross into it, the slots skipped marked deleted.
+    std::size_t EndFor(std::size_t slots);
     void Mark(std::size_t first, std::size_t last);
     DirEntryBytes SlotAt(std::size_t slot) const {
         return DirEntryBytes(raw_.data() + slot * kDirEntryBytes, kDirEntryBytes);
@@ -105,6 +123,11 @@ private:
     std::vector<std::uint32_t> chain_;
     std::size_t first_new_ = 0;
     std::size_t end_slot_ = 0;
+    std::vector<FreeRun> free_runs_;  // in slot order
+    std::size_t free_slots_ = 0;
+    // For each count of slots, the first run that may hold them: runs only
+    // shrink, so what was too small once stays so.
+    std::array<std::size_t, 32> fit_from_{};
     // Names are not held as strings: an entry is its slots, found through
     // the hashes of its names' keys and told apart by decoding them. The
     // index is open-addressed, (hash, entry + 1), 0 where it is empty.

@@ -122,8 +122,7 @@ std::expected<void, std::string> UpdateStep::Append(const OpenFolder& folder, st
         return std::unexpected(FormatText(
             Tr(table.fixed() ? texts::kFatRootFull : texts::kFatFolderTooLarge),
             {{"path", shown},
-             {"slots",
-              std::to_string(table.slots_in_use() + EntrySlots(entry.long_name.size()))}}));
+             {"slots", std::to_string(table.SlotsNeeded(EntrySlots(entry.long_name.size())))}}));
     }
     batch_.Touch(*folder.table);
     return {};

@@ -30,12 +30,14 @@ std::expected<void, std::string> StepWrite::WriteFolderSlots(const StepBatch& ba
     const std::uint64_t cluster_bytes = volume_.record().cluster_bytes;
     for (DirectoryTable* touched : batch.touched) {
         DirectoryTable& folder = *touched;
+        const auto changes = folder.TakeChanges();
+        if (!folder.seen()) continue;  // written whole with the data
         const std::vector<std::uint8_t> bytes = folder.Bytes();
-        const std::uint64_t old_bytes =
-            folder.fixed() ? bytes.size() : folder.first_new() * cluster_bytes;
-        for (const auto& [first, last] : folder.TakeChanges()) {
+        // Front to back: a stop leaves the folder's first slots new, the
+        // rest as they were, and its new clusters empty.
+        for (const auto& [first, last] : changes) {
             std::uint64_t from = first * kDirEntryBytes;
-            const std::uint64_t to = std::min<std::uint64_t>(last * kDirEntryBytes, old_bytes);
+            const std::uint64_t to = std::min<std::uint64_t>(last * kDirEntryBytes, bytes.size());
             while (from < to) {
                 std::uint64_t at = 0;
                 std::uint64_t until = to;
@@ -148,12 +150,18 @@ std::expected<void, std::string> StepWrite::WriteData(const StepBatch& batch) {
         ++files_done_;
         Report();
     }
+    // A new folder is written whole, as no entry points at it yet; the new
+    // clusters of one that is seen go empty, its entries there come once
+    // they are linked in every FAT.
+    const std::vector<std::uint8_t> empty(static_cast<std::size_t>(cluster_bytes), 0);
     for (const DirectoryTable* touched : batch.touched) {
         const DirectoryTable& folder = *touched;
-        const std::vector<std::uint8_t> folder_bytes = folder.Bytes();
+        const std::vector<std::uint8_t> bytes =
+            folder.seen() ? std::vector<std::uint8_t>{} : folder.Bytes();
         for (std::size_t i = folder.first_new(); i < folder.chain().size(); ++i) {
-            const std::span<const std::uint8_t> cluster(folder_bytes.data() + i * cluster_bytes,
-                                                        static_cast<std::size_t>(cluster_bytes));
+            const std::span<const std::uint8_t> cluster =
+                bytes.empty() ? std::span<const std::uint8_t>(empty)
+                              : std::span(bytes).subspan(i * cluster_bytes, empty.size());
             if (auto put = out.Put(volume_.ClusterAt(folder.chain()[i]), cluster); !put) return put;
         }
     }

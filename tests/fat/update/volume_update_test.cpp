@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 
 #include "core/build_plan.h"
@@ -344,6 +345,194 @@ TEST(VolumeUpdateTest, FinishesAFolderGrowthStoppedBetweenTheCopies) {
     const fs::path written = PutBackClean(memory, dir);
     EXPECT_EQ(test::DriveFile(written, "/C.TXT"), sources.files["/C.TXT"]);
     EXPECT_EQ(test::DriveFile(written, "/B.TXT"), std::string(1000, 'b'));
+}
+
+// "F007.TXT" from 7.
+std::string Numbered(int number) {
+    std::string name = std::to_string(number);
+    return "F" + std::string(3 - std::min<std::size_t>(3, name.size()), '0') + name + ".TXT";
+}
+
+// Files put on with mcopy in one go, into the folder `drive` ("::/D"),
+// then those `deleted` says deleted with mdel, as another system leaves them.
+void PutThenDelete(const fs::path& image, const fs::path& dir, const std::string& drive, int count,
+                   const std::function<bool(int)>& deleted) {
+    const fs::path put = dir / "put";
+    fs::create_directories(put);
+    test::Argv copy{"mcopy", "-i", image.string()};
+    for (int i = 0; i < count; ++i) {
+        WriteAll(put / Numbered(i), "old");
+        copy.push_back((put / Numbered(i)).string());
+    }
+    if (drive != "::/") test::RunTool({"mmd", "-i", image.string(), drive});
+    copy.push_back(drive + "/");
+    test::RunTool(copy);
+    for (int i = 0; i < count; ++i) {
+        if (deleted(i)) test::RunTool({"mdel", "-i", image.string(), drive + "/" + Numbered(i)});
+    }
+}
+
+// How many clusters the folder at `path` takes.
+std::size_t FolderClusters(const Crafted& crafted, const std::string& path) {
+    Crafted copy = crafted;
+    std::size_t count = 1;
+    for (std::uint32_t cluster = copy.FirstCluster(path);
+         copy.Entry(cluster) < FirstEndOfChain(copy.record.type); cluster = copy.Entry(cluster)) {
+        ++count;
+    }
+    return count;
+}
+
+struct SlotCase {
+    const char* name;
+    std::vector<std::string> mkfs;
+    std::uint64_t size;
+    std::string folder;  // on the drive
+    int old_files;
+    std::function<bool(int)> deleted;
+    int new_files;
+    std::string refusal;  // what the refusal says; empty when the files go on
+};
+
+const SlotCase kSlots[] = {
+    // The root once held many files: none left, every slot deleted.
+    {"fat16_root_of_deleted_entries", kFat16, 16 * kMiB, "::/", 505, [](int) { return true; }, 12,
+     ""},
+    // Deleted slots in the middle of a folder take the new entries: it
+    // does not grow.
+    {"fat32_folder_with_deleted_slots_inside", kFat32, 40 * kMiB, "::/D", 40,
+     [](int i) { return i >= 10 && i < 30; }, 6, ""},
+    // 511 in use and one deleted: "new file 0.txt" takes three slots, 514
+    // in all.
+    {"fat16_root_really_full", kFat16, 16 * kMiB, "::/", 512, [](int i) { return i == 200; }, 1,
+     "514"},
+};
+
+void PrintTo(const SlotCase& c, std::ostream* os) { *os << c.name; }
+
+class FolderSlotsTest : public ::testing::TestWithParam<SlotCase> {};
+
+TEST_P(FolderSlotsTest, ReusesDeletedSlots) {
+    const SlotCase& c = GetParam();
+    TempDir dir;
+    const fs::path image = dir / "made.img";
+    test::MakeFatImage(image, c.size, c.mkfs);
+    PutThenDelete(image, dir.path(), c.folder, c.old_files, c.deleted);
+    Crafted crafted{ReadAll(image), {}};
+    crafted.record = *ParseFatBootSector(crafted.View().first(512));
+    const std::string folder = c.folder == "::/" ? "" : c.folder.substr(2);
+    const std::size_t clusters_before = folder.empty() ? 0 : FolderClusters(crafted, folder);
+
+    MemoryBlockDevice memory(std::vector<std::uint8_t>(crafted.bytes.begin(), crafted.bytes.end()),
+                             "memory");
+    MemorySources sources;
+    for (int i = 0; i < c.new_files; ++i) {
+        // Every other name needs long-name slots.
+        const std::string name = i % 2 == 0 ? "new file " + std::to_string(i) + ".txt"
+                                            : "N" + std::to_string(i) + ".TXT";
+        sources.files[folder + "/" + name] = std::string(static_cast<std::size_t>(100 + i), 'n');
+    }
+    const std::vector<DriveLayout> parts{
+        Part(sources, folder.empty() ? std::vector<std::string>{} : std::vector{folder})};
+    auto update =
+        VolumeUpdate::Plan(memory, 0, parts, 0, sources.Inspector(), sources.Reader(), "stick");
+    if (!c.refusal.empty()) {
+        ASSERT_FALSE(update) << "planned a write into a full folder";
+        EXPECT_NE(update.error().find(c.refusal), std::string::npos) << update.error();
+        EXPECT_TRUE(std::string(memory.bytes().begin(), memory.bytes().end()) == crafted.bytes);
+        return;
+    }
+    ASSERT_TRUE(update) << update.error();
+    ASSERT_TRUE(update->WriteStep(memory, 0, parts[0], sources.Reader(), {}));
+    const fs::path written = PutBackClean(memory, dir);
+    for (const auto& [path, bytes] : sources.files) {
+        EXPECT_EQ(test::DriveFile(written, path), bytes) << path;
+    }
+    if (!folder.empty()) {
+        const Crafted after{std::string(memory.bytes().begin(), memory.bytes().end()),
+                            crafted.record};
+        EXPECT_EQ(FolderClusters(after, folder), clusters_before) << "the folder grew";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Crafted, FolderSlotsTest, ::testing::ValuesIn(kSlots),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Stands for a kill: the writes after the first `left` never reach the
+// memory.
+class StoppingDevice final : public BlockDevice {
+public:
+    StoppingDevice(MemoryBlockDevice& memory, std::size_t left) : memory_(memory), left_(left) {}
+    std::expected<void, std::string> ReadAt(std::uint64_t offset,
+                                            std::span<std::uint8_t> out) const override {
+        return memory_.ReadAt(offset, out);
+    }
+    std::expected<void, std::string> WriteAt(std::uint64_t offset,
+                                             std::span<const std::uint8_t> bytes) override {
+        ++writes_;
+        if (left_ == 0) return std::unexpected("stopped");
+        --left_;
+        return memory_.WriteAt(offset, bytes);
+    }
+    std::expected<std::uint64_t, std::string> Size() const override { return memory_.Size(); }
+    std::expected<void, std::string> Sync() override { return memory_.Sync(); }
+    const std::string& Name() const override { return memory_.Name(); }
+    std::size_t writes() const { return writes_; }
+
+private:
+    MemoryBlockDevice& memory_;
+    std::size_t left_;
+    std::size_t writes_ = 0;
+};
+
+// A folder grows by a cluster for new long names while some of its files
+// are replaced; the run is stopped before each of its writes. fsck.fat
+// finds at most clusters no entry reaches (no half long names), and the
+// next run completes it clean.
+TEST(VolumeUpdateTest, AStopWhileAFolderGrowsLeavesAtMostLostClusters) {
+    TempDir dir;
+    const fs::path image = dir / "made.img";
+    test::MakeFatImage(image, 40 * kMiB, kFat32);
+    // 13 files and the dots: one slot of the folder's first cluster left.
+    PutThenDelete(image, dir.path(), "::/D", 13, [](int) { return false; });
+    const std::string made = ReadAll(image);
+    MemorySources sources;
+    for (int i = 0; i < 8; ++i) {
+        sources.files["/D/a new long name " + std::to_string(i) + ".txt"] =
+            std::string(700, static_cast<char>('a' + i));
+    }
+    sources.files["/D/" + Numbered(3)] = std::string(1200, 'r');
+    const std::vector<DriveLayout> parts{Part(sources, {"/D"})};
+    const auto run = [&](BlockDevice& device) {
+        auto update =
+            VolumeUpdate::Plan(device, 0, parts, 0, sources.Inspector(), sources.Reader(), "stick");
+        return update && update->WriteStep(device, 0, parts[0], sources.Reader(), {});
+    };
+    MemoryBlockDevice whole(std::vector<std::uint8_t>(made.begin(), made.end()), "memory");
+    StoppingDevice counting(whole, std::numeric_limits<std::size_t>::max());
+    ASSERT_TRUE(run(counting));
+    ASSERT_GT(counting.writes(), 4U);
+
+    for (std::size_t left = 0; left < counting.writes(); ++left) {
+        SCOPED_TRACE(left);
+        MemoryBlockDevice memory(std::vector<std::uint8_t>(made.begin(), made.end()), "memory");
+        StoppingDevice stopping(memory, left);
+        EXPECT_FALSE(run(stopping));
+        const fs::path stopped = dir / "stopped.img";
+        WriteAll(stopped, std::string(memory.bytes().begin(), memory.bytes().end()));
+        for (const std::string& complaint : test::Fsck(stopped).complaints) {
+            const bool lost =
+                complaint.find("lost") != std::string::npos || complaint.starts_with("Reclaimed") ||
+                complaint.find("Free cluster summary") != std::string::npos ||
+                complaint.find("FATs differ") != std::string::npos || complaint.starts_with("  ") ||
+                complaint.empty() || complaint == "Leaving filesystem unchanged.";
+            EXPECT_TRUE(lost) << complaint;
+        }
+        ASSERT_TRUE(run(memory));
+        const fs::path written = PutBackClean(memory, dir);
+        EXPECT_EQ(test::DriveFile(written, "/D/a new long name 7.txt"), std::string(700, 'h'));
+        EXPECT_EQ(test::DriveFile(written, "/D/" + Numbered(3)), std::string(1200, 'r'));
+    }
 }
 
 }  // namespace
