@@ -345,7 +345,7 @@ check_alone() {
         took=$(calc %.3f "$t1 - $t0")
         echo "check-$n round $round $took" >>"$LOG"
         ((round == 0)) && continue
-        times="$times $took" rss="$rss $(cat "$WORK/rss.txt")"
+        times="$times $took" rss="$rss $(tail -n 1 "$WORK/rss.txt")"  # after "Command exited ..."
     done
     rm -rf "$img" "$sample"
     CHECK_T[$n]=$(med "$times") CHECK_MEM[$n]=$(med "$rss")
