@@ -9,8 +9,10 @@
 # bare mcopy -s onto the same kind of volume. Trees:
 #   (a) an installer repository of about 1 GiB in ~3,000 files,
 #   (b) 20,000 files of 1-8 KiB in deep folders, (c) one 3.9 GiB file;
-# then 14,000 long names against as many 8.3 ones, and a scaling run of
-# tiny files (µs per file at 10,000 against 1,000,000, and the peak memory);
+# then 14,000 long names against as many 8.3 ones, a scaling run of tiny
+# files (µs per file at 10,000 against 1,000,000, and the peak memory), and
+# the check of an existing volume before the first write, alone: a FAT32
+# image of 1,000,000 tiny files (32 GiB, sparse) against one of 10,000;
 # then, as root, four image targets on a tmpfs in one run against one on
 # trees (a) and (b), and --list with 16 loop devices against lsblk.
 #
@@ -26,6 +28,8 @@
 #   SCALING_FILES=N   files of the large scaling run (default 1,000,000 at
 #                     BENCH_SCALE percent); 0 skips the scaling run
 #   SCALING_ROUNDS=N  rounds of the scaling run (default ROUNDS)
+#   CHECK_FILES=N     files on the large volume of the check's run (default
+#                     1,000,000 at BENCH_SCALE percent); 0 skips that run
 #   BENCH_MTOOLS=0    leaves out the mtools pipeline
 #   BENCH_SEVERAL=0   leaves out four targets against one, and --list against
 #                     lsblk (they need root); BENCH_SEVERAL=only runs just them
@@ -42,12 +46,13 @@ ROUNDS=${ROUNDS:-5}
 SCALE=${BENCH_SCALE:-100}
 SCALING_FILES=${SCALING_FILES:-$((1000000 * SCALE / 100))}
 SCALING_ROUNDS=${SCALING_ROUNDS:-$ROUNDS}
+CHECK_FILES=${CHECK_FILES:-$((1000000 * SCALE / 100))}
 MTOOLS=${BENCH_MTOOLS:-1}
 SEVERAL=${BENCH_SEVERAL:-1}
 if [ -n "${BENCH_DIR:-}" ]; then
     WORK=$BENCH_DIR
     mkdir -p "$WORK"
-    cleanup() { rm -rf "${WORK:?}"/tree-* "$WORK"/out.img "$WORK"/floor.bin "$WORK"/walk.list "$WORK"/rss.txt; }
+    cleanup() { rm -rf "${WORK:?}"/tree-* "$WORK"/out.img "$WORK"/check.img "$WORK"/floor.bin "$WORK"/walk.list "$WORK"/rss.txt; }
 else
     WORK=$(mktemp -d)
     cleanup() { rm -rf "${WORK:?}"; }
@@ -77,6 +82,8 @@ done
 need_mib=$((3994 * 3 * SCALE / 100 + 600))
 scaling_mib=$((SCALING_FILES * 9 / 1024 + 200))  # tree and image: 4 KiB blocks each
 [ "$scaling_mib" -gt "$need_mib" ] && need_mib=$scaling_mib
+check_mib=$((CHECK_FILES * 9 / 1024 + 200))  # the tree, then the image's written blocks
+[ "$check_mib" -gt "$need_mib" ] && need_mib=$check_mib
 have_mib=$(df -Pm "$WORK" | awk 'NR == 2 { print $4 }')
 if [ "$have_mib" -lt "$need_mib" ]; then
     echo "$WORK has $have_mib MiB free, the run needs about $need_mib MiB (set BENCH_DIR)" >&2
@@ -418,6 +425,63 @@ if [ "$SCALING_FILES" -gt 0 ]; then
     GOAL[scaling]="$(verdict "$growth" 1.2) $growth"
     GOAL[million]="$(verdict "$projected" 512) ${projected} MiB"
 fi
+
+# The check before the first write, alone: the tool onto a FAT32 image of
+# N tiny files (as the scaling run makes them, filled by the fresh writer;
+# 32 KiB of volume per file, 32 GiB for 1,000,000, sparse), with the
+# sample tree as its source and "n" at the question. The volume's check and
+# the plan run before the question, and nothing is written. The same onto
+# a volume holding the sample tree alone is the base that per file figures
+# are counted above.
+CHECKED=""
+declare -A CHECK_T CHECK_MEM CHECK_N
+check_alone() {
+    local n=$1 img=$WORK/check.img src=$WORK/tree-many sample=$WORK/tree-check-sample
+    local round t0 t1 status took times="" rss=""
+    echo "making a volume of $n tiny files..." >&2
+    "$HERE/make-benchmark-tree.sh" "many-$n" "$src"
+    CHECK_N[$n]=$(files_of "$src")
+    rm -f "$img"
+    run_brinlo "$src" "$img" $((n * 32768 / 1000000 > 64 ? n * 32768 / 1000000 : 64)) 0
+    rm -rf "$src"
+    "$HERE/make-sample-tree.sh" "$sample" >/dev/null
+    for ((round = 0; round <= ROUNDS; round++)); do
+        sync
+        t0=$(now)
+        status=0
+        echo n | /usr/bin/time -f %M -o "$WORK/rss.txt" \
+            "$BRINLO_USB" --source "$sample" "$img" >/dev/null 2>"$WORK/brinlo.log" || status=$?
+        t1=$(now)
+        # declined at the question, not refused before it
+        if [ "$status" != 1 ] || ! grep -q "nothing was written" "$WORK/brinlo.log"; then
+            cat "$WORK/brinlo.log" >&2
+            exit 1
+        fi
+        took=$(calc %.3f "$t1 - $t0")
+        echo "check-$n round $round $took" >>"$LOG"
+        ((round == 0)) && continue
+        times="$times $took" rss="$rss $(tail -n 1 "$WORK/rss.txt")"  # after "Command exited ..."
+    done
+    rm -rf "$img" "$sample"
+    CHECK_T[$n]=$(med "$times") CHECK_MEM[$n]=$(med "$rss")
+}
+# µs and bytes per file above the base, at N files
+check_us() { calc %.1f "(${CHECK_T[$1]} - ${CHECK_T[0]}) * 1000000 / (${CHECK_N[$1]} - ${CHECK_N[0]})"; }
+check_bytes() { calc %.0f "(${CHECK_MEM[$1]} - ${CHECK_MEM[0]}) * 1024 / (${CHECK_N[$1]} - ${CHECK_N[0]})"; }
+if [ "$CHECK_FILES" -gt 0 ]; then
+    for n in 0 10000 "$CHECK_FILES"; do check_alone "$n"; done
+    check_time=$(calc %.2f "$(check_us "$CHECK_FILES") / $(check_us 10000)")
+    check_memory=$(calc %.2f "$(check_bytes "$CHECK_FILES") / $(check_bytes 10000)")
+    CHECKED="check alone, above its base (${CHECK_T[0]} s, $(calc %.1f "${CHECK_MEM[0]} / 1024") MiB \
+on the sample tree's volume): $(check_us 10000) µs and $(check_bytes 10000) bytes per file at \
+10,000 files (${CHECK_T[10000]} s, $(calc %.1f "${CHECK_MEM[10000]} / 1024") MiB), \
+$(check_us "$CHECK_FILES") µs and $(check_bytes "$CHECK_FILES") bytes at $CHECK_FILES \
+(${CHECK_T[$CHECK_FILES]} s, $(calc %.1f "${CHECK_MEM[$CHECK_FILES]} / 1024") MiB): \
+×$check_time in time, ×$check_memory in memory"
+    GOAL[check-time]="$(verdict "$check_time" 1.2) $check_time"
+    GOAL[check-memory]="$(verdict "$check_memory" 1.2) $check_memory"
+fi
+
 if [ "$SEVERAL" = 1 ]; then measure_several; fi
 finished=$(now)
 
@@ -435,6 +499,7 @@ finished=$(now)
     echo "names: $names_files long names $(med "$names_long") s ($(calc %.1f "$names_long_rss / 1024") MiB)," \
         "as many 8.3 names $(med "$names_short") s: long ÷ short $(fmt_ratio "$names_ratio")"
     [ -n "$SCALING" ] && echo "$SCALING"
+    [ -n "$CHECKED" ] && echo "$CHECKED"
     if [ "$SEVERAL" = 1 ]; then
         echo
         print_several
@@ -453,6 +518,12 @@ finished=$(now)
         echo "  1,000,000 files in 512 MiB$([ "$SCALING_FILES" -lt 1000000 ] && echo ' (projected)'): ${GOAL[million]}"
     else
         echo "  scaling: not run (SCALING_FILES=0)"
+    fi
+    if [ -n "$CHECKED" ]; then
+        echo "  the check alone, µs per file at $CHECK_FILES files ≤ 1.2× that at 10,000: ${GOAL[check-time]}"
+        echo "  the check alone, memory per file at $CHECK_FILES files ≤ 1.2× that at 10,000: ${GOAL[check-memory]}"
+    else
+        echo "  the check alone: not run (CHECK_FILES=0)"
     fi
     for key in repo-verify small-verify big-verify; do
         echo "  --verify ≤ 2× the plain run, ${key%-*}: ${GOAL[$key]}"
