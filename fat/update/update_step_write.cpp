@@ -161,7 +161,7 @@ std::expected<void, std::string> StepWrite::WriteData(const StepBatch& batch) {
         for (std::size_t i = folder.first_new(); i < folder.chain().size(); ++i) {
             const std::span<const std::uint8_t> cluster =
                 bytes.empty() ? std::span<const std::uint8_t>(empty)
-                              : std::span(bytes).subspan(i * cluster_bytes, empty.size());
+                              : std::span(bytes).subspan(i * empty.size(), empty.size());
             if (auto put = out.Put(volume_.ClusterAt(folder.chain()[i]), cluster); !put) return put;
         }
     }
