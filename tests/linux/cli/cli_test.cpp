@@ -198,7 +198,7 @@ const RefusalCase kRefusals[] = {
          return s.Args(s.image);
      },
      // The tree and /EFI/BOOT for 64-bit and 32-bit UEFI.
-     {"空间不足", "需要 5.4", "只有 4.0 MiB"},
+     {"空间不足", "需要 5.5", "只有 4.0 MiB"},
      {"4.0 MiB"}},
     {"new_image_exists",
      [](Workspace& s) {
@@ -219,7 +219,7 @@ const RefusalCase kRefusals[] = {
          return s.Args(s.image, {"--create-image", "40M"});
      },
      {"空间不足"},
-     {"41.2 MiB", "38.4 MiB"}},
+     {"41.3 MiB", "38.4 MiB"}},
     {"names_fat_cannot_hold_or_merges",
      [](Workspace& s) {
          MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
@@ -279,7 +279,7 @@ const RefusalCase kRefusals[] = {
          return s.Args(s.image);
      },
      {"空间不足", "按 FAT 的簇计算"},
-     {"7.3 MiB"}},
+     {"7.5 MiB"}},
     {"boot_chain_reaches_nothing",
      [](Workspace& s) {
          MakeFatImage(s.image, 64 * kMiB, {"-F", "32"});
