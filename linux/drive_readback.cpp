@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <unordered_set>
 #include <vector>
 
+#include "core/drive_path.h"
 #include "core/layout_views.h"
 #include "core/text_format.h"
 #include "core/translation.h"
@@ -40,6 +42,26 @@ std::expected<void, std::string> DriveContents::Load(const fat::FatVolume& volum
     keys_ = PathArena{};
     items_.clear();
     const auto walked = volume.WalkEach("/", [&](const fat::FatEntry& entry) { Put(entry); });
+    Sort();
+    if (!walked) return std::unexpected(walked.error());
+    return {};
+}
+
+std::expected<void, std::string> DriveContents::LoadAlong(const fat::FatVolume& volume,
+                                                          const DriveLayout& layout) {
+    std::unordered_set<std::string> folders;
+    for (const DriveEntry& entry : layout.entries) {
+        if (entry.drive_path.empty()) continue;
+        std::string_view up =
+            entry.folder ? entry.drive_path : ResolvedDriveFolder(entry.drive_path);
+        while (up != "/" && folders.insert(DrivePathKey(up)).second) up = ResolvedDriveFolder(up);
+    }
+    keys_ = PathArena{};
+    items_.clear();
+    const auto walked = volume.WalkInto([&](const fat::FatEntry& entry) {
+        Put(entry);
+        return entry.folder && folders.contains(key_);
+    });
     Sort();
     if (!walked) return std::unexpected(walked.error());
     return {};

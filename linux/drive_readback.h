@@ -27,6 +27,11 @@ public:
     std::expected<void, std::string> Load(const fat::BlockDevice& device, std::uint64_t offset);
     // The same, from a volume already opened.
     std::expected<void, std::string> Load(const fat::FatVolume& volume);
+    // Only the folders `layout` goes into, from the root, and what they
+    // hold: enough to tell what stands where the layout goes, at a cost
+    // that follows the layout and not the volume.
+    std::expected<void, std::string> LoadAlong(const fat::FatVolume& volume,
+                                               const DriveLayout& layout);
     // Adds only what a step can have written: the folders on the way to
     // `folder`, and what lies there (below it too, with `below`). A step's
     // check then reads its own share, not the volume.

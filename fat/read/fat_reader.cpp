@@ -191,12 +191,6 @@ std::expected<std::vector<FatEntry>, std::string> FatVolume::Walk(const std::str
 
 std::expected<void, std::string> FatVolume::WalkEach(
     const std::string& from, const std::function<void(const FatEntry&)>& visit) const {
-    // A stack instead of recursion: a broken volume may nest folders deeper
-    // than the call stack would take.
-    struct Level {
-        std::vector<Named> entries;
-        std::size_t next = 0;
-    };
     FatEntry root = Root();
     if (from != "/" && !from.empty()) {
         auto found = Find(from);
@@ -206,6 +200,25 @@ std::expected<void, std::string> FatVolume::WalkEach(
             return std::unexpected(FormatText(Tr(texts::kFatNotFolder), {{"path", from}}));
         root = std::move(**found);
     }
+    return WalkFrom(root, [&](const FatEntry& entry) {
+        visit(entry);
+        return true;
+    });
+}
+
+std::expected<void, std::string> FatVolume::WalkInto(
+    const std::function<bool(const FatEntry&)>& visit) const {
+    return WalkFrom(Root(), visit);
+}
+
+std::expected<void, std::string> FatVolume::WalkFrom(
+    const FatEntry& root, const std::function<bool(const FatEntry&)>& visit) const {
+    // A stack instead of recursion: a broken volume may nest folders deeper
+    // than the call stack would take.
+    struct Level {
+        std::vector<Named> entries;
+        std::size_t next = 0;
+    };
     auto top = ReadFolder(root);
     if (!top) return std::unexpected(top.error());
     std::vector<Level> stack;
@@ -218,8 +231,7 @@ std::expected<void, std::string> FatVolume::WalkEach(
             continue;
         }
         const FatEntry entry = std::move(level.entries[level.next++].entry);
-        visit(entry);
-        if (!entry.folder) continue;
+        if (!visit(entry) || !entry.folder) continue;
         // Each folder has one entry pointing at it; a second one is a cycle.
         if (!seen.insert(entry.first_cluster).second) {
             return std::unexpected(

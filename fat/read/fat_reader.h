@@ -45,6 +45,10 @@ public:
     // be held whole.
     std::expected<void, std::string> WalkEach(
         const std::string& from, const std::function<void(const FatEntry&)>& visit) const;
+    // The same from the root, going into a folder only where `visit` says
+    // so: what is read follows the folders asked for, not the volume.
+    std::expected<void, std::string> WalkInto(
+        const std::function<bool(const FatEntry&)>& visit) const;
     // Names match as FAT matches them (core/fat_names.h), by long or 8.3 name.
     std::expected<std::optional<FatEntry>, std::string> Find(const std::string& path) const;
     // Hands the file's bytes to `sink` in pieces, in order. The chain is
@@ -73,6 +77,8 @@ private:
                                               std::span<std::uint8_t> out) const;
     std::expected<std::vector<Named>, std::string> ReadFolder(const FatEntry& folder) const;
     FatEntry Root() const;
+    std::expected<void, std::string> WalkFrom(
+        const FatEntry& root, const std::function<bool(const FatEntry&)>& visit) const;
 
     const BlockDevice* device_;
     std::uint64_t offset_ = 0;

@@ -46,7 +46,8 @@ std::expected<void, std::string> ExistingVolume::CheckFits(const DriveLayout& la
         if (!volume) return unknown(volume.error());
         if (look) look(*volume);
         DriveContents contents;
-        if (auto loaded = contents.Load(*volume); !loaded) return unknown(loaded.error());
+        if (auto loaded = contents.LoadAlong(*volume, layout); !loaded)
+            return unknown(loaded.error());
         const auto conflicts =
             KindConflicts(layout, [&](const std::string& path) { return contents.KindOf(path); });
         if (!conflicts.empty()) return std::unexpected(DescribeFaults(conflicts));
