@@ -131,10 +131,13 @@ std::size_t DirectoryTable::EndFor(std::size_t slots) {
     if (fixed()) return end_slot_;
     const std::size_t per_cluster = cluster_bytes_ / kDirEntryBytes;
     const std::size_t first = end_slot_;
-    // A name too long for one cluster of 512 bytes has to cross.
-    if (slots > per_cluster || first / per_cluster == (first + slots - 1) / per_cluster) {
-        return first;
+    if (slots > per_cluster) {
+        // A name too long for one cluster of 512 bytes has to cross: only
+        // in clusters this run adds, written whole before they are linked,
+        // so that the link makes all of it appear at once.
+        return std::max(first, first_new_ * per_cluster);
     }
+    if (first / per_cluster == (first + slots - 1) / per_cluster) return first;
     return (first / per_cluster + 1) * per_cluster;
 }
 

@@ -2,7 +2,8 @@
 // and switch entries in, and to say which bytes changed where: its place
 // on the volume is the root region (FAT12/16) or its cluster chain. New
 // entries take the slots of deleted ones first, and an entry's slots never
-// cross from one cluster into the next, so no stop can leave half of one.
+// cross from one cluster on the volume into the next, so no stop can leave
+// half of one: a name that needs more than a cluster goes into new ones.
 #pragma once
 
 #include <array>
@@ -76,8 +77,8 @@ public:
     void Written() { first_new_ = chain_.size(); }
     // Bytes of the folder, padded to its clusters (or the fixed root).
     std::vector<std::uint8_t> Bytes() const;
-    // The folder was there before this batch: its new clusters are linked
-    // empty, and their slots written once they are part of it.
+    // The folder was there before this batch: its new clusters are written
+    // whole before they are linked, its slots on the volume in place.
     bool seen() const { return fixed() || first_new_ != 0; }
     // The changed stretches of slots, as [first, last) slot ranges, and a
     // fresh start for the next step.
@@ -103,7 +104,8 @@ private:
     // The first of `slots` deleted slots in a row, now taken.
     std::optional<std::size_t> TakeFree(std::size_t slots);
     // Where `slots` go after the last slot in use: at the next cluster when
-    // they would cross into it, the slots skipped marked deleted.
+    // they would cross into it, the slots skipped marked deleted; past the
+    // clusters on the volume when they cannot help crossing.
     std::size_t EndFor(std::size_t slots);
     void Mark(std::size_t first, std::size_t last);
     DirEntryBytes SlotAt(std::size_t slot) const {

@@ -33,11 +33,15 @@ std::expected<void, std::string> StepWrite::WriteFolderSlots(const StepBatch& ba
         const auto changes = folder.TakeChanges();
         if (!folder.seen()) continue;  // written whole with the data
         const std::vector<std::uint8_t> bytes = folder.Bytes();
+        // Only the clusters on the volume: the new ones went with the data.
+        const std::uint64_t seen_bytes =
+            folder.fixed() ? bytes.size() : folder.first_new() * cluster_bytes;
         // Front to back: a stop leaves the folder's first slots new, the
-        // rest as they were, and its new clusters empty.
+        // rest as they were.
         for (const auto& [first, last] : changes) {
             std::uint64_t from = first * kDirEntryBytes;
-            const std::uint64_t to = std::min<std::uint64_t>(last * kDirEntryBytes, bytes.size());
+            const std::uint64_t to = std::min<std::uint64_t>(
+                last * kDirEntryBytes, std::min<std::uint64_t>(bytes.size(), seen_bytes));
             while (from < to) {
                 std::uint64_t at = 0;
                 std::uint64_t until = to;
@@ -85,14 +89,16 @@ std::expected<void, std::string> StepWrite::Finish(const StepBatch& batch) {
     // New data and new folder clusters, where nothing points yet.
     if (auto data = WriteData(batch); !data) return data;
     if (auto synced = device_.Sync(); !synced) return synced;
-    // Their chains, then the links into folders that are already seen.
+    // Their chains; the entries in clusters on the volume, new ones and
+    // those switched to new contents; then the links that add the new
+    // clusters, whole, to folders that are already seen.
     AllocationTable& table = volume_.model.table;
     if (auto chained = table.Flush(device_, volume_.offset); !chained) return chained;
+    if (auto synced = device_.Sync(); !synced) return synced;
+    if (auto slots = WriteFolderSlots(batch); !slots) return slots;
+    if (auto synced = device_.Sync(); !synced) return synced;
     for (const auto& [from, to] : batch.links) table.Link({.first = from, .count = 1}, to);
     if (auto linked = table.Flush(device_, volume_.offset); !linked) return linked;
-    if (auto synced = device_.Sync(); !synced) return synced;
-    // The entries: new ones and those switched to new contents.
-    if (auto slots = WriteFolderSlots(batch); !slots) return slots;
     if (auto synced = device_.Sync(); !synced) return synced;
     // Only now is what they held before free.
     batch.ReleaseOld(volume_.model);
@@ -150,18 +156,16 @@ std::expected<void, std::string> StepWrite::WriteData(const StepBatch& batch) {
         ++files_done_;
         Report();
     }
-    // A new folder is written whole, as no entry points at it yet; the new
-    // clusters of one that is seen go empty, its entries there come once
-    // they are linked in every FAT.
-    const std::vector<std::uint8_t> empty(static_cast<std::size_t>(cluster_bytes), 0);
+    // A folder's new clusters are written whole, as nothing points at them
+    // yet: all of a new folder, and what a seen one grows by, which its
+    // link adds at once, entries that cross clusters included.
     for (const DirectoryTable* touched : batch.touched) {
         const DirectoryTable& folder = *touched;
-        const std::vector<std::uint8_t> bytes =
-            folder.seen() ? std::vector<std::uint8_t>{} : folder.Bytes();
+        if (folder.fixed() || folder.first_new() == folder.chain().size()) continue;
+        const std::vector<std::uint8_t> bytes = folder.Bytes();
+        const auto size = static_cast<std::size_t>(cluster_bytes);
         for (std::size_t i = folder.first_new(); i < folder.chain().size(); ++i) {
-            const std::span<const std::uint8_t> cluster =
-                bytes.empty() ? std::span<const std::uint8_t>(empty)
-                              : std::span(bytes).subspan(i * empty.size(), empty.size());
+            const std::span<const std::uint8_t> cluster = std::span(bytes).subspan(i * size, size);
             if (auto put = out.Put(volume_.ClusterAt(folder.chain()[i]), cluster); !put) return put;
         }
     }

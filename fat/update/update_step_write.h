@@ -1,7 +1,8 @@
 // The writing's output for a step: the plan's decisions followed, and each
 // batch written in an order that no stop can turn into a damaged file:
-// data, then its chain in every FAT, then the entries, then the old chains
-// freed, FSInfo last.
+// data and new folder clusters, then their chains in every FAT, then the
+// entries, then the links that add new clusters to folders, then the old
+// chains freed, FSInfo last.
 #pragma once
 
 #include <cstdint>

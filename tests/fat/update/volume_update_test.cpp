@@ -485,11 +485,30 @@ private:
     std::size_t writes_ = 0;
 };
 
-// A folder grows by a cluster for new long names while some of its files
-// are replaced; the run is stopped before each of its writes. fsck.fat
-// finds at most clusters no entry reaches (no half long names), and the
-// next run completes it clean.
-TEST(VolumeUpdateTest, AStopWhileAFolderGrowsLeavesAtMostLostClusters) {
+struct StopCase {
+    const char* name;
+    std::vector<std::string> new_names;  // in /D, beside its 13 files, one replaced
+};
+
+const StopCase kStops[] = {
+    {"long_names_grow_the_folder",
+     {"a new long name 0.txt", "a new long name 1.txt", "a new long name 2.txt",
+      "a new long name 3.txt", "a new long name 4.txt", "a new long name 5.txt",
+      "a new long name 6.txt", "a new long name 7.txt"}},
+    // 21 slots, more than a cluster of 512 bytes holds.
+    {"a_name_of_255_characters", {std::string(251, 'n') + ".txt", "short.txt"}},
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class StopAtEveryWriteTest : public ::testing::TestWithParam<StopCase> {};
+
+// A folder of 512-byte clusters grows for new long names while one of its
+// files is replaced; the run is stopped before each of its writes.
+// fsck.fat finds at most clusters no entry reaches (no half long names),
+// and the next run completes it clean.
+TEST_P(StopAtEveryWriteTest, LeavesAtMostLostClusters) {
+    const StopCase& c = GetParam();
     TempDir dir;
     const fs::path image = dir / "made.img";
     test::MakeFatImage(image, 40 * kMiB, kFat32);
@@ -497,9 +516,8 @@ TEST(VolumeUpdateTest, AStopWhileAFolderGrowsLeavesAtMostLostClusters) {
     PutThenDelete(image, dir.path(), "::/D", 13, [](int) { return false; });
     const std::string made = ReadAll(image);
     MemorySources sources;
-    for (int i = 0; i < 8; ++i) {
-        sources.files["/D/a new long name " + std::to_string(i) + ".txt"] =
-            std::string(700, static_cast<char>('a' + i));
+    for (std::size_t i = 0; i < c.new_names.size(); ++i) {
+        sources.files["/D/" + c.new_names[i]] = std::string(700, static_cast<char>('a' + i));
     }
     sources.files["/D/" + Numbered(3)] = std::string(1200, 'r');
     const std::vector<DriveLayout> parts{Part(sources, {"/D"})};
@@ -530,10 +548,14 @@ TEST(VolumeUpdateTest, AStopWhileAFolderGrowsLeavesAtMostLostClusters) {
         }
         ASSERT_TRUE(run(memory));
         const fs::path written = PutBackClean(memory, dir);
-        EXPECT_EQ(test::DriveFile(written, "/D/a new long name 7.txt"), std::string(700, 'h'));
-        EXPECT_EQ(test::DriveFile(written, "/D/" + Numbered(3)), std::string(1200, 'r'));
+        for (const auto& [path, bytes] : sources.files) {
+            EXPECT_EQ(test::DriveFile(written, path), bytes) << path;
+        }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Crafted, StopAtEveryWriteTest, ::testing::ValuesIn(kStops),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace brinlo::fat
