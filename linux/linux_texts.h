@@ -55,6 +55,8 @@ inline constexpr std::string_view kFoundBlank = "空白，没有文件系统";
 inline constexpr std::string_view kFoundUnknown = "无法识别的数据";
 inline constexpr std::string_view kTargetPartitioned =
     "目标 {target} 是带分区表的整块磁盘，请改为指定其中的一个分区：{partitions}";
+inline constexpr std::string_view kPartitionBootDamaged =
+    "第 {number} 分区的引导扇区有误：{reason}。";
 inline constexpr std::string_view kImagePartition =
     "第 {number} 分区（起始扇区 {start}，{size}，类型 0x{type}）";
 inline constexpr std::string_view kGptPartitions = "GPT 分区表上的分区";
@@ -64,7 +66,8 @@ inline constexpr std::string_view kSourceHint =
     "请在包含 isolinux、server 和 linux 的文件夹中运行，或用 --source 指定该文件夹（现在是 "
     "{source}）。";
 inline constexpr std::string_view kSourceSwapped =
-    "来源文件 {path} 在规划之后被换成了链接或另一个文件，它没有被写入；请确认没有别人能改动来源文件夹，"
+    "来源文件 {path} "
+    "在规划之后被换成了链接或另一个文件，它没有被写入；请确认没有别人能改动来源文件夹，"
     "然后重新运行。";
 inline constexpr std::string_view kFreeUnknown = "无法读出目标 {target} 的可用空间：{reason}";
 inline constexpr std::string_view kMbrNotPartition =

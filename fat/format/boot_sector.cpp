@@ -27,6 +27,10 @@ bool HasBootSignature(std::span<const std::uint8_t> sector) {
            sector[kBootSignatureAt + 1] == kBootSignature[1];
 }
 
+bool HasFatBootMarks(std::span<const std::uint8_t> sector) {
+    return HasBootSignature(sector) && (sector[kBootJump] == 0xEB || sector[kBootJump] == 0xE9);
+}
+
 void PutBootSignature(std::span<std::uint8_t> sector) {
     sector[kBootSignatureAt] = kBootSignature[0];
     sector[kBootSignatureAt + 1] = kBootSignature[1];
@@ -34,7 +38,7 @@ void PutBootSignature(std::span<std::uint8_t> sector) {
 
 std::expected<FatBootRecord, std::string> ParseFatBootSector(std::span<const std::uint8_t> b) {
     if (b.size() < kSectorBytes) return std::unexpected(std::string(Tr(texts::kFatTooShort)));
-    if ((b[kBootJump] != 0xEB && b[kBootJump] != 0xE9) || !HasBootSignature(b)) {
+    if (!HasFatBootMarks(b)) {
         return std::unexpected(std::string(Tr(texts::kFatNoSignature)));
     }
     const std::uint32_t sector_bytes = Le16(b, kBootSectorBytes);

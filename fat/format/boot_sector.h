@@ -45,6 +45,9 @@ inline constexpr std::size_t kBootCode = 90;
 
 // Whether the sector ends in 0x55 0xAA, as a boot sector and an MBR do.
 bool HasBootSignature(std::span<const std::uint8_t> sector);
+// Whether it starts with a jump and ends in 0x55 0xAA, as a FAT boot
+// sector does, however its fields read.
+bool HasFatBootMarks(std::span<const std::uint8_t> sector);
 void PutBootSignature(std::span<std::uint8_t> sector);
 
 enum class FatType { kFat12, kFat16, kFat32 };

@@ -17,9 +17,9 @@ bool HasText(Bytes b, std::size_t at, std::string_view text) {
            std::memcmp(b.data() + at, text.data(), text.size()) == 0;
 }
 
-std::optional<FatInfo> ProbeFat(Bytes b) {
+std::expected<FatInfo, std::string> ProbeFat(Bytes b) {
     const auto record = ParseFatBootSector(b);
-    if (!record) return std::nullopt;
+    if (!record) return std::unexpected(record.error());
     return FatInfo{record->type, record->cluster_bytes, record->volume_bytes, record->sector_bytes};
 }
 
@@ -69,8 +69,12 @@ BootSectorProbe ProbeBootSectors(Bytes head) {
         probe.blank = std::all_of(head.begin(), head.end(), [](std::uint8_t v) { return v == 0; });
         return probe;
     }
-    probe.fat = ProbeFat(head);
-    if (probe.fat) return probe;
+    const auto fat = ProbeFat(head);
+    if (fat) {
+        probe.fat = *fat;
+        return probe;
+    }
+    if (HasFatBootMarks(head)) probe.fat_damage = fat.error();
     probe.partitions = ProbeMbr(head);
     probe.gpt = HasText(head, kSectorBytes, "EFI PART");  // its header is in sector 1
     probe.other = OtherFileSystem(head);

@@ -36,6 +36,8 @@ struct BootSectorProbe {
     // A recognised other file system ("NTFS", "ext2/3/4", ...), else empty.
     std::string other;
     bool blank = false;  // the first sectors are all zero
+    // A boot sector with FAT's marks whose fields fail the checks: why.
+    std::string fat_damage;
 };
 
 // How many leading bytes ProbeBootSectors looks at; less is fine for small

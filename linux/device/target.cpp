@@ -13,6 +13,7 @@
 #include "core/byte_units.h"
 #include "core/text_format.h"
 #include "core/translation.h"
+#include "fat/fat_texts.h"
 #include "linux/device/mount_checks.h"
 #include "linux/device/mount_table.h"
 #include "linux/device/target_lock.h"
@@ -206,6 +207,15 @@ std::expected<Target, std::string> Target::OpenVolume(const std::string& name,
             target.partition_number_ = partition.number;
             target.fat_ = *inside->fat;
             return target;
+        }
+        // A FAT partition whose boot sector is damaged is named as such,
+        // with what mends it, not as a disk to name a partition of.
+        if (inside && !inside->fat_damage.empty()) {
+            return Refuse(Tr(fat::texts::kFatDamaged),
+                          {{"target", name},
+                           {"reason", FormatText(Tr(texts::kPartitionBootDamaged),
+                                                 {{"number", std::to_string(partition.number)},
+                                                  {"reason", inside->fat_damage}})}});
         }
     }
     if (!probe->fat) {
