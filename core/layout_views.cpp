@@ -54,22 +54,27 @@ public:
             if (entry.folder || entry.source_tail.empty()) continue;
             key.clear();
             AppendDrivePathKey(key, entry.drive_path);
-            items_.push_back(
-                {std::hash<std::string_view>{}(key), entry.drive_path, entry.source_tail});
+            items_.push_back({std::hash<std::string_view>{}(key), entry.drive_path,
+                              entry.source_tail, entry.identity, entry.size});
         }
         // Of equal keys the later entry wins, as it did in a map filled in order.
         std::stable_sort(items_.begin(), items_.end(),
                          [](const Item& a, const Item& b) { return a.hash < b.hash; });
     }
 
-    std::optional<std::filesystem::path> Find(std::string_view drive_path) const {
+    struct Found {
+        std::filesystem::path source;
+        SourceIdentity seen;
+        std::uint64_t size;
+    };
+    std::optional<Found> Find(std::string_view drive_path) const {
         const std::string key = DrivePathKey(drive_path);
         const std::size_t hash = std::hash<std::string_view>{}(key);
         auto it = std::upper_bound(items_.begin(), items_.end(), hash,
                                    [](std::size_t h, const Item& item) { return h < item.hash; });
         while (it != items_.begin() && (--it)->hash == hash) {
             if (DrivePathKey(it->drive_path) == key) {
-                return root_ / std::filesystem::path(it->source);
+                return Found{root_ / std::filesystem::path(it->source), it->seen, it->size};
             }
         }
         return std::nullopt;
@@ -80,6 +85,8 @@ private:
         std::size_t hash;
         std::string_view drive_path;
         SourceText source;
+        SourceIdentity seen;
+        std::uint64_t size;
     };
     std::shared_ptr<const PathArena> text_;
     std::filesystem::path root_;
@@ -100,7 +107,21 @@ DriveReader LayoutReader(const DriveLayout& layout) {
     return [sources](const std::string& drive_path) -> std::optional<std::string> {
         const auto found = sources->Find(drive_path);
         if (!found) return std::nullopt;
-        return ReadHostFile(*found);
+        return ReadHostFile(found->source);
+    };
+}
+
+DriveReader LayoutReader(const DriveLayout& layout, SourceFileRead read,
+                         std::shared_ptr<std::string> failure) {
+    auto sources = std::make_shared<const SourceIndex>(layout);
+    return [sources, read = std::move(read), failure = std::move(failure)](
+               const std::string& drive_path) -> std::optional<std::string> {
+        const auto found = sources->Find(drive_path);
+        if (!found) return std::nullopt;
+        auto bytes = read(found->source, found->seen, found->size);
+        if (bytes) return std::move(*bytes);
+        if (failure->empty()) *failure = std::move(bytes.error());
+        return std::nullopt;
     };
 }
 

@@ -10,7 +10,8 @@ namespace brinlo {
 
 std::expected<TreePlan, std::string> PlanTree(const std::filesystem::path& source, SourceWalk& walk,
                                               const LayoutRules& rules,
-                                              std::string_view source_hint) {
+                                              std::string_view source_hint,
+                                              const SourceFileRead& read) {
     TreePlan plan;
     plan.layout = PlanDriveLayout(source, walk, BuildSteps(), rules);
     const std::vector<TreeFault>& faults = plan.layout.faults;
@@ -25,7 +26,13 @@ std::expected<TreePlan, std::string> PlanTree(const std::filesystem::path& sourc
         }
         return std::unexpected(std::move(refusal));
     }
-    plan.boot = CheckBootChain(LayoutReader(plan.layout));
+    if (!read) {
+        plan.boot = CheckBootChain(LayoutReader(plan.layout));
+        return plan;
+    }
+    const auto failure = std::make_shared<std::string>();
+    plan.boot = CheckBootChain(LayoutReader(plan.layout, read, failure));
+    if (!failure->empty()) return std::unexpected(*failure);
     return plan;
 }
 

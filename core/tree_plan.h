@@ -11,6 +11,7 @@
 
 #include "core/boot_chain.h"
 #include "core/drive_layout.h"
+#include "core/layout_views.h"
 
 namespace brinlo {
 
@@ -21,10 +22,12 @@ struct TreePlan {
 
 // The refusal names the faults; when a part is missing, `source_hint`
 // follows, as it tells where the tool looked and how to point it elsewhere.
-// `walk` is the platform's.
+// `walk` is the platform's, and so is `read`, which reads the boot chain's
+// files as the copy will open them (when given).
 std::expected<TreePlan, std::string> PlanTree(const std::filesystem::path& source, SourceWalk& walk,
                                               const LayoutRules& rules,
-                                              std::string_view source_hint);
+                                              std::string_view source_hint,
+                                              const SourceFileRead& read = {});
 
 // What the boot chain lacks that does not stop the run: the menu and its
 // libraries (unless the platform supplies them) and the files menu

@@ -26,6 +26,7 @@
 #include "linux/linux_texts.h"
 #include "linux/refusal.h"
 #include "linux/write/fresh_volume.h"
+#include "linux/write/source_files.h"
 #include "linux/write/source_walk.h"
 #include "linux/write/strategy_factory.h"
 
@@ -139,15 +140,21 @@ std::expected<SourcePlan, std::string> LinuxExecutor::PlanSource() const {
                          {"/ldlinux.c32", ec ? kLoaderModuleBytes : ldlinux}};
     rules.refuse_outside_links = !settings_.follow_links;
     DiskWalk walk;
+    // The boot chain's files read as the copy opens them: a file swapped
+    // for another since the walk is named before anything is written.
     auto tree =
         PlanTree(settings_.source, walk, rules,
-                 FormatText(Tr(texts::kSourceHint), {{"source", settings_.source.string()}}));
+                 FormatText(Tr(texts::kSourceHint), {{"source", settings_.source.string()}}),
+                 ReadWholeSource);
     if (!tree) return std::unexpected(std::move(tree.error()));
     SourcePlan plan;
     plan.layout = std::move(tree->layout);
     const BootChainReport& boot = tree->boot;
 
-    auto modules = PlanMenuModules(boot, LayoutReader(plan.layout), settings_.modules_dir);
+    const auto swapped = std::make_shared<std::string>();
+    auto modules = PlanMenuModules(boot, LayoutReader(plan.layout, ReadWholeSource, swapped),
+                                   settings_.modules_dir);
+    if (!swapped->empty()) return std::unexpected(*swapped);
     if (!modules) return std::unexpected(std::move(modules.error()));
     plan.menu = std::move(*modules);
     // Files in the root: each replaces the tree's of its name or joins the
@@ -163,8 +170,9 @@ std::expected<SourcePlan, std::string> LinuxExecutor::PlanSource() const {
     plan.placed = PlaceFiles(plan.layout, plan.menu.elsewhere);
     plan.warnings = BootChainWarnings(boot, menu_supplied);
     if (settings_.efi) {
-        auto efi =
-            PlanEfiBoot(LayoutReader(plan.layout), {kEfi64Build, kEfi32Build}, plan.menu.same_as);
+        auto efi = PlanEfiBoot(LayoutReader(plan.layout, ReadWholeSource, swapped),
+                               {kEfi64Build, kEfi32Build}, plan.menu.same_as);
+        if (!swapped->empty()) return std::unexpected(*swapped);
         if (!efi) return std::unexpected(std::move(efi.error()));
         plan.efi = std::move(*efi);
         const auto efi_placed = PlaceFiles(plan.layout, plan.efi.entries);

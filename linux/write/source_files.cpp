@@ -115,4 +115,19 @@ std::expected<void, std::string> ReadSource(const std::filesystem::path& source,
     return {};
 }
 
+std::expected<std::string, std::string> ReadWholeSource(const std::filesystem::path& source,
+                                                        const SourceIdentity& seen,
+                                                        std::uint64_t size) {
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(size));
+    auto read =
+        ReadSource(source, seen, size,
+                   [&](std::span<const std::uint8_t> piece) -> std::expected<void, std::string> {
+                       bytes.append(piece.begin(), piece.end());
+                       return {};
+                   });
+    if (!read) return std::unexpected(std::move(read.error()));
+    return bytes;
+}
+
 }  // namespace brinlo::linux_port

@@ -31,4 +31,10 @@ std::expected<void, std::string> ReadSource(const std::filesystem::path& source,
                                             const SourceIdentity& seen, std::uint64_t size,
                                             const fat::SourceChunk& chunk);
 
+// `source` read whole as ReadSource reads it, for the plan: what the plan
+// reads of the tree is then the file the copy will write.
+std::expected<std::string, std::string> ReadWholeSource(const std::filesystem::path& source,
+                                                        const SourceIdentity& seen,
+                                                        std::uint64_t size);
+
 }  // namespace brinlo::linux_port

@@ -9,6 +9,7 @@
 
 #include <chrono>
 
+#include "core/layout_views.h"
 #include "linux/write/sequential_writer.h"
 #include "linux/write/source_walk.h"
 #include "tests/support/scratch_files.h"
@@ -21,15 +22,7 @@ using test::TempDir;
 using test::WriteAll;
 
 std::expected<std::string, std::string> ReadWhole(const fs::path& path, std::uint64_t size) {
-    std::string bytes;
-    auto read =
-        ReadSource(path, {}, size,
-                   [&](std::span<const std::uint8_t> piece) -> std::expected<void, std::string> {
-                       bytes.append(reinterpret_cast<const char*>(piece.data()), piece.size());
-                       return {};
-                   });
-    if (!read) return std::unexpected(read.error());
-    return bytes;
+    return ReadWholeSource(path, {}, size);
 }
 
 TEST(ReadSourceTest, HandsOverExactlyThePlannedBytes) {
@@ -124,9 +117,20 @@ TEST(OpenSourceTest, RefusesAFileSwappedSinceTheWalkBeforeAByteOfIt) {
         auto out = SequentialWriter::Open(image.get(), 0, 1024 * 1024);
         ASSERT_TRUE(out) << out.error();
         const auto put = out->PutFile(file, seen, 8, {});
+        // The plan reads a boot menu as the copy opens it.
+        DriveLayout layout;
+        layout.entries.push_back(MakeDriveEntry("/syslinux.cfg", file, false, 8));
+        layout.entries.back().identity = seen;
+        const auto failure = std::make_shared<std::string>();
+        const auto planned = LayoutReader(layout, ReadWholeSource, failure)("/syslinux.cfg");
         EXPECT_EQ(read.has_value(), !c.refused) << c.name;
         EXPECT_EQ(put.has_value(), !c.refused) << c.name;
-        if (!c.refused) continue;
+        EXPECT_EQ(planned.has_value(), !c.refused) << c.name;
+        if (!c.refused) {
+            EXPECT_EQ(planned, "planned!") << c.name;
+            continue;
+        }
+        EXPECT_NE(failure->find(file.string()), std::string::npos) << *failure;
         EXPECT_EQ(handed, 0U) << c.name;
         EXPECT_EQ(out->position(), 0U) << c.name;
         EXPECT_NE(read.error().find(file.string()), std::string::npos) << read.error();

@@ -106,7 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SwapCase{"image_link", true, true, "server/setup.txt"},
                       SwapCase{"image_other_file", true, false, "linux/images/linux.img"},
                       SwapCase{"volume_link", false, true, "linux/images/linux.img"},
-                      SwapCase{"volume_other_file", false, false, "server/setup.txt"}),
+                      SwapCase{"volume_other_file", false, false, "server/setup.txt"},
+                      // The boot menu, which the plan reads as well as copies.
+                      SwapCase{"image_boot_menu_link", true, true, "isolinux/isolinux.cfg"},
+                      SwapCase{"volume_boot_menu", false, false, "isolinux/isolinux.cfg"}),
     [](const ::testing::TestParamInfo<SwapCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
