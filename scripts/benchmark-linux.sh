@@ -471,7 +471,9 @@ check_bytes() { calc %.0f "(${CHECK_MEM[$1]} - ${CHECK_MEM[0]}) * 1024 / (${CHEC
 if [ "$CHECK_FILES" -gt 0 ]; then
     for n in 0 10000 "$CHECK_FILES"; do check_alone "$n"; done
     check_time=$(calc %.2f "$(check_us "$CHECK_FILES") / $(check_us 10000)")
-    check_memory=$(calc %.2f "$(check_bytes "$CHECK_FILES") / $(check_bytes 10000)")
+    # Peak RSS moves by pages: under a byte per file at 10,000 files is
+    # noise, and counts as one, so that no ratio to it is taken as met.
+    check_memory=$(calc %.2f "$(check_bytes "$CHECK_FILES") / ($(check_bytes 10000) > 1 ? $(check_bytes 10000) : 1)")
     CHECKED="check alone, above its base (${CHECK_T[0]} s, $(calc %.1f "${CHECK_MEM[0]} / 1024") MiB \
 on the sample tree's volume): $(check_us 10000) µs and $(check_bytes 10000) bytes per file at \
 10,000 files (${CHECK_T[10000]} s, $(calc %.1f "${CHECK_MEM[10000]} / 1024") MiB), \
