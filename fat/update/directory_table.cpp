@@ -99,17 +99,25 @@ void DirectoryTable::Index() {
                  found.name, found.short_name);
     });
     raw_.resize(end_slot_ * kDirEntryBytes);
-    // The fixed root is one stretch; a folder in clusters is cut at each.
-    const std::size_t per_cluster = fixed() ? fixed_slots_ : cluster_bytes_ / kDirEntryBytes;
     for (std::size_t slot = 0; slot < end_slot_; ++slot) {
-        if (SlotAt(slot)[0] != kDeletedEntry) continue;
-        ++free_slots_;
+        if (SlotAt(slot)[0] == kDeletedEntry) AddFree(slot, slot + 1);
+    }
+}
+
+// The fixed root is one stretch; a folder in clusters is cut at each, so
+// that no entry put in a run crosses into the next cluster.
+void DirectoryTable::AddFree(std::size_t first, std::size_t last) {
+    const std::size_t per_cluster = fixed() ? fixed_slots_ : cluster_bytes_ / kDirEntryBytes;
+    free_slots_ += last - first;
+    for (std::size_t slot = first; slot < last;) {
+        const std::size_t end = std::min(last, (slot / per_cluster + 1) * per_cluster);
         if (!free_runs_.empty() && free_runs_.back().first + free_runs_.back().count == slot &&
             slot % per_cluster != 0) {
-            ++free_runs_.back().count;
+            free_runs_.back().count += end - slot;
         } else {
-            free_runs_.push_back({.first = slot, .count = 1});
+            free_runs_.push_back({.first = slot, .count = end - slot});
         }
+        slot = end;
     }
 }
 
@@ -238,8 +246,7 @@ bool DirectoryTable::Append(const FatDirEntry& entry) {
             for (std::size_t slot = end_slot_; slot < first; ++slot) {
                 raw_[slot * kDirEntryBytes] = kDeletedEntry;
             }
-            free_runs_.push_back({.first = end_slot_, .count = first - end_slot_});
-            free_slots_ += first - end_slot_;
+            AddFree(end_slot_, first);
         }
         // The slot after them ends the folder for readers.
         Mark(end_slot_, first + slots + 1);

@@ -101,6 +101,8 @@ private:
     };
 
     void Index();
+    // Slots [first, last), deleted, as runs that take new entries.
+    void AddFree(std::size_t first, std::size_t last);
     // The first of `slots` deleted slots in a row, now taken.
     std::optional<std::size_t> TakeFree(std::size_t slots);
     // Where `slots` go after the last slot in use: at the next cluster when

@@ -487,7 +487,9 @@ private:
 
 struct StopCase {
     const char* name;
-    std::vector<std::string> new_names;  // in /D, beside its 13 files, one replaced
+    std::vector<std::string> new_names;  // in /D, beside its files, one replaced
+    int old_files = 13;                  // with the dots, one slot of a cluster left
+    std::function<bool(int)> deleted = [](int) { return false; };
 };
 
 const StopCase kStops[] = {
@@ -497,6 +499,11 @@ const StopCase kStops[] = {
       "a new long name 6.txt", "a new long name 7.txt"}},
     // 21 slots, more than a cluster of 512 bytes holds.
     {"a_name_of_255_characters", {std::string(251, 'n') + ".txt", "short.txt"}},
+    // Deleted slots over three clusters, no more than 16 in one: too few.
+    {"a_name_of_255_characters_past_deleted_slots",
+     {std::string(251, 'd') + ".txt"},
+     40,
+     [](int i) { return i != 3 && i != 39; }},
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
@@ -512,8 +519,7 @@ TEST_P(StopAtEveryWriteTest, LeavesAtMostLostClusters) {
     TempDir dir;
     const fs::path image = dir / "made.img";
     test::MakeFatImage(image, 40 * kMiB, kFat32);
-    // 13 files and the dots: one slot of the folder's first cluster left.
-    PutThenDelete(image, dir.path(), "::/D", 13, [](int) { return false; });
+    PutThenDelete(image, dir.path(), "::/D", c.old_files, c.deleted);
     const std::string made = ReadAll(image);
     MemorySources sources;
     for (std::size_t i = 0; i < c.new_names.size(); ++i) {
