@@ -35,7 +35,7 @@ using test::WriteAll;
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
 ChildOutput RunBrinlo(const fs::path& tree, const fs::path& image,
-                      std::vector<std::string> more = {}) {
+                    std::vector<std::string> more = {}) {
     Argv argv{BRINLO_USB_PATH, "--source", tree.string(), "--yes"};
     argv.insert(argv.end(), more.begin(), more.end());
     argv.push_back(image.string());
@@ -62,8 +62,7 @@ void ExpectMtoolsSees(const fs::path& image, const fs::path& tree, const TempDir
         fs::create_directories(out.parent_path());
         RunTool({"mcopy", "-s", "-n", "-i", image.string(), drive, out.string()});
         const ChildOutput diff = RunChildCaptured(
-            {"diff", "-r", "-x", "*😀*", "-x", "__.txt", (tree / source).string(), out.string()},
-            ChildEnvironment());
+            {"diff", "-r", "-x", "*😀*", "-x", "__.txt", (tree / source).string(), out.string()}, ChildEnvironment());
         EXPECT_EQ(diff.exit_code, 0) << diff.text;
     }
 }
@@ -106,10 +105,7 @@ const VolumeCase kVolumes[] = {
     {"fat32_4k_clusters", 300 * kMiB, {"-F", "32", "-s", "8"}, {}, Nothing},
     {"fat32_32k_clusters", 2100 * kMiB, {"-F", "32", "-s", "64"}, {}, Nothing},
     {"fat32_64k_clusters", 4200 * kMiB, {"-F", "32", "-s", "128"}, {}, Nothing},
-    {"fragmented_free_space",
-     32 * kMiB,
-     {"-F", "16"},
-     {},
+    {"fragmented_free_space", 32 * kMiB, {"-F", "16"}, {},
      [](const fs::path& image, const TempDir& dir) {
          std::vector<std::string> names;
          for (int i = 0; i < 60; ++i) names.push_back(Numbered("f", i, ".bin"));
@@ -118,24 +114,17 @@ const VolumeCase kVolumes[] = {
              RunTool({"mdel", "-i", image.string(), Numbered("::/f", i, ".bin")});
          }
      }},
-    {"attributes_on_what_is_replaced",
-     32 * kMiB,
-     {"-F", "16"},
-     {},
+    {"attributes_on_what_is_replaced", 32 * kMiB, {"-F", "16"}, {},
      [](const fs::path& image, const TempDir& dir) {
          PutFiles(image, dir, "::/", {"syslinux.cfg", "initrd.gz"}, 3000);
          RunTool({"mattrib", "-i", image.string(), "+r", "+h", "+s", "::/syslinux.cfg"});
          RunTool({"mattrib", "-i", image.string(), "+r", "::/initrd.gz"});
      }},
-    {"long_names_and_their_aliases",
-     40 * kMiB,
-     {"-F", "32", "-s", "1"},
-     {},
+    {"long_names_and_their_aliases", 40 * kMiB, {"-F", "32", "-s", "1"}, {},
      [](const fs::path& image, const TempDir& dir) {
          RunTool({"mmd", "-i", image.string(), "::/els"});
          PutFiles(image, dir, "::/els/server",
-                  {"abcdefghijk1.txt", "abcdefghijk2.txt", "Mixed Case Name.TXT", "说明文件.txt"},
-                  10);
+                  {"abcdefghijk1.txt", "abcdefghijk2.txt", "Mixed Case Name.TXT", "说明文件.txt"}, 10);
      }},
 };
 
@@ -145,26 +134,22 @@ struct TreeCase {
 };
 
 const TreeCase kTrees[] = {
-    {"chinese",
-     [](const fs::path& tree) {
+    {"chinese", [](const fs::path& tree) {
          WriteAll(tree / "server/软件包/说明.txt", "中文");
          WriteAll(tree / "linux/内核 参数.cfg", "x");
      }},
-    {"accented_and_symbols",
-     [](const fs::path& tree) {
+    {"accented_and_symbols", [](const fs::path& tree) {
          WriteAll(tree / "server/é.txt", "e");
          WriteAll(tree / "server/ÄÖÜ.TXT", "umlauts");
          WriteAll(tree / "server/no\u00a0break.txt", "nbsp");
      }},
     {"emoji", [](const fs::path& tree) { WriteAll(tree / "server/😀.txt", "smile"); }},
-    {"near_aliases",
-     [](const fs::path& tree) {
+    {"near_aliases", [](const fs::path& tree) {
          WriteAll(tree / "server/ABCDEF~1.TXT", "a real short name");
          WriteAll(tree / "server/abcdefghijk8.txt", "a long name");
          WriteAll(tree / "server/abcdefghijk1.txt", "replaces one already there");
      }},
-    {"empty_folders",
-     [](const fs::path& tree) {
+    {"empty_folders", [](const fs::path& tree) {
          fs::create_directories(tree / "server/pool/empty");
          fs::create_directories(tree / "linux/nothing");
      }},
@@ -253,7 +238,8 @@ TEST(ExistingVolumeDescriptorTest, ATargetOpenedAsDescriptorThreeReachesTheInsta
     test::MakeSampleTree(tree);
     MakeFatImage(image, 40 * kMiB, {"-F", "32"});
     const ChildOutput result = RunChildCaptured(
-        {"sh", "-c", "for fd in 3 4 5 6 7 8 9; do eval \"exec $fd>&-\"; done; exec \"$0\" \"$@\"",
+        {"sh", "-c",
+         "for fd in 3 4 5 6 7 8 9; do eval \"exec $fd>&-\"; done; exec \"$0\" \"$@\"",
          BRINLO_USB_PATH, "--source", tree.string(), "--yes", image.string()},
         ChildEnvironment());
     EXPECT_EQ(result.exit_code, 0) << result.text;
@@ -269,35 +255,24 @@ struct RefusalCase {
 };
 
 const RefusalCase kRefusals[] = {
-    {"fat16_root_nearly_full",
-     32 * kMiB,
-     {"-F", "16", "-r", "512"},
+    {"fat16_root_nearly_full", 32 * kMiB, {"-F", "16", "-r", "512"},
      [](const fs::path& image, const fs::path&, const TempDir& dir) {
          std::vector<std::string> names;
          for (int i = 0; i < 507; ++i) names.push_back(Numbered("F", i, ".TXT"));
          PutFiles(image, dir, "::/", names, 1);
      },
      "fixed number of entries"},
-    {"sectors_of_4096_bytes",
-     64 * kMiB,
-     {"-F", "16", "-S", "4096"},
-     [](const fs::path&, const fs::path&, const TempDir&) {},
-     "512-byte sectors"},
-    {"a_folder_past_65536_entries",
-     64 * kMiB,
-     {"-F", "32"},
+    {"sectors_of_4096_bytes", 64 * kMiB, {"-F", "16", "-S", "4096"},
+     [](const fs::path&, const fs::path&, const TempDir&) {}, "512-byte sectors"},
+    {"a_folder_past_65536_entries", 64 * kMiB, {"-F", "32"},
      [](const fs::path&, const fs::path& tree, const TempDir&) {
          for (int i = 0; i < 17000; ++i) {
-             WriteAll(tree / "server/many" /
-                          Numbered("package-long-name-number-", 100000 + i, "-ext.deb"),
-                      "");
+             WriteAll(tree / "server/many" / Numbered("package-long-name-number-", 100000 + i, "-ext.deb"), "");
          }
      },
      "65536"},
     // A whole-disk image whose FAT partition's boot sector says 0 bytes a sector.
-    {"a_damaged_partition_boot_sector",
-     64 * kMiB,
-     {"-F", "32"},
+    {"a_damaged_partition_boot_sector", 64 * kMiB, {"-F", "32"},
      [](const fs::path& image, const fs::path&, const TempDir&) {
          WriteAll(image, std::string(64 * kMiB, '\0'));
          RunTool({"sh", "-c", "printf 'label: dos\\nstart=2048, type=c\\n' | sfdisk -q \"$1\"",
@@ -348,9 +323,8 @@ std::vector<std::string> NotLostClusters(const std::vector<std::string>& complai
                           complaint.find("Free cluster summary") != std::string::npos ||
                           complaint.find("Reclaimed") != std::string::npos ||
                           complaint.find("unused cluster") != std::string::npos ||
-                          complaint == "  Auto-correcting." ||
-                          complaint == "  Not automatically fixing this." || complaint.empty() ||
-                          complaint == "Leaving filesystem unchanged.";
+                          complaint == "  Auto-correcting." || complaint == "  Not automatically fixing this." ||
+                          complaint.empty() || complaint == "Leaving filesystem unchanged.";
         if (!lost) rest.push_back(complaint);
     }
     return rest;
@@ -359,8 +333,7 @@ std::vector<std::string> NotLostClusters(const std::vector<std::string>& complai
 // Starts the tool and kills it with SIGKILL after `delay`; false when it
 // had already ended.
 bool KillAfter(const fs::path& tree, const fs::path& image, std::chrono::microseconds delay) {
-    std::vector<std::string> args{BRINLO_USB_PATH, "--source", tree.string(), "--yes",
-                                  image.string()};
+    std::vector<std::string> args{BRINLO_USB_PATH, "--source", tree.string(), "--yes", image.string()};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -389,8 +362,7 @@ TEST(ExistingVolumeKillTest, EveryFileIsOldOrNewAfterKillNine) {
     test::MakeSampleTree(tree);
     for (int i = 0; i < 24; ++i) {
         WriteAll(tree / "server/pool" / Numbered("p", i, ".bin"),
-                 std::string(std::size_t{300 * 1024} + static_cast<std::size_t>(i) * 4096,
-                             static_cast<char>('a' + i)));
+                 std::string(std::size_t{300 * 1024} + static_cast<std::size_t>(i) * 4096, static_cast<char>('a' + i)));
     }
     fs::copy(tree, dir / "old", fs::copy_options::recursive);
     MakeFatImage(image, 64 * kMiB, {"-F", "32", "-s", "1"});
@@ -399,8 +371,7 @@ TEST(ExistingVolumeKillTest, EveryFileIsOldOrNewAfterKillNine) {
     fs::copy_file(image, first);
     for (int i = 0; i < 24; ++i) {
         WriteAll(tree / "server/pool" / Numbered("p", i, ".bin"),
-                 std::string(std::size_t{200 * 1024} + static_cast<std::size_t>(i) * 8192,
-                             static_cast<char>('A' + i)));
+                 std::string(std::size_t{200 * 1024} + static_cast<std::size_t>(i) * 8192, static_cast<char>('A' + i)));
     }
     // How long a whole run takes here, to spread the kills over it.
     const auto started = std::chrono::steady_clock::now();
@@ -424,32 +395,30 @@ TEST(ExistingVolumeKillTest, EveryFileIsOldOrNewAfterKillNine) {
             ADD_FAILURE() << "seed " << seed << ": " << complaint;
         }
         {
-            // Closed again before the next run, which refuses a target others hold.
-            auto volume = test::OpenImage(image);
-            ASSERT_TRUE(volume) << volume.error();
-            for (int i = 0; i < 24; ++i) {
-                const std::string name = Numbered("p", i, ".bin");
-                const auto found = volume->Find(std::string("/els/server/pool/").append(name));
-                ASSERT_TRUE(found) << found.error();
-                if (!*found) continue;  // not yet made on this volume
-                std::string bytes;
-                const auto read =
-                    volume->ReadFile(**found, [&](std::span<const std::uint8_t> piece) {
-                        bytes.append(reinterpret_cast<const char*>(piece.data()), piece.size());
-                    });
-                ASSERT_TRUE(read) << "seed " << seed << ": " << read.error();
-                const bool old_or_new = bytes == ReadAll(dir / "old/server/pool" / name) ||
-                                        bytes == ReadAll(tree / "server/pool" / name);
-                EXPECT_TRUE(old_or_new) << "seed " << seed << ": " << name;
-            }
+        // Closed again before the next run, which refuses a target others hold.
+        auto volume = test::OpenImage(image);
+        ASSERT_TRUE(volume) << volume.error();
+        for (int i = 0; i < 24; ++i) {
+            const std::string name = Numbered("p", i, ".bin");
+            const auto found = volume->Find(std::string("/els/server/pool/").append(name));
+            ASSERT_TRUE(found) << found.error();
+            if (!*found) continue;  // not yet made on this volume
+            std::string bytes;
+            const auto read = volume->ReadFile(**found, [&](std::span<const std::uint8_t> piece) {
+                bytes.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+            });
+            ASSERT_TRUE(read) << "seed " << seed << ": " << read.error();
+            const bool old_or_new = bytes == ReadAll(dir / "old/server/pool" / name) ||
+                                    bytes == ReadAll(tree / "server/pool" / name);
+            EXPECT_TRUE(old_or_new) << "seed " << seed << ": " << name;
+        }
         }
         // And the next run completes it, the FATs agreeing again and the
         // clusters the stop left unused given back. The helper
         // the kill left behind dies with it, but not at once: until then
         // it holds the lock.
         ChildOutput again = RunBrinlo(tree, image, {"--verify"});
-        for (int wait = 0;
-             wait < 30 && again.text.find("being written by another") != std::string::npos;
+        for (int wait = 0; wait < 30 && again.text.find("being written by another") != std::string::npos;
              ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             again = RunBrinlo(tree, image, {"--verify"});
