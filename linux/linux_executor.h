@@ -50,6 +50,8 @@ public:
     // by it instead of walking the source again.
     const std::shared_ptr<const SourcePlan>& plan() const { return plan_; }
     void UsePlan(std::shared_ptr<const SourcePlan> plan) { plan_ = std::move(plan); }
+    // The seat this target takes at the source's reads shared with others.
+    void ShareReads(SharedSeat seat) { strategy_->ShareReads(std::move(seat)); }
 
     // What will be written where, for the confirmation; after Check().
     std::string Summary() const;

@@ -22,6 +22,7 @@
 #include "linux/linux_texts.h"
 #include "linux/progress_report.h"
 #include "linux/shared_storage.h"
+#include "linux/write/shared_reads.h"
 
 namespace brinlo::linux_port {
 namespace {
@@ -187,10 +188,19 @@ std::vector<Outcome> RunSeveral(const Options& options, const ExecutorSettings& 
     }
 
     {
+        // Each source file read once for all the targets written.
+        const auto writing = static_cast<std::size_t>(
+            std::count_if(runs.begin(), runs.end(),
+                          [](const TargetRun& run) { return run.executor != nullptr; }));
+        const auto reads = writing > 1 ? std::make_shared<SharedReads>(writing) : nullptr;
         std::vector<std::jthread> threads;
         for (TargetRun& run : runs) {
             if (!run.executor) continue;
-            threads.emplace_back([&run] {
+            const SharedSeat seat{reads, threads.size()};
+            run.executor->ShareReads(seat);
+            threads.emplace_back([&run, seat] {
+                // However the run ends, the others no longer wait for it.
+                const HeldSeat held(seat);
                 CheckedExecutor checked(*run.executor);
                 KeptReports kept;
                 run.outcome = RunBuildSequence(checked, kept, "", [&run](const Step& step) {

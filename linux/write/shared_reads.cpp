@@ -1,0 +1,290 @@
+#include "linux/write/shared_reads.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <limits>
+
+#include "core/translation.h"
+#include "fat/source_reader.h"
+#include "linux/linux_texts.h"
+#include "linux/write/source_files.h"
+
+namespace brinlo::linux_port {
+namespace {
+
+// Below this a file is one piece, read in one call of a byte more than
+// planned, so growth shows without a stat.
+constexpr std::uint64_t kSmallFile = 64 * 1024;
+// A larger file's pieces: the unit one writer hands the others.
+constexpr std::uint64_t kPieceBytes = 256 * 1024;
+// What all writers share: a few pieces of a large file, or many small files.
+constexpr std::size_t kRingBytes = 2 * 1024 * 1024;
+// How often a writer that waits looks for a stop asked.
+constexpr auto kStopLook = std::chrono::milliseconds(50);
+
+std::unexpected<std::string> Stopped() {
+    return std::unexpected(std::string(Tr(texts::kWriteStopped)));
+}
+
+}  // namespace
+
+std::size_t SourceCursor::Room() const {
+    if (size_ < kSmallFile) return static_cast<std::size_t>(size_ + 1);
+    return static_cast<std::size_t>(std::min(kPieceBytes, size_ - at_));
+}
+
+std::uint64_t SourceCursor::SizeNow() const {
+    struct stat st {};
+    return ::fstat(fd_.get(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+std::expected<SourcePiece, std::string> SourceCursor::Next(std::span<std::uint8_t> room) {
+    const auto changed = [&](std::uint64_t now) {
+        return std::unexpected(fat::SourceChangedText(path_, size_, now));
+    };
+    const auto unreadable = [&](int error) {
+        return std::unexpected(SourceUnreadableText(path_, error));
+    };
+    if (!fd_) {
+        auto opened = OpenSource(path_, seen_);
+        if (!opened) return std::unexpected(std::move(opened.error()));
+        fd_ = std::move(*opened);
+        if (size_ >= kSmallFile) {
+            if (const std::uint64_t now = SizeNow(); now != size_) return changed(now);
+            ::posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+        }
+    }
+    if (size_ < kSmallFile) {
+        // A regular file reads short only at its end: one call, as a rule.
+        std::size_t got = 0;
+        while (got < room.size()) {
+            const ssize_t n =
+                ::pread(fd_.get(), room.data() + got, room.size() - got, static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return unreadable(errno);
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        if (got != size_) return changed(got);
+        done_ = true;
+        return SourcePiece{.bytes = room.first(got), .zeros = 0};
+    }
+    if (at_ >= data_end_) {
+        // Holes of a sparse source stay holes in an image.
+        off_t data = ::lseek(fd_.get(), static_cast<off_t>(at_), SEEK_DATA);
+        if (data < 0 && errno != ENXIO && errno != EINVAL) return unreadable(errno);
+        if (data < 0) data = errno == ENXIO ? static_cast<off_t>(size_) : static_cast<off_t>(at_);
+        const std::uint64_t data_at =
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(data), size_);
+        if (data_at > at_) {
+            const std::uint64_t zeros = data_at - at_;
+            at_ = data_at;
+            if (at_ == size_) {
+                if (const std::uint64_t now = SizeNow(); now != size_) return changed(now);
+                done_ = true;
+            }
+            return SourcePiece{.bytes = {}, .zeros = zeros};
+        }
+        const off_t hole = ::lseek(fd_.get(), static_cast<off_t>(at_), SEEK_HOLE);
+        data_end_ = hole <= static_cast<off_t>(at_)
+                        ? size_
+                        : std::min<std::uint64_t>(static_cast<std::uint64_t>(hole), size_);
+    }
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(room.size(), data_end_ - at_));
+    ssize_t n = -1;
+    do {
+        n = ::pread(fd_.get(), room.data(), want, static_cast<off_t>(at_));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return unreadable(errno);
+    if (n == 0) return changed(SizeNow());
+    at_ += static_cast<std::uint64_t>(n);
+    if (at_ == size_) {
+        if (const std::uint64_t now = SizeNow(); now != size_) return changed(now);
+        done_ = true;
+    }
+    return SourcePiece{.bytes = room.first(static_cast<std::size_t>(n)), .zeros = 0};
+}
+
+std::expected<void, std::string> ReadAlone(const std::filesystem::path& source,
+                                           const SourceIdentity& seen, std::uint64_t size,
+                                           const TakePiece& take) {
+    SourceCursor cursor(source, seen, size);
+    // One buffer a thread: one made per file would cost a mapping each time.
+    thread_local std::vector<std::uint8_t> room;
+    while (!cursor.done()) {
+        const std::size_t wanted = cursor.Room();
+        if (room.size() < wanted) room.resize(wanted);
+        auto piece = cursor.Next(std::span<std::uint8_t>(room.data(), wanted));
+        if (!piece) return std::unexpected(std::move(piece.error()));
+        if (auto taken = take(*piece); !taken) return taken;
+    }
+    return {};
+}
+
+SharedReads::SharedReads(std::size_t seats) : seats_(seats) {}
+
+std::expected<void, std::string> SharedReads::Read(std::size_t seat,
+                                                   const std::filesystem::path& source,
+                                                   const SourceIdentity& seen, std::uint64_t size,
+                                                   const TakePiece& take, StopCheck stop) {
+    std::unique_lock lock(mutex_);
+    if (seat >= seats_.size() || !seats_[seat].present) {
+        lock.unlock();
+        return ReadAlone(source, seen, size, take);
+    }
+    const std::uint64_t number = seats_[seat].next_file;
+    if (number == first_file_ + files_.size()) {
+        files_.push_back(File{.cursor = SourceCursor(source, seen, size),
+                              .first_piece = first_piece_ + pieces_.size(),
+                              .pieces = 0,
+                              .complete = false,
+                              .error = {}});
+    }
+    if (!files_[number - first_file_].cursor.Same(source, seen, size)) {
+        // Not the others' order: this writer reads on its own from here.
+        LeaveLocked(seat);
+        lock.unlock();
+        return ReadAlone(source, seen, size, take);
+    }
+    return ReadShared(lock, seat, take, stop);
+}
+
+std::expected<void, std::string> SharedReads::ReadShared(std::unique_lock<std::mutex>& lock,
+                                                         std::size_t seat, const TakePiece& take,
+                                                         StopCheck stop) {
+    const std::uint64_t number = seats_[seat].next_file;
+    const auto fail = [&](std::string reason) {
+        LeaveLocked(seat);
+        return std::unexpected(std::move(reason));
+    };
+    while (true) {
+        // Kept while this seat is at it: nothing it has not taken is let go.
+        File& file = files_[number - first_file_];
+        Seat& own = seats_[seat];
+        if (own.next_piece < file.first_piece + file.pieces) {
+            const Piece& held = pieces_[own.next_piece - first_piece_];
+            const SourcePiece piece{
+                .bytes = std::span<const std::uint8_t>(ring_.data() + held.at, held.length),
+                .zeros = held.zeros};
+            lock.unlock();
+            auto taken = take(piece);
+            lock.lock();
+            if (!taken) return fail(std::move(taken.error()));
+            ++own.next_piece;
+            Release();
+            continue;
+        }
+        if (file.complete) {
+            std::string error = file.error;
+            ++own.next_file;
+            Release();
+            if (!error.empty()) return fail(std::move(error));
+            return {};
+        }
+        if (stop != nullptr && stop()) return fail(Stopped().error());
+        if (!reading_) {
+            std::string error;
+            if (!ReadPiece(lock, number, stop, error)) return fail(std::move(error));
+            continue;
+        }
+        changed_.wait_for(lock, kStopLook);
+    }
+}
+
+bool SharedReads::ReadPiece(std::unique_lock<std::mutex>& lock, std::uint64_t number,
+                            StopCheck stop, std::string& error) {
+    reading_ = true;
+    File& file = files_[number - first_file_];
+    const std::size_t room = file.cursor.Room();
+    std::size_t before = 0;
+    std::size_t held = 0;
+    std::optional<std::size_t> at;
+    // The slowest writer frees room as it takes what it is behind on.
+    while (true) {
+        before = write_at_;
+        at = Reserve(room, held);
+        if (at) break;
+        if (stop != nullptr && stop()) {
+            reading_ = false;
+            changed_.notify_all();
+            error = Stopped().error();
+            return false;
+        }
+        changed_.wait_for(lock, kStopLook);
+    }
+    lock.unlock();
+    auto piece = file.cursor.Next(std::span<std::uint8_t>(ring_.data() + *at, room));
+    lock.lock();
+    reading_ = false;
+    if (piece) {
+        pieces_.push_back(
+            Piece{.at = *at, .length = piece->bytes.size(), .held = held, .zeros = piece->zeros});
+        ++file.pieces;
+        file.complete = file.cursor.done();
+    } else {
+        // The source's fault is every writer's.
+        used_ -= held;
+        write_at_ = used_ == 0 ? 0 : before;
+        file.error = std::move(piece.error());
+        file.complete = true;
+    }
+    changed_.notify_all();
+    return true;
+}
+
+std::optional<std::size_t> SharedReads::Reserve(std::size_t bytes, std::size_t& held) {
+    if (ring_.empty()) ring_.resize(kRingBytes);
+    std::size_t at = write_at_;
+    std::size_t skip = 0;
+    if (at + bytes > ring_.size()) {
+        skip = ring_.size() - at;
+        at = 0;
+    }
+    if (used_ + skip + bytes > ring_.size()) return std::nullopt;
+    held = skip + bytes;
+    used_ += held;
+    write_at_ = at + bytes == ring_.size() ? 0 : at + bytes;
+    return at;
+}
+
+void SharedReads::Leave(std::size_t seat) {
+    const std::lock_guard lock(mutex_);
+    if (seat < seats_.size() && seats_[seat].present) LeaveLocked(seat);
+}
+
+void SharedReads::LeaveLocked(std::size_t seat) {
+    seats_[seat].present = false;
+    Release();
+    changed_.notify_all();
+}
+
+void SharedReads::Release() {
+    std::uint64_t piece = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t file = piece;
+    for (const Seat& seat : seats_) {
+        if (!seat.present) continue;
+        piece = std::min(piece, seat.next_piece);
+        file = std::min(file, seat.next_file);
+    }
+    bool freed = false;
+    while (!pieces_.empty() && first_piece_ < piece) {
+        used_ -= pieces_.front().held;
+        pieces_.pop_front();
+        ++first_piece_;
+        freed = true;
+    }
+    if (used_ == 0) write_at_ = 0;
+    while (!files_.empty() && first_file_ < file) {
+        files_.pop_front();
+        ++first_file_;
+    }
+    if (freed) changed_.notify_all();
+}
+
+}  // namespace brinlo::linux_port

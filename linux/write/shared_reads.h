@@ -1,0 +1,170 @@
+// Several targets written from one source: each file is read once, by
+// whichever target's writer reaches it first, and its bytes reach every
+// writer from one bounded buffer. The writers run side by side; a piece is
+// kept until every writer still at work has taken it, so the fastest runs
+// at most the buffer ahead of the slowest. A writer that stops, fails or
+// asks for other files than the others gives up its seat and reads on its
+// own, so no target holds up another's end.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/source_walk.h"
+#include "linux/unique_fd.h"
+
+namespace brinlo::linux_port {
+
+// A stretch of a source file: its bytes, or `zeros` bytes of a hole.
+struct SourcePiece {
+    std::span<const std::uint8_t> bytes;
+    std::uint64_t zeros = 0;
+};
+using TakePiece = std::function<std::expected<void, std::string>(const SourcePiece&)>;
+
+// One file read piece by piece, as the copy checks it: opened as the walk
+// saw it, a small file in one read of a byte more than planned, a large
+// one checked for its size before and after, holes told apart.
+class SourceCursor {
+public:
+    SourceCursor(std::filesystem::path path, const SourceIdentity& seen, std::uint64_t size)
+        : path_(std::move(path)), seen_(seen), size_(size) {}
+
+    bool Same(const std::filesystem::path& path, const SourceIdentity& seen,
+              std::uint64_t size) const {
+        return size == size_ && seen.device == seen_.device && seen.inode == seen_.inode &&
+               path == path_;
+    }
+    bool done() const { return done_; }
+    // The room the next piece needs at most.
+    std::size_t Room() const;
+    // The next piece, its bytes read into `room`.
+    std::expected<SourcePiece, std::string> Next(std::span<std::uint8_t> room);
+
+private:
+    std::uint64_t SizeNow() const;
+
+    std::filesystem::path path_;
+    SourceIdentity seen_;
+    std::uint64_t size_;
+    UniqueFd fd_;
+    std::uint64_t at_ = 0;
+    std::uint64_t data_end_ = 0;  // where the stretch of data at at_ ends
+    bool done_ = false;
+};
+
+class SharedReads {
+public:
+    using StopCheck = bool (*)();
+
+    // For `seats` writers that take the same files in the same order.
+    explicit SharedReads(std::size_t seats);
+
+    // Exactly `size` bytes of `source`, piece by piece to `take`, for the
+    // writer in `seat`: read here, or taken from what another read. Any
+    // error gives up the seat.
+    std::expected<void, std::string> Read(std::size_t seat, const std::filesystem::path& source,
+                                          const SourceIdentity& seen, std::uint64_t size,
+                                          const TakePiece& take, StopCheck stop);
+    // The writer in `seat` takes no more; what it held back goes on.
+    void Leave(std::size_t seat);
+
+private:
+    struct File {
+        SourceCursor cursor;
+        std::uint64_t first_piece;
+        std::uint64_t pieces = 0;  // published so far
+        bool complete = false;
+        std::string error;  // why the file could not be read whole
+    };
+    struct Piece {
+        std::size_t at;      // in the ring
+        std::size_t length;  // bytes
+        std::size_t held;    // ring bytes it holds, with what was skipped
+        std::uint64_t zeros;
+    };
+    struct Seat {
+        bool present = true;
+        std::uint64_t next_piece = 0;
+        std::uint64_t next_file = 0;
+    };
+
+    std::expected<void, std::string> ReadShared(std::unique_lock<std::mutex>& lock,
+                                                std::size_t seat, const TakePiece& take,
+                                                StopCheck stop);
+    // Reads the next piece of `file` into the ring; false with `error` set
+    // when the reading stopped before.
+    bool ReadPiece(std::unique_lock<std::mutex>& lock, std::uint64_t file, StopCheck stop,
+                   std::string& error);
+    std::optional<std::size_t> Reserve(std::size_t bytes, std::size_t& held);
+    void LeaveLocked(std::size_t seat);
+    void Release();
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Seat> seats_;
+    std::deque<File> files_;
+    std::uint64_t first_file_ = 0;
+    std::deque<Piece> pieces_;
+    std::uint64_t first_piece_ = 0;
+    bool reading_ = false;  // one seat reads at a time
+    std::vector<std::uint8_t> ring_;
+    std::size_t write_at_ = 0;
+    std::size_t used_ = 0;
+};
+
+// Exactly `size` bytes of `source` piece by piece to `take`, read here alone.
+std::expected<void, std::string> ReadAlone(const std::filesystem::path& source,
+                                           const SourceIdentity& seen, std::uint64_t size,
+                                           const TakePiece& take);
+
+// A writer's seat at the shared reads; none where one target is written.
+struct SharedSeat {
+    std::shared_ptr<SharedReads> reads;
+    std::size_t seat = 0;
+};
+
+// A seat held by one writer, given up when the writer goes.
+class HeldSeat {
+public:
+    HeldSeat() = default;
+    explicit HeldSeat(SharedSeat seat) : seat_(std::move(seat)) {}
+    HeldSeat(HeldSeat&& other) noexcept : seat_(std::exchange(other.seat_, {})) {}
+    HeldSeat& operator=(HeldSeat&& other) noexcept {
+        if (this != &other) {
+            Leave();
+            seat_ = std::exchange(other.seat_, {});
+        }
+        return *this;
+    }
+    HeldSeat(const HeldSeat&) = delete;
+    HeldSeat& operator=(const HeldSeat&) = delete;
+    ~HeldSeat() { Leave(); }
+
+    explicit operator bool() const { return seat_.reads != nullptr; }
+    std::expected<void, std::string> Read(const std::filesystem::path& source,
+                                          const SourceIdentity& seen, std::uint64_t size,
+                                          const TakePiece& take, SharedReads::StopCheck stop) {
+        return seat_.reads->Read(seat_.seat, source, seen, size, take, stop);
+    }
+
+private:
+    void Leave() {
+        if (seat_.reads) seat_.reads->Leave(seat_.seat);
+        seat_.reads.reset();
+    }
+    SharedSeat seat_;
+};
+
+}  // namespace brinlo::linux_port
