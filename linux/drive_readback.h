@@ -14,6 +14,7 @@
 #include "core/fault_messages.h"
 #include "core/target_fit.h"
 #include "fat/read/fat_reader.h"
+#include "linux/write/shared_reads.h"
 
 namespace brinlo::linux_port {
 
@@ -71,9 +72,11 @@ std::expected<void, std::string> CheckLoaderInstalled(const fat::BlockDevice& de
                                                       std::uint64_t offset);
 
 // Every copied file's bytes on the target against its source; `progress`
-// hears the bytes compared so far.
+// hears the bytes compared so far. With a seat at shared reads, each
+// source file is read once for all the targets compared.
 std::expected<void, std::string> CompareContents(
     const fat::BlockDevice& device, std::uint64_t offset, const DriveLayout& layout,
-    const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress);
+    const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress,
+    HeldSeat* shared = nullptr);
 
 }  // namespace brinlo::linux_port

@@ -134,10 +134,35 @@ std::expected<void, std::string> SharedReads::Read(std::size_t seat,
                                                    const SourceIdentity& seen, std::uint64_t size,
                                                    const TakePiece& take, StopCheck stop) {
     std::unique_lock lock(mutex_);
-    if (seat >= seats_.size() || !seats_[seat].present) {
+    if (!Join(lock, seat, source, seen, size)) {
         lock.unlock();
         return ReadAlone(source, seen, size, take);
     }
+    while (true) {
+        auto piece = NextShared(lock, seat, stop);
+        if (!piece) return std::unexpected(std::move(piece.error()));
+        if (!*piece) return {};
+        lock.unlock();
+        auto taken = take(**piece);
+        lock.lock();
+        if (!taken) {
+            LeaveLocked(seat);
+            return taken;
+        }
+    }
+}
+
+SourcePull SharedReads::Pull(std::size_t seat, const std::filesystem::path& source,
+                             const SourceIdentity& seen, std::uint64_t size, StopCheck stop) {
+    std::unique_lock lock(mutex_);
+    if (!Join(lock, seat, source, seen, size)) return SourcePull(SourceCursor(source, seen, size));
+    return SourcePull(this, seat, stop);
+}
+
+bool SharedReads::Join(std::unique_lock<std::mutex>&, std::size_t seat,
+                       const std::filesystem::path& source, const SourceIdentity& seen,
+                       std::uint64_t size) {
+    if (seat >= seats_.size() || !seats_[seat].present) return false;
     const std::uint64_t number = seats_[seat].next_file;
     if (number == first_file_ + files_.size()) {
         files_.push_back(File{.cursor = SourceCursor(source, seen, size),
@@ -146,46 +171,41 @@ std::expected<void, std::string> SharedReads::Read(std::size_t seat,
                               .complete = false,
                               .error = {}});
     }
-    if (!files_[number - first_file_].cursor.Same(source, seen, size)) {
-        // Not the others' order: this writer reads on its own from here.
-        LeaveLocked(seat);
-        lock.unlock();
-        return ReadAlone(source, seen, size, take);
-    }
-    return ReadShared(lock, seat, take, stop);
+    if (files_[number - first_file_].cursor.Same(source, seen, size)) return true;
+    // Not the others' order: this writer reads on its own from here.
+    LeaveLocked(seat);
+    return false;
 }
 
-std::expected<void, std::string> SharedReads::ReadShared(std::unique_lock<std::mutex>& lock,
-                                                         std::size_t seat, const TakePiece& take,
-                                                         StopCheck stop) {
+std::expected<std::optional<SourcePiece>, std::string> SharedReads::NextShared(
+    std::unique_lock<std::mutex>& lock, std::size_t seat, StopCheck stop) {
     const std::uint64_t number = seats_[seat].next_file;
     const auto fail = [&](std::string reason) {
         LeaveLocked(seat);
         return std::unexpected(std::move(reason));
     };
+    Seat& own = seats_[seat];
+    if (own.holding) {
+        own.holding = false;
+        ++own.next_piece;
+        Release();
+    }
     while (true) {
         // Kept while this seat is at it: nothing it has not taken is let go.
         File& file = files_[number - first_file_];
-        Seat& own = seats_[seat];
         if (own.next_piece < file.first_piece + file.pieces) {
             const Piece& held = pieces_[own.next_piece - first_piece_];
-            const SourcePiece piece{
+            own.holding = true;
+            return SourcePiece{
                 .bytes = std::span<const std::uint8_t>(ring_.data() + held.at, held.length),
                 .zeros = held.zeros};
-            lock.unlock();
-            auto taken = take(piece);
-            lock.lock();
-            if (!taken) return fail(std::move(taken.error()));
-            ++own.next_piece;
-            Release();
-            continue;
         }
         if (file.complete) {
             std::string error = file.error;
             ++own.next_file;
             Release();
             if (!error.empty()) return fail(std::move(error));
-            return {};
+            return std::nullopt;
         }
         if (stop != nullptr && stop()) return fail(Stopped().error());
         if (!reading_) {
@@ -195,6 +215,41 @@ std::expected<void, std::string> SharedReads::ReadShared(std::unique_lock<std::m
         }
         changed_.wait_for(lock, kStopLook);
     }
+}
+
+SourcePull::SourcePull(SourcePull&& other) noexcept
+    : reads_(std::exchange(other.reads_, nullptr)),
+      seat_(other.seat_),
+      stop_(other.stop_),
+      done_(other.done_),
+      alone_(std::move(other.alone_)) {}
+
+SourcePull::~SourcePull() {
+    if (reads_ != nullptr && !done_) reads_->Leave(seat_);
+}
+
+std::expected<std::optional<SourcePiece>, std::string> SourcePull::Next() {
+    if (done_) return std::nullopt;
+    if (reads_ != nullptr) {
+        std::unique_lock lock(reads_->mutex_);
+        auto piece = reads_->NextShared(lock, seat_, stop_);
+        // Done, or given up by the error.
+        if (!piece || !*piece) done_ = true;
+        return piece;
+    }
+    if (alone_->done()) {
+        done_ = true;
+        return std::nullopt;
+    }
+    thread_local std::vector<std::uint8_t> room;
+    const std::size_t wanted = alone_->Room();
+    if (room.size() < wanted) room.resize(wanted);
+    auto piece = alone_->Next(std::span<std::uint8_t>(room.data(), wanted));
+    if (!piece) {
+        done_ = true;
+        return std::unexpected(std::move(piece.error()));
+    }
+    return *piece;
 }
 
 bool SharedReads::ReadPiece(std::unique_lock<std::mutex>& lock, std::uint64_t number,

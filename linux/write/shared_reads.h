@@ -64,6 +64,33 @@ private:
     bool done_ = false;
 };
 
+class SharedReads;
+
+// One file's pieces pulled one at a time, from the shared reads or read
+// alone; a piece stays valid until the next is asked for. Left before its
+// end, it gives up its seat: the others do not wait for what it skipped.
+class SourcePull {
+public:
+    SourcePull(SourcePull&& other) noexcept;
+    SourcePull& operator=(SourcePull&&) = delete;
+    ~SourcePull();
+
+    // The next piece; nothing once the file is done.
+    std::expected<std::optional<SourcePiece>, std::string> Next();
+
+private:
+    friend class SharedReads;
+    SourcePull(SharedReads* reads, std::size_t seat, bool (*stop)())
+        : reads_(reads), seat_(seat), stop_(stop) {}
+    explicit SourcePull(SourceCursor alone) : alone_(std::move(alone)) {}
+
+    SharedReads* reads_ = nullptr;
+    std::size_t seat_ = 0;
+    bool (*stop_)() = nullptr;
+    bool done_ = false;
+    std::optional<SourceCursor> alone_;
+};
+
 class SharedReads {
 public:
     using StopCheck = bool (*)();
@@ -77,10 +104,14 @@ public:
     std::expected<void, std::string> Read(std::size_t seat, const std::filesystem::path& source,
                                           const SourceIdentity& seen, std::uint64_t size,
                                           const TakePiece& take, StopCheck stop);
+    // The same, pulled piece by piece.
+    SourcePull Pull(std::size_t seat, const std::filesystem::path& source,
+                    const SourceIdentity& seen, std::uint64_t size, StopCheck stop);
     // The writer in `seat` takes no more; what it held back goes on.
     void Leave(std::size_t seat);
 
 private:
+    friend class SourcePull;
     struct File {
         SourceCursor cursor;
         std::uint64_t first_piece;
@@ -96,13 +127,19 @@ private:
     };
     struct Seat {
         bool present = true;
+        bool holding = false;  // has the piece at next_piece in hand
         std::uint64_t next_piece = 0;
         std::uint64_t next_file = 0;
     };
 
-    std::expected<void, std::string> ReadShared(std::unique_lock<std::mutex>& lock,
-                                                std::size_t seat, const TakePiece& take,
-                                                StopCheck stop);
+    // Whether `seat` takes `source` with the others; a seat asking for
+    // another file than theirs is given up.
+    bool Join(std::unique_lock<std::mutex>& lock, std::size_t seat,
+              const std::filesystem::path& source, const SourceIdentity& seen, std::uint64_t size);
+    // The seat's next piece of its file, the one in hand let go; nothing
+    // when the file is done. Any error gives up the seat.
+    std::expected<std::optional<SourcePiece>, std::string> NextShared(
+        std::unique_lock<std::mutex>& lock, std::size_t seat, StopCheck stop);
     // Reads the next piece of `file` into the ring; false with `error` set
     // when the reading stopped before.
     bool ReadPiece(std::unique_lock<std::mutex>& lock, std::uint64_t file, StopCheck stop,
@@ -157,6 +194,11 @@ public:
                                           const SourceIdentity& seen, std::uint64_t size,
                                           const TakePiece& take, SharedReads::StopCheck stop) {
         return seat_.reads->Read(seat_.seat, source, seen, size, take, stop);
+    }
+
+    SourcePull Pull(const std::filesystem::path& source, const SourceIdentity& seen,
+                    std::uint64_t size, SharedReads::StopCheck stop) {
+        return seat_.reads->Pull(seat_.seat, source, seen, size, stop);
     }
 
 private:
