@@ -8,7 +8,6 @@
 #include "core/layout_views.h"
 #include "core/text_format.h"
 #include "core/translation.h"
-#include "linux/helpers/interrupts.h"
 #include "linux/linux_texts.h"
 
 namespace brinlo::linux_port {
@@ -172,7 +171,7 @@ namespace {
 
 // The target's copy of a file against the source's pieces as they come;
 // false at the first byte that differs, or where one ends first.
-bool SameAsPulled(const fat::FatVolume& volume, const fat::FatEntry& found, SourcePull& pull,
+bool SameAsPulled(const fat::FatVolume& volume, const fat::FatEntry& found, PieceSource& pull,
                   const std::function<void(std::uint64_t)>& compared) {
     SourcePiece piece;
     std::uint64_t used = 0;
@@ -216,7 +215,7 @@ bool SameAsPulled(const fat::FatVolume& volume, const fat::FatEntry& found, Sour
 std::expected<void, std::string> CompareContents(
     const fat::BlockDevice& device, std::uint64_t offset, const DriveLayout& layout,
     const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress,
-    HeldSeat* shared) {
+    const SharedSource& shared) {
     // One record a file, not the walk's list and a map of strings.
     const auto volume = fat::FatVolume::Open(device, offset);
     if (!volume) return std::unexpected(volume.error());
@@ -231,10 +230,9 @@ std::expected<void, std::string> CompareContents(
         if (entry.folder || entry.source_tail.empty()) continue;
         std::string path(entry.drive_path);
         const std::optional<fat::FatEntry> found = on_drive.Entry(path);
-        if (shared != nullptr && *shared) {
-            SourcePull pull =
-                shared->Pull(layout.SourceOf(entry), entry.identity, entry.size, StopAsked);
-            const bool same = found && SameAsPulled(*volume, *found, pull, [&](std::uint64_t n) {
+        if (shared) {
+            const std::unique_ptr<PieceSource> pull = shared(layout.SourceOf(entry), entry);
+            const bool same = found && SameAsPulled(*volume, *found, *pull, [&](std::uint64_t n) {
                                   bytes += n;
                                   progress(bytes, files);
                               });

@@ -22,15 +22,11 @@
 #include <vector>
 
 #include "core/source_walk.h"
+#include "linux/source_pieces.h"
 #include "linux/unique_fd.h"
 
 namespace brinlo::linux_port {
 
-// A stretch of a source file: its bytes, or `zeros` bytes of a hole.
-struct SourcePiece {
-    std::span<const std::uint8_t> bytes;
-    std::uint64_t zeros = 0;
-};
 using TakePiece = std::function<std::expected<void, std::string>(const SourcePiece&)>;
 
 // One file read piece by piece, as the copy checks it: opened as the walk
@@ -69,14 +65,13 @@ class SharedReads;
 // One file's pieces pulled one at a time, from the shared reads or read
 // alone; a piece stays valid until the next is asked for. Left before its
 // end, it gives up its seat: the others do not wait for what it skipped.
-class SourcePull {
+class SourcePull final : public PieceSource {
 public:
     SourcePull(SourcePull&& other) noexcept;
     SourcePull& operator=(SourcePull&&) = delete;
-    ~SourcePull();
+    ~SourcePull() override;
 
-    // The next piece; nothing once the file is done.
-    std::expected<std::optional<SourcePiece>, std::string> Next();
+    std::expected<std::optional<SourcePiece>, std::string> Next() override;
 
 private:
     friend class SharedReads;

@@ -9,6 +9,7 @@
 #include "core/drive_layout.h"
 #include "linux/device/fd_block_device.h"
 #include "linux/drive_readback.h"
+#include "linux/write/shared_reads.h"
 #include "linux/write/source_walk.h"
 #include "tests/linux/test_support.h"
 
@@ -105,8 +106,13 @@ TEST(UncachedReadsTest, TheComparisonNamesExactlyTheFilesThatDiffer) {
             for (std::size_t seat = 0; seat < kTargets; ++seat) {
                 threads.emplace_back([&, seat] {
                     HeldSeat held(SharedSeat{reads, seat});
+                    const SharedSource shared = [&](const fs::path& source,
+                                                    const DriveEntry& entry) {
+                        return std::make_unique<SourcePull>(
+                            held.Pull(source, entry.identity, entry.size, nullptr));
+                    };
                     results[seat] = CompareContents(
-                        device, 0, copied.layout, [](std::uint64_t, std::uint64_t) {}, &held);
+                        device, 0, copied.layout, [](std::uint64_t, std::uint64_t) {}, shared);
                 });
             }
         }
