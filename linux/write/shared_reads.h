@@ -23,42 +23,11 @@
 
 #include "core/source_walk.h"
 #include "linux/source_pieces.h"
-#include "linux/unique_fd.h"
+#include "linux/write/source_cursor.h"
 
 namespace brinlo::linux_port {
 
 using TakePiece = std::function<std::expected<void, std::string>(const SourcePiece&)>;
-
-// One file read piece by piece, as the copy checks it: opened as the walk
-// saw it, a small file in one read of a byte more than planned, a large
-// one checked for its size before and after, holes told apart.
-class SourceCursor {
-public:
-    SourceCursor(std::filesystem::path path, const SourceIdentity& seen, std::uint64_t size)
-        : path_(std::move(path)), seen_(seen), size_(size) {}
-
-    bool Same(const std::filesystem::path& path, const SourceIdentity& seen,
-              std::uint64_t size) const {
-        return size == size_ && seen.device == seen_.device && seen.inode == seen_.inode &&
-               path == path_;
-    }
-    bool done() const { return done_; }
-    // The room the next piece needs at most.
-    std::size_t Room() const;
-    // The next piece, its bytes read into `room`.
-    std::expected<SourcePiece, std::string> Next(std::span<std::uint8_t> room);
-
-private:
-    std::uint64_t SizeNow() const;
-
-    std::filesystem::path path_;
-    SourceIdentity seen_;
-    std::uint64_t size_;
-    UniqueFd fd_;
-    std::uint64_t at_ = 0;
-    std::uint64_t data_end_ = 0;  // where the stretch of data at at_ ends
-    bool done_ = false;
-};
 
 class SharedReads;
 
@@ -75,6 +44,9 @@ public:
 
 private:
     friend class SharedReads;
+    friend std::expected<void, std::string> ReadAlone(const std::filesystem::path& source,
+                                                      const SourceIdentity& seen,
+                                                      std::uint64_t size, const TakePiece& take);
     SourcePull(SharedReads* reads, std::size_t seat, bool (*stop)())
         : reads_(reads), seat_(seat), stop_(stop) {}
     explicit SourcePull(SourceCursor alone) : alone_(std::move(alone)) {}
