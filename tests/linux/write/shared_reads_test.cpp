@@ -17,9 +17,7 @@ namespace brinlo::linux_port {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ReadAll;
 using test::TempDir;
-using test::WriteAll;
 
 struct SourceFile {
     fs::path path;
@@ -45,13 +43,13 @@ std::string Pattern(std::size_t size, char seed) {
 // Empty, small, at the edge of one read, larger than the shared buffer,
 // and sparse with data behind a hole.
 std::vector<SourceFile> MakeTree(const TempDir& dir) {
-    WriteAll(dir / "empty", "");
-    WriteAll(dir / "small", "12345");
-    WriteAll(dir / "edge", Pattern(64 * 1024 - 1, 'a'));
-    WriteAll(dir / "exact", Pattern(64 * 1024, 'b'));
-    WriteAll(dir / "large", Pattern(3 * 1024 * 1024 + 7, 'c'));
+    test::WriteAll(dir / "empty", "");
+    test::WriteAll(dir / "small", "12345");
+    test::WriteAll(dir / "edge", Pattern(64 * 1024 - 1, 'a'));
+    test::WriteAll(dir / "exact", Pattern(64 * 1024, 'b'));
+    test::WriteAll(dir / "large", Pattern(3 * 1024 * 1024 + 7, 'c'));
     const fs::path sparse = dir / "sparse";
-    WriteAll(sparse, "");
+    test::WriteAll(sparse, "");
     fs::resize_file(sparse, 2 * 1024 * 1024);
     {
         std::FILE* file = std::fopen(sparse.c_str(), "r+b");
@@ -126,7 +124,7 @@ TEST_P(SharedReadsTest, EachWriterGetsEveryByteAndNoneHoldsUpAnother) {
         ASSERT_EQ(errors[seat], "") << "writer " << seat;
         ASSERT_EQ(got[seat].size(), files.size()) << "writer " << seat;
         for (std::size_t i = 0; i < files.size(); ++i) {
-            EXPECT_EQ(got[seat][i], ReadAll(files[i].path))
+            EXPECT_EQ(got[seat][i], test::ReadAll(files[i].path))
                 << "writer " << seat << ", " << files[i].path.filename();
         }
     }
@@ -146,9 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SharedReadsChangedTest, ASourceThatChangedIsEveryWritersErrorNamingIt) {
     for (const std::size_t size : {std::size_t{5}, std::size_t{3 * 1024 * 1024}}) {
         TempDir dir;
-        WriteAll(dir / "grows", Pattern(size, 'x'));
+        test::WriteAll(dir / "grows", Pattern(size, 'x'));
         const SourceFile planned = Seen(dir / "grows");
-        WriteAll(dir / "grows", Pattern(size + 2, 'x'));
+        test::WriteAll(dir / "grows", Pattern(size + 2, 'x'));
         auto reads = std::make_shared<SharedReads>(3);
         std::vector<std::string> errors(3);
         {
