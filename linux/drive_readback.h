@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "core/fault_messages.h"
 #include "core/target_fit.h"
 #include "fat/read/fat_reader.h"
+#include "linux/source_pieces.h"
 
 namespace brinlo::linux_port {
 
@@ -76,9 +78,13 @@ std::expected<void, std::string> CheckLoaderInstalled(const fat::BlockDevice& de
                                                       std::uint64_t offset);
 
 // Every copied file's bytes on the target against its source; `progress`
-// hears the bytes compared so far.
+// hears the bytes compared so far. With `shared`, each file's source bytes
+// come from there (read once for several targets), not from the file.
+using SharedSource = std::function<std::unique_ptr<PieceSource>(const std::filesystem::path& source,
+                                                                const DriveEntry& entry)>;
 std::expected<void, std::string> CompareContents(
     const fat::BlockDevice& device, std::uint64_t offset, const DriveLayout& layout,
-    const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress);
+    const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress,
+    const SharedSource& shared = {});
 
 }  // namespace brinlo::linux_port

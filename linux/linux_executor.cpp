@@ -363,7 +363,14 @@ StepResult LinuxExecutor::Verify(const Step& step) {
         uncached ? static_cast<const fat::BlockDevice&>(*uncached) : target().device();
     const auto compared = CompareContents(
         device, target().volume_offset(), plan_->layout,
-        [&](std::uint64_t bytes, std::uint64_t files) { progress_.Advance(bytes, files); });
+        [&](std::uint64_t bytes, std::uint64_t files) { progress_.Advance(bytes, files); },
+        compare_seat_ ? SharedSource([this](const fs::path& source, const DriveEntry& entry) {
+            return std::make_unique<SourcePull>(
+                compare_seat_.Pull(source, entry.identity, entry.size, StopAsked));
+        })
+                      : SharedSource());
+    // Compared: the others do not wait for this target any more.
+    compare_seat_ = HeldSeat();
     if (!compared) return Unverified(compared.error());
     progress_.StepDone();
     return {};

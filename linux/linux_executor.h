@@ -50,6 +50,12 @@ public:
     // by it instead of walking the source again.
     const std::shared_ptr<const SourcePlan>& plan() const { return plan_; }
     void UsePlan(std::shared_ptr<const SourcePlan> plan) { plan_ = std::move(plan); }
+    // The seats this target takes at the source's reads shared with
+    // others: for writing, and for comparing with --verify.
+    void ShareReads(SharedSeat write, SharedSeat compare) {
+        strategy_->ShareReads(std::move(write));
+        compare_seat_ = HeldSeat(std::move(compare));
+    }
 
     // What will be written where, for the confirmation; after Check().
     std::string Summary() const;
@@ -98,6 +104,7 @@ private:
     std::optional<DriveContents> contents_;  // what the volume holds, while nothing changes it
     std::vector<std::string> warnings_;
     std::vector<int> completed_;  // the steps done, as the user counts them
+    HeldSeat compare_seat_;       // none with one target
 };
 
 }  // namespace brinlo::linux_port

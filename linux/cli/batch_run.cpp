@@ -22,6 +22,7 @@
 #include "linux/linux_texts.h"
 #include "linux/progress_report.h"
 #include "linux/shared_storage.h"
+#include "linux/write/shared_reads.h"
 
 namespace brinlo::linux_port {
 namespace {
@@ -144,9 +145,18 @@ std::vector<Outcome> RunSeveral(const Options& options, const ExecutorSettings& 
             plan = run.executor->plan();
         }
         run.executor->UsePlan(plan);
-        if (!run.refusal.empty()) continue;
-        if (auto checked = run.executor->Check(); !checked)
-            run.refusal = run.naming(checked.error());
+    }
+    // Each target's checks side by side: they share nothing but the plan,
+    // and a new volume's layout is worked out in each.
+    {
+        std::vector<std::jthread> checks;
+        for (TargetRun& run : runs) {
+            if (!run.refusal.empty()) continue;
+            checks.emplace_back([&run] {
+                if (auto checked = run.executor->Check(); !checked)
+                    run.refusal = run.naming(checked.error());
+            });
+        }
     }
 
     std::string left_out;
@@ -187,10 +197,24 @@ std::vector<Outcome> RunSeveral(const Options& options, const ExecutorSettings& 
     }
 
     {
+        // Each source file read once for all the targets written.
+        const auto writing = static_cast<std::size_t>(
+            std::count_if(runs.begin(), runs.end(),
+                          [](const TargetRun& run) { return run.executor != nullptr; }));
+        const auto reads = writing > 1 ? std::make_shared<SharedReads>(writing) : nullptr;
+        // And once more for all the comparisons of --verify.
+        const auto compares =
+            writing > 1 && settings.verify ? std::make_shared<SharedReads>(writing) : nullptr;
         std::vector<std::jthread> threads;
         for (TargetRun& run : runs) {
             if (!run.executor) continue;
-            threads.emplace_back([&run] {
+            const SharedSeat seat{reads, threads.size()};
+            const SharedSeat compare{compares, threads.size()};
+            run.executor->ShareReads(seat, compare);
+            threads.emplace_back([&run, seat, compare] {
+                // However the run ends, the others no longer wait for it.
+                const HeldSeat held(seat);
+                const HeldSeat held_compare(compare);
                 CheckedExecutor checked(*run.executor);
                 KeptReports kept;
                 run.outcome = RunBuildSequence(checked, kept, "", [&run](const Step& step) {

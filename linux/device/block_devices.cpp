@@ -21,6 +21,12 @@ std::optional<DeviceNumber> DeviceNumberOfDir(const fs::path& dir) {
     return ParseDeviceNumber(ReadLine(dir / "dev"));
 }
 
+// The kernel names a disk's partitions after it ("sdb1", "nvme0n1p1"), so
+// the disk's other entries (queue, power, holders...) are not read.
+bool IsPartitionDir(const fs::path& entry, const std::string& disk_dir) {
+    return entry.filename().string().starts_with(fs::path(disk_dir).filename().string());
+}
+
 }  // namespace
 
 std::optional<DeviceNumber> ParseDeviceNumber(const std::string& text) {
@@ -33,12 +39,15 @@ std::optional<DeviceNumber> ParseDeviceNumber(const std::string& text) {
 }
 
 std::optional<std::string> BlockDevices::DeviceDir(DeviceNumber device) const {
+    const std::pair key(device.major, device.minor);
+    if (const auto known = dirs_.find(key); known != dirs_.end()) return known->second;
     const fs::path link = fs::path(root_) / "dev" / "block" /
                           (std::to_string(device.major) + ":" + std::to_string(device.minor));
     std::error_code ec;
     const fs::path dir = fs::canonical(link, ec);
+    // A device not there yet may come; only what was found is kept.
     if (ec) return std::nullopt;
-    return dir.string();
+    return dirs_.emplace(key, dir.string()).first->second;
 }
 
 std::string BlockDevices::Name(DeviceNumber device) const {
@@ -98,6 +107,7 @@ std::vector<std::string> BlockDevices::PartitionNames(DeviceNumber disk) const {
     if (!dir) return {};
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(*dir, ec)) {
+        if (!IsPartitionDir(entry.path(), *dir)) continue;
         const std::string number = ReadLine(entry.path() / "partition");
         if (number.empty()) continue;
         found.emplace_back(std::atoi(number.c_str()), entry.path().filename().string());
@@ -114,6 +124,7 @@ std::vector<DeviceNumber> BlockDevices::PartitionDevices(DeviceNumber disk) cons
     if (!dir) return numbers;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(*dir, ec)) {
+        if (!IsPartitionDir(entry.path(), *dir)) continue;
         if (ReadLine(entry.path() / "partition").empty()) continue;
         if (const auto number = DeviceNumberOfDir(entry.path())) numbers.push_back(*number);
     }
@@ -138,8 +149,11 @@ std::optional<DiskInfo> BlockDevices::Describe(DeviceNumber disk) const {
     info.read_only = ReadLine(path / "ro") == "1";
     info.serial = trimmed(ReadLine(path / "serial"));  // virtio
     if (info.serial.empty()) info.serial = trimmed(ReadLine(path / "device" / "serial"));
-    std::error_code ec;
-    const fs::path top = fs::canonical(root_, ec);
+    if (!real_root_) {
+        std::error_code ec;
+        real_root_ = fs::canonical(root_, ec).string();
+    }
+    const fs::path top(*real_root_);
     for (fs::path up = path.parent_path(); up.has_relative_path() && up != top;
          up = up.parent_path()) {
         const std::string name = up.filename().string();

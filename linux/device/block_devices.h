@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -65,6 +66,10 @@ private:
     void CollectDisks(const std::string& dir, int depth, std::vector<DeviceNumber>& out) const;
 
     std::string root_;
+    // Each device's folder as resolved once: a listing asks for it many
+    // times, and every resolving reads each link on the way.
+    mutable std::map<std::pair<unsigned, unsigned>, std::string> dirs_;
+    mutable std::optional<std::string> real_root_;
 };
 
 std::optional<DeviceNumber> ParseDeviceNumber(const std::string& text);

@@ -1,8 +1,10 @@
 #include "linux/device/disk_inventory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "linux/device/mount_checks.h"
 #include "linux/device/mount_table.h"
@@ -10,6 +12,10 @@
 namespace brinlo::linux_port {
 namespace fs = std::filesystem;
 namespace {
+
+// Devices opened at once: a probe waits on the device now and then, and
+// the others go on meanwhile.
+constexpr std::size_t kProbesAtOnce = 4;
 
 // Kernel names ("sdb1") and udev's links to them in disk/by-id.
 using StableNames = std::map<std::string, std::vector<std::string>>;
@@ -54,6 +60,7 @@ std::string SourceDevice(const std::string& source, const std::string& dev) {
 struct Mounted {
     MountEntry entry;
     std::string source_device;
+    std::vector<DeviceNumber> disks;  // the disks it lives on
 };
 
 class Inventory {
@@ -63,8 +70,16 @@ public:
           devices_(system.sysfs),
           mounts_(ReadMountInfo(system.mountinfo)),
           names_(ReadStableNames(system.dev)) {
-        for (const MountEntry& mount : mounts_)
-            mounted_.push_back({mount, SourceDevice(mount.source, system.dev)});
+        // Once a device, not once a mount for every disk: many mounts
+        // share one device.
+        std::map<std::pair<unsigned, unsigned>, std::vector<DeviceNumber>> disks_of;
+        for (const MountEntry& mount : mounts_) {
+            const std::pair key(mount.device.major, mount.device.minor);
+            auto known = disks_of.find(key);
+            if (known == disks_of.end())
+                known = disks_of.emplace(key, devices_.UnderlyingDisks(mount.device)).first;
+            mounted_.push_back({mount, SourceDevice(mount.source, system.dev), known->second});
+        }
     }
 
     std::optional<ListedDisk> Disk(DeviceNumber number) const {
@@ -88,7 +103,7 @@ public:
         }
         std::ranges::sort(disk.partitions, {}, &ListedPartition::number);
         // A disk holds a file system of its own only without a partition table.
-        Fill(disk, number, udev, disk.partitions.empty());
+        Fill(disk, number, udev, disk.partitions.empty(), info->bytes);
         for (const Mounted& mount : mounted_) {
             if (OnDisk(mount, number, disk)) AddOnce(disk.mount_points, mount.entry.mount_point);
         }
@@ -109,15 +124,26 @@ private:
     }
 
     // What every disk and partition has: its names, size, contents, mounts.
+    // A disk's size is known already; a partition's is read here.
     void Fill(ListedVolume& volume, DeviceNumber number,
-              const std::map<std::string, std::string>& udev, bool look_inside) const {
+              const std::map<std::string, std::string>& udev, bool look_inside,
+              std::optional<std::uint64_t> bytes = std::nullopt) const {
         const std::string name = devices_.Name(number);
         volume.device = "/dev/" + name;
         volume.stable_name = BestStableName(names_, name, system_.dev);
-        if (const auto info = devices_.Describe(number)) volume.bytes = info->bytes;
+        if (bytes) {
+            volume.bytes = *bytes;
+        } else if (const auto info = devices_.Describe(number)) {
+            volume.bytes = info->bytes;
+        }
         if (look_inside) {
-            volume.found = ProbeVolume(system_.dev + "/" + name);
-            if (!volume.found && !udev.empty()) volume.found = VolumeKnownToUdev(udev);
+            // udev probed it with the same library already: the device is
+            // opened only where udev keeps no record of what it holds.
+            if (udev.contains("ID_FS_TYPE")) {
+                volume.found = VolumeKnownToUdev(udev);
+            } else {
+                probes_.push_back({volume.device, system_.dev + "/" + name, udev});
+            }
         }
         for (const Mounted& mount : mounted_) {
             if (mount.entry.device == number || mount.source_device == name)
@@ -126,8 +152,7 @@ private:
     }
 
     bool OnDisk(const Mounted& mount, DeviceNumber number, const ListedDisk& disk) const {
-        const auto under = devices_.UnderlyingDisks(mount.entry.device);
-        if (std::ranges::find(under, number) != under.end()) return true;
+        if (std::ranges::find(mount.disks, number) != mount.disks.end()) return true;
         if (mount.source_device.empty()) return false;
         if ("/dev/" + mount.source_device == disk.device) return true;
         return std::ranges::any_of(disk.partitions, [&](const ListedPartition& partition) {
@@ -139,7 +164,44 @@ private:
         if (std::ranges::find(list, item) == list.end()) list.push_back(item);
     }
 
+public:
+    // The volumes left to probe, probed side by side, each result put
+    // where its device is listed.
+    void Probe(std::vector<ListedDisk>& disks) const {
+        std::vector<std::optional<FoundVolume>> found(probes_.size());
+        std::atomic<std::size_t> next{0};
+        {
+            std::vector<std::jthread> workers;
+            for (std::size_t i = 0; i < std::min(probes_.size(), kProbesAtOnce); ++i) {
+                workers.emplace_back([&] {
+                    for (std::size_t at = next++; at < probes_.size(); at = next++)
+                        found[at] = ProbeVolume(probes_[at].path);
+                });
+            }
+        }
+        const auto put = [&](ListedVolume& volume) {
+            for (std::size_t i = 0; i < probes_.size(); ++i) {
+                if (probes_[i].device != volume.device) continue;
+                volume.found = found[i];
+                if (!volume.found && !probes_[i].udev.empty())
+                    volume.found = VolumeKnownToUdev(probes_[i].udev);
+            }
+        };
+        for (ListedDisk& disk : disks) {
+            put(disk);
+            std::ranges::for_each(disk.partitions, put);
+        }
+    }
+
+private:
+    struct PendingProbe {
+        std::string device;  // as listed
+        std::string path;    // as opened
+        std::map<std::string, std::string> udev;
+    };
+
     const SystemPaths& system_;
+    mutable std::vector<PendingProbe> probes_;
     BlockDevices devices_;
     std::vector<MountEntry> mounts_;
     std::vector<Mounted> mounted_;
@@ -154,6 +216,7 @@ std::vector<ListedDisk> ReadDiskInventory(const SystemPaths& system) {
     for (const DeviceNumber number : BlockDevices(system.sysfs).Disks()) {
         if (auto disk = inventory.Disk(number)) disks.push_back(std::move(*disk));
     }
+    inventory.Probe(disks);
     return disks;
 }
 

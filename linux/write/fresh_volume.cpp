@@ -34,12 +34,14 @@ std::expected<void, std::string> FreshVolume::Prepare(const DriveLayout&,
         return std::unexpected(
             FormatText(Tr(texts::kImageNotCreated), {{"target", name_}, {"reason", reason}}));
     };
+    // Given up with this call, also where it fails before the writing.
+    HeldSeat seat(std::exchange(shared_, {}));
     if (auto created = Create(); !created) return created;
     progress.StepStarted(kFreshWriteStep,
                          FormatText(Tr(texts::kWritingFreshImage), {{"target", name_}}),
                          plan_->file_bytes(), plan_->files());
-    auto out =
-        SequentialWriter::Open(target_->fd(), fat::kPartitionStart, plan_->disk_bytes(), StopAsked);
+    auto out = SequentialWriter::Open(target_->fd(), fat::kPartitionStart, plan_->disk_bytes(),
+                                      StopAsked, std::move(seat));
     if (!out) {
         progress.End();
         return fail(out.error());

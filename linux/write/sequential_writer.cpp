@@ -21,6 +21,11 @@ namespace brinlo::linux_port {
 namespace {
 
 constexpr std::size_t kBufferBytes = 4 << 20;
+// With several targets the file bytes come from one shared buffer; each
+// target's own holds only what the volume adds around them.
+constexpr std::size_t kSharedBufferBytes = 256 << 10;
+// A shared piece this large goes to the medium without a copy.
+constexpr std::size_t kWriteThrough = 64 << 10;
 // Shorter runs of zeros are cheaper written than punched.
 constexpr std::uint64_t kShortestHole = 64 << 10;
 // The kernel copies at most this much per call, for progress and writeback.
@@ -36,7 +41,8 @@ constexpr std::size_t kSmallFile = 64 * 1024;
 
 std::expected<SequentialWriter, std::string> SequentialWriter::Open(int fd, std::uint64_t start,
                                                                     std::uint64_t end,
-                                                                    StopCheck stop) {
+                                                                    StopCheck stop,
+                                                                    HeldSeat shared) {
     const auto failed = [](std::uint64_t offset, int error) {
         return std::unexpected(
             FormatText(Tr(fat::texts::kFatWriteFailed),
@@ -59,17 +65,19 @@ std::expected<SequentialWriter, std::string> SequentialWriter::Open(int fd, std:
                             {"volume", FormatBytes(end - start)}}));
         }
     }
-    return SequentialWriter(fd, start, regular, stop);
+    return SequentialWriter(fd, start, regular, stop, std::move(shared));
 }
 
-SequentialWriter::SequentialWriter(int fd, std::uint64_t start, bool regular_file, StopCheck stop)
+SequentialWriter::SequentialWriter(int fd, std::uint64_t start, bool regular_file, StopCheck stop,
+                                   HeldSeat shared)
     : fd_(fd),
       stop_(stop),
       punch_holes_(regular_file),
-      kernel_copy_(regular_file),
-      buffer_(kBufferBytes),
+      kernel_copy_(regular_file && !shared),
+      buffer_(shared ? kSharedBufferBytes : kBufferBytes),
       flushed_(start),
-      behind_(fd, start) {}
+      behind_(fd, start),
+      shared_(std::move(shared)) {}
 
 std::string SequentialWriter::WriteError(std::uint64_t offset, int error) const {
     return FormatText(Tr(fat::texts::kFatWriteFailed),
@@ -83,16 +91,23 @@ std::expected<void, std::string> SequentialWriter::CheckStop() const {
 
 std::expected<void, std::string> SequentialWriter::Flush() {
     if (auto go_on = CheckStop(); !go_on) return go_on;
+    if (auto written = WriteOut(std::span<const std::uint8_t>(buffer_.data(), fill_)); !written) {
+        return written;
+    }
+    fill_ = 0;
+    return {};
+}
+
+std::expected<void, std::string> SequentialWriter::WriteOut(std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
-    while (done < fill_) {
-        const ssize_t n =
-            ::pwrite(fd_, buffer_.data() + done, fill_ - done, static_cast<off_t>(flushed_ + done));
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                                   static_cast<off_t>(flushed_ + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return std::unexpected(WriteError(flushed_ + done, n < 0 ? errno : ENOSPC));
         done += static_cast<std::size_t>(n);
     }
-    flushed_ += fill_;
-    fill_ = 0;
+    flushed_ += done;
     behind_.Reached(flushed_);
     return {};
 }
@@ -199,6 +214,7 @@ std::expected<void, std::string> SequentialWriter::PutFile(
     const std::filesystem::path& path, const SourceIdentity& seen, std::uint64_t size,
     const std::function<void(std::uint64_t)>& advance) {
     if (auto go_on = CheckStop(); !go_on) return go_on;
+    if (shared_) return PutShared(path, seen, size, advance);
     auto opened = OpenSource(path, seen);
     if (!opened) return std::unexpected(std::move(opened.error()));
     const UniqueFd source = std::move(*opened);
@@ -262,6 +278,26 @@ std::expected<void, std::string> SequentialWriter::PutFile(
         return std::unexpected(fat::SourceChangedText(path, size, now));
     }
     return {};
+}
+
+std::expected<void, std::string> SequentialWriter::PutShared(
+    const std::filesystem::path& path, const SourceIdentity& seen, std::uint64_t size,
+    const std::function<void(std::uint64_t)>& advance) {
+    const auto take = [&](const SourcePiece& piece) -> std::expected<void, std::string> {
+        auto put = piece.zeros > 0                       ? PutZeros(piece.zeros)
+                   : piece.bytes.size() >= kWriteThrough ? WriteThrough(piece.bytes)
+                                                         : Put(piece.bytes);
+        if (!put) return put;
+        if (advance) advance(piece.zeros + piece.bytes.size());
+        return {};
+    };
+    return shared_.Read(path, seen, size, take, stop_);
+}
+
+std::expected<void, std::string> SequentialWriter::WriteThrough(
+    std::span<const std::uint8_t> bytes) {
+    if (auto flushed = Flush(); !flushed) return flushed;
+    return WriteOut(bytes);
 }
 
 std::expected<void, std::string> SequentialWriter::Finish() {

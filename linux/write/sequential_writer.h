@@ -12,6 +12,7 @@
 
 #include "fat/volume_stream.h"
 #include "linux/device/write_behind.h"
+#include "linux/write/shared_reads.h"
 
 namespace brinlo::linux_port {
 
@@ -23,10 +24,12 @@ public:
 
     // For a volume from byte `start` to `end` of `fd`: an image file grows
     // to `end`, a device must reach it. On a regular file long runs of zeros
-    // become holes and the kernel may copy from other files itself.
+    // become holes and the kernel may copy from other files itself. With a
+    // seat at shared reads, files come from there, through a smaller buffer.
     static std::expected<SequentialWriter, std::string> Open(int fd, std::uint64_t start,
                                                              std::uint64_t end,
-                                                             StopCheck stop = nullptr);
+                                                             StopCheck stop = nullptr,
+                                                             HeldSeat shared = {});
 
     std::uint64_t position() const { return flushed_ + fill_; }
 
@@ -50,12 +53,20 @@ public:
     std::expected<void, std::string> Finish() override;
 
 private:
-    SequentialWriter(int fd, std::uint64_t start, bool regular_file, StopCheck stop);
+    SequentialWriter(int fd, std::uint64_t start, bool regular_file, StopCheck stop,
+                     HeldSeat shared);
     std::expected<void, std::string> CheckStop() const;
     std::expected<void, std::string> PutSmallFile(
         const std::filesystem::path& path, int source, std::uint64_t size,
         const std::function<void(std::uint64_t)>& advance);
     std::expected<void, std::string> Flush();
+    std::expected<void, std::string> PutShared(const std::filesystem::path& path,
+                                               const SourceIdentity& seen, std::uint64_t size,
+                                               const std::function<void(std::uint64_t)>& advance);
+    // `bytes` to the medium where the buffer's bytes go.
+    std::expected<void, std::string> WriteOut(std::span<const std::uint8_t> bytes);
+    // `bytes` straight to the medium, after what the buffer holds.
+    std::expected<void, std::string> WriteThrough(std::span<const std::uint8_t> bytes);
     std::string WriteError(std::uint64_t offset, int error) const;
 
     int fd_;
@@ -66,6 +77,7 @@ private:
     std::size_t fill_ = 0;
     std::uint64_t flushed_;  // where the buffer's first byte goes
     WriteBehind behind_;
+    HeldSeat shared_;
 };
 
 }  // namespace brinlo::linux_port

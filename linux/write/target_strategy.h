@@ -15,6 +15,7 @@
 #include "fat/read/fat_reader.h"
 #include "linux/device/target.h"
 #include "linux/progress_report.h"
+#include "linux/write/shared_reads.h"
 
 namespace brinlo::linux_port {
 
@@ -62,6 +63,13 @@ public:
 
     // The storage, once it is open; null before.
     virtual Target* target() = 0;
+
+    // The seat this target's writer takes at reads shared with other
+    // targets; a strategy that reads otherwise gives it up at once, so
+    // that the others do not wait for it.
+    virtual void ShareReads(SharedSeat seat) {
+        if (seat.reads) seat.reads->Leave(seat.seat);
+    }
 };
 
 }  // namespace brinlo::linux_port

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "core/drive_layout.h"
-#include "linux/drive_readback.h"
 #include "linux/device/fd_block_device.h"
+#include "linux/drive_readback.h"
+#include "linux/write/shared_reads.h"
 #include "linux/write/source_walk.h"
 #include "tests/linux/test_support.h"
 
@@ -92,9 +95,35 @@ TEST(UncachedReadsTest, TheComparisonNamesExactlyTheFilesThatDiffer) {
     const auto compare = [&](const fat::BlockDevice& device) {
         return CompareContents(device, 0, copied.layout, [](std::uint64_t, std::uint64_t) {});
     };
+    // Several targets compared at once read each source file once: every
+    // comparison must say what one alone says.
+    const auto compare_shared = [&](const fat::BlockDevice& device) {
+        constexpr std::size_t kTargets = 3;
+        auto reads = std::make_shared<SharedReads>(kTargets);
+        std::vector<std::expected<void, std::string>> results(kTargets);
+        {
+            std::vector<std::jthread> threads;
+            for (std::size_t seat = 0; seat < kTargets; ++seat) {
+                threads.emplace_back([&, seat] {
+                    HeldSeat held(SharedSeat{reads, seat});
+                    const SharedSource shared = [&](const fs::path& source,
+                                                    const DriveEntry& entry) {
+                        return std::make_unique<SourcePull>(
+                            held.Pull(source, entry.identity, entry.size, nullptr));
+                    };
+                    results[seat] = CompareContents(
+                        device, 0, copied.layout, [](std::uint64_t, std::uint64_t) {}, shared);
+                });
+            }
+        }
+        for (std::size_t seat = 1; seat < kTargets; ++seat) EXPECT_EQ(results[seat], results[0]);
+        return results[0];
+    };
     for (const fat::BlockDevice* device : devices) {
         const auto same = compare(*device);
         EXPECT_TRUE(same) << same.error();
+        const auto same_shared = compare_shared(*device);
+        EXPECT_TRUE(same_shared) << same_shared.error();
     }
 
     // One byte deep in the large file, at the same size; and one file longer.
@@ -103,12 +132,16 @@ TEST(UncachedReadsTest, TheComparisonNamesExactlyTheFilesThatDiffer) {
     WriteAll(copied.tree / "inner" / "large.bin", large);
     WriteAll(copied.tree / "small.txt", "small!");
     for (const fat::BlockDevice* device : devices) {
-        const auto differs = compare(*device);
-        ASSERT_FALSE(differs);
-        EXPECT_NE(differs.error().find("/copy/inner/large.bin"), std::string::npos)
-            << differs.error();
-        EXPECT_NE(differs.error().find("/copy/small.txt"), std::string::npos) << differs.error();
-        EXPECT_EQ(differs.error().find("说明.txt"), std::string::npos) << differs.error();
+        using Compare = std::function<std::expected<void, std::string>(const fat::BlockDevice&)>;
+        for (const Compare& way : {Compare(compare), Compare(compare_shared)}) {
+            const auto differs = way(*device);
+            ASSERT_FALSE(differs);
+            EXPECT_NE(differs.error().find("/copy/inner/large.bin"), std::string::npos)
+                << differs.error();
+            EXPECT_NE(differs.error().find("/copy/small.txt"), std::string::npos)
+                << differs.error();
+            EXPECT_EQ(differs.error().find("说明.txt"), std::string::npos) << differs.error();
+        }
     }
 }
 

@@ -1,0 +1,47 @@
+// One source file read piece by piece, with the checks of the copy: the
+// file opened must be the one the walk saw, a small file is read in one
+// call of a byte more than planned, a large one is checked for its size
+// before and after, and its holes are told apart from its data.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "core/source_walk.h"
+#include "linux/source_pieces.h"
+#include "linux/unique_fd.h"
+
+namespace brinlo::linux_port {
+
+class SourceCursor {
+public:
+    SourceCursor(std::filesystem::path path, const SourceIdentity& seen, std::uint64_t size)
+        : path_(std::move(path)), seen_(seen), size_(size) {}
+
+    bool Same(const std::filesystem::path& path, const SourceIdentity& seen,
+              std::uint64_t size) const {
+        return size == size_ && seen.device == seen_.device && seen.inode == seen_.inode &&
+               path == path_;
+    }
+    bool done() const { return done_; }
+    // The room the next piece needs at most.
+    std::size_t Room() const;
+    // The next piece, its bytes read into `room`.
+    std::expected<SourcePiece, std::string> Next(std::span<std::uint8_t> room);
+
+private:
+    std::uint64_t SizeNow() const;
+
+    std::filesystem::path path_;
+    SourceIdentity seen_;
+    std::uint64_t size_;
+    UniqueFd fd_;
+    std::uint64_t at_ = 0;
+    std::uint64_t data_end_ = 0;  // where the stretch of data at at_ ends
+    bool done_ = false;
+};
+
+}  // namespace brinlo::linux_port
