@@ -172,6 +172,11 @@ std::expected<SourcePlan, std::string> LinuxExecutor::PlanSource() const {
         plan.warnings.insert(plan.warnings.end(), plan.efi.warnings.begin(),
                              plan.efi.warnings.end());
     }
+    // Ready only where the entry the loader starts by itself reaches a
+    // kernel that can start there.
+    auto starts = CheckDefaultStarts(boot, WrittenFor(plan.efi));
+    if (!starts) return std::unexpected(std::move(starts.error()));
+    plan.starts = *starts;
     return plan;
 }
 
@@ -399,8 +404,7 @@ std::string LinuxExecutor::TargetName(const Step& step) const {
 }
 
 std::string LinuxExecutor::Firmwares() const {
-    const std::string secure_boot = DescribeSecureBoot(plan_->efi);
-    return DescribeFirmwares(plan_->efi) + (secure_boot.empty() ? "" : "\n" + secure_boot);
+    return DescribeFirmwares(plan_->efi, plan_->starts, MissingBootCode().empty());
 }
 
 std::string LinuxExecutor::Summary() const {
@@ -442,7 +446,7 @@ std::string LinuxExecutor::SourceSummary() const {
                            {{"links", std::to_string(layout.links_followed)}});
     }
     text += '\n';
-    text += DescribeFirmwares(plan_->efi);
+    text += Firmwares();
     return text;
 }
 
