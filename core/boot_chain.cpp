@@ -130,15 +130,6 @@ DefaultEntry FindDefault(const BootConfig& config, const DriveReader& read) {
     return out;
 }
 
-std::string JoinNames(const std::vector<std::string>& names) {
-    std::string out;
-    for (const std::string& name : names) {
-        if (!out.empty()) out += Tr(texts::kListSeparator);
-        out += name;
-    }
-    return out;
-}
-
 }  // namespace
 
 EntryRuns HowEntryRuns(const BootEntry& entry) {
@@ -206,8 +197,8 @@ std::string DescribeMissingMenu(const BootChainReport& report) {
     if (report.menu_name.empty() || !report.menu_drive_path.empty()) return {};
     std::string out = FormatText(Tr(texts::kMenuMissing), {{"file", report.menu_name}});
     if (!report.menu_candidates.empty()) {
-        out +=
-            FormatText(Tr(texts::kLoaderLooksIn), {{"places", JoinNames(report.menu_candidates)}});
+        out += FormatText(Tr(texts::kLoaderLooksIn),
+                          {{"places", JoinedNames(report.menu_candidates)}});
     }
     return out;
 }
@@ -216,7 +207,7 @@ std::string DescribeMissingLibraries(const BootChainReport& report) {
     if (report.missing_libraries.empty()) return {};
     return FormatText(
         Tr(texts::kLibrariesMissing),
-        {{"file", report.menu_drive_path}, {"libraries", JoinNames(report.missing_libraries)}});
+        {{"file", report.menu_drive_path}, {"libraries", JoinedNames(report.missing_libraries)}});
 }
 
 std::string DescribeMissingBootFiles(const BootChainReport& report) {
@@ -325,7 +316,7 @@ std::string WhyNothingStarts(const BootChainReport& report, Firmwares written) {
         if (!lost.empty()) {
             reason +=
                 FormatText(Tr(texts::kDefaultIncludesLost),
-                           {{"files", JoinNames(lost)}, {"folder", report.working_directory}});
+                           {{"files", JoinedNames(lost)}, {"folder", report.working_directory}});
         }
         return reason;
     }
@@ -353,7 +344,7 @@ std::string NameFirmwares(Firmwares firmwares) {
     if (firmwares.bios) names.emplace_back(Tr(texts::kFirmwareBios));
     if (firmwares.uefi64) names.emplace_back(Tr(texts::kFirmwareUefi64));
     if (firmwares.uefi32) names.emplace_back(Tr(texts::kFirmwareUefi32));
-    return JoinNames(names);
+    return JoinedNames(names);
 }
 
 std::expected<Firmwares, std::string> CheckDefaultStarts(const BootChainReport& report,

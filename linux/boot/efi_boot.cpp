@@ -25,15 +25,6 @@ namespace brinlo::linux_port {
 namespace fs = std::filesystem;
 namespace {
 
-std::string Joined(const std::vector<std::string>& names) {
-    std::string out;
-    for (const std::string& name : names) {
-        if (!out.empty()) out += Tr(brinlo::texts::kListSeparator);
-        out += name;
-    }
-    return out;
-}
-
 std::unexpected<std::string> Missing(const fs::path& path) {
     return std::unexpected(FormatText(Tr(texts::kEfiLoaderMissing), {{"path", path.string()}}));
 }
@@ -168,7 +159,7 @@ std::expected<void, std::string> PlanBuild(const BootConfig& config, const Drive
     if (!without_efi_build.empty() && build.required) {
         efi.warnings.push_back(FormatText(
             Tr(texts::kEfiModulesMissing),
-            {{"modules", Joined(without_efi_build)}, {"folder", build.modules_dir.string()}}));
+            {{"modules", JoinedNames(without_efi_build)}, {"folder", build.modules_dir.string()}}));
     }
     auto written = OwnedFile::Write(copy.text);
     if (!written) {
@@ -224,8 +215,8 @@ std::string DescribeFirmwares(const EfiBoot& efi, brinlo::Firmwares starts, bool
         notes += FormatText(Tr(texts::kDefaultNotUnder), {{"firmwares", NameFirmwares(refused)}});
     }
     if (!efi.kernels_bios_only.empty() && (starts.uefi64 || starts.uefi32)) {
-        notes +=
-            FormatText(Tr(texts::kOthersBiosOnly), {{"kernels", Joined(efi.kernels_bios_only)}});
+        notes += FormatText(Tr(texts::kOthersBiosOnly),
+                            {{"kernels", JoinedNames(efi.kernels_bios_only)}});
     }
     return FormatText(Tr(texts::kBootsUnder), {{"firmwares", names}, {"notes", notes}});
 }
@@ -262,7 +253,7 @@ std::string DescribeForeignEfiBoot(const fat::FatVolume& volume, const EfiBoot& 
     }
     if (foreign.empty()) return {};
     return FormatText(Tr(texts::kEfiForeignLoader),
-                      {{"files", Joined(foreign)}, {"replaced", Joined(replaced)}});
+                      {{"files", JoinedNames(foreign)}, {"replaced", JoinedNames(replaced)}});
 }
 
 }  // namespace brinlo::linux_port
