@@ -241,10 +241,22 @@ std::string_view HowItRuns(const std::string& file) {
 
 std::string DescribeMissingIncludes(const BootChainReport& report) {
     if (report.missing_includes.empty()) return {};
+    // One line per including file: a tree that leaves out a set of
+    // configurations is told so once, not once per file.
+    std::vector<std::string> sources;
+    for (const auto& named : report.missing_includes) {
+        if (std::find(sources.begin(), sources.end(), named.second) == sources.end()) {
+            sources.push_back(named.second);
+        }
+    }
     std::string out(Tr(texts::kIncludesMissing));
-    for (const auto& [file, from] : report.missing_includes) {
+    for (const std::string& from : sources) {
+        std::vector<std::string> files;
+        for (const auto& [file, source] : report.missing_includes) {
+            if (source == from) files.push_back(file);
+        }
         out += "\n";
-        out += FormatText(Tr(texts::kIncludeLine), {{"file", file}, {"from", from}});
+        out += FormatText(Tr(texts::kIncludeLine), {{"file", JoinedNames(files)}, {"from", from}});
     }
     return out;
 }
@@ -358,11 +370,12 @@ std::expected<Firmwares, std::string> CheckDefaultStarts(const BootChainReport& 
         if (starts.any()) return starts;
     }
     const std::string name = entry.label.empty() ? entry.file : entry.label;
-    return std::unexpected(FormatText(Tr(texts::kDefaultStartsNothing),
-                                      {{"firmwares", NameFirmwares(written)},
-                                       {"entry", name},
-                                       {"config", report.config_path},
-                                       {"reason", WhyNothingStarts(report, written)}}));
+    const std::string_view text =
+        entry.menu_without_entries ? texts::kMenuStartsNothing : texts::kDefaultStartsNothing;
+    return std::unexpected(FormatText(Tr(text), {{"firmwares", NameFirmwares(written)},
+                                                 {"entry", name},
+                                                 {"config", report.config_path},
+                                                 {"reason", WhyNothingStarts(report, written)}}));
 }
 
 }  // namespace brinlo

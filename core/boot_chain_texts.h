@@ -34,6 +34,9 @@ inline constexpr std::string_view kFirmwareUefi32 = "32 位 UEFI";
 inline constexpr std::string_view kDefaultStartsNothing =
     "在 {firmwares} 下，默认菜单项 {entry} 启动不了内核：{reason}。请修改 {config}，"
     "让默认菜单项指向U盘上能在这种固件下启动的内核，并放齐它要的文件；U盘没有改动。";
+inline constexpr std::string_view kMenuStartsNothing =
+    "在 {firmwares} 下，SYSLINUX 的菜单启动不了内核：{reason}。请修改 {config}，"
+    "让菜单项指向U盘上的内核，并放齐它要的文件；U盘没有改动。";
 inline constexpr std::string_view kDefaultNoLabels =
     "菜单 {menu} 里没有一个 LABEL 菜单项，SYSLINUX 会停在“Initial menu has no LABEL "
     "entries!”";
