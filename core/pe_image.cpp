@@ -8,9 +8,9 @@ namespace {
 constexpr std::size_t kNewHeaderOffset = 0x3c;
 
 // Where "PE\0\0" stands, when it does.
-std::optional<std::uint64_t> PeHeaderAt(std::span<const std::uint8_t> file) {
+std::optional<std::size_t> PeHeaderAt(std::span<const std::uint8_t> file) {
     if (file.size() < kNewHeaderOffset + 4 || file[0] != 'M' || file[1] != 'Z') return {};
-    const std::uint64_t at = Le32(file, kNewHeaderOffset);
+    const std::size_t at = Le32(file, kNewHeaderOffset);
     if (at > file.size() || file.size() - at < 4) return {};
     const auto* pe = file.data() + at;
     if (pe[0] != 'P' || pe[1] != 'E' || pe[2] != 0 || pe[3] != 0) return {};
