@@ -89,32 +89,34 @@ private:
         return out;
     }
 
-    // A command line with its initrd= names made absolute.
-    std::string CommandLine(std::string_view text) {
+    // The words of a command line, each as `rewrite` gives it back.
+    template <typename Rewrite>
+    static std::string EachWord(std::string_view text, Rewrite rewrite) {
         std::string out;
         std::string rest(text);
         while (true) {
             auto [word, after] = SplitWord(rest);
             if (word.empty()) return out;
             if (!out.empty()) out += ' ';
-            out += word.starts_with("initrd=") ? "initrd=" + AbsoluteList(word.substr(7)) : word;
+            out += rewrite(word);
             rest = std::move(after);
         }
+    }
+
+    // A command line with its initrd= names made absolute.
+    std::string CommandLine(std::string_view text) {
+        return EachWord(text, [&](const std::string& word) {
+            return word.starts_with("initrd=") ? "initrd=" + AbsoluteList(word.substr(7)) : word;
+        });
     }
 
     // The menu modules read each argument as a configuration file ("~"
     // being the loader's own), from the working folder, which for the EFI
     // loader is /EFI/BOOT: named from the BIOS loader's folder instead.
     std::string MenuArguments(std::string_view text) {
-        std::string out;
-        std::string rest(text);
-        while (true) {
-            auto [word, after] = SplitWord(rest);
-            if (word.empty()) return out;
-            if (!out.empty()) out += ' ';
-            out += word == "~" || word.find('=') != std::string::npos ? word : Absolute(word);
-            rest = std::move(after);
-        }
+        return EachWord(text, [&](const std::string& word) {
+            return word == "~" || word.find('=') != std::string::npos ? word : Absolute(word);
+        });
     }
 
     static bool IsMenuModule(std::string_view file) {
