@@ -15,6 +15,7 @@
 #include "core/text_format.h"
 #include "core/texts.h"
 #include "tests/support/elf_image.h"
+#include "tests/support/kernel_image.h"
 #include "tests/support/recording_prompter.h"
 #include "tests/win32/test_support.h"
 #include "win32/drive_lock.h"
@@ -304,6 +305,11 @@ TEST_F(WindowsExecutorTest, EmptyFoldersAreNamedBeforeTheQuestionAndTheRunSuccee
          [](const fs::path& source) {
              fs::remove_all(source / "linux");
              fs::create_directories(source / "linux");
+             // The default entry's kernel went with the folder: it starts
+             // one that stays.
+             WriteAll(source / "server" / "vmlinuz", MakeKernelHeader(true));
+             WriteAll(source / "isolinux" / "isolinux.cfg",
+                      "DEFAULT brinlo\nLABEL brinlo\n  KERNEL /els/server/vmlinuz\n");
          },
          "“R:\\els\\linux”（共 1 个）"},
     };
