@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/boot_chain_texts.h"
+#include "core/config_words.h"
 #include "core/drive_path.h"
 #include "core/little_endian.h"
 #include "core/module_closure.h"
@@ -71,11 +72,60 @@ void CheckEntries(const BootConfig& config, const DriveReader& read, BootChainRe
     }
 }
 
-std::string JoinNames(const std::vector<std::string>& names) {
-    std::string out;
-    for (const std::string& name : names) {
-        if (!out.empty()) out += Tr(texts::kListSeparator);
-        out += name;
+const BootEntry* Labelled(const BootConfig& config, std::string_view label) {
+    for (const BootEntry& entry : config.entries) {
+        if (entry.label == label) return &entry;
+    }
+    return nullptr;
+}
+
+// The entry the loader starts when nobody chooses, and whether its files
+// are there: a menu starts at MENU DEFAULT, else at the label a UI
+// configuration's DEFAULT names, else at its first; with no menu the
+// loader runs DEFAULT as a command line, a label's or a file's name.
+DefaultEntry FindDefault(const BootConfig& config, const DriveReader& read) {
+    DefaultEntry out;
+    const std::string word = config_words::FirstWord(config.default_command);
+    const BootEntry* entry = nullptr;
+    BootEntry command;
+    if (!config.ui_module.empty()) {
+        if (config.entries.empty()) {
+            out.menu_without_entries = true;
+            return out;
+        }
+        if (!config.menu_default.empty()) entry = Labelled(config, config.menu_default);
+        if (!entry && config.ui_source == "UI" && !word.empty()) entry = Labelled(config, word);
+        if (!entry) entry = &config.entries.front();
+    } else if (word.empty()) {
+        out.none = true;
+        return out;
+    } else if (entry = Labelled(config, word); !entry) {
+        command.file = word;
+        entry = &command;
+    }
+    out.label = entry->label;
+    out.file = entry->file;
+    out.runs = HowEntryRuns(*entry);
+    if (out.runs == EntryRuns::kNothing) return out;
+    const auto missing = [&](const std::string& file, const std::vector<std::string>& looked) {
+        out.missing = file;
+        out.missing_at = looked.empty() ? file : looked.front();
+    };
+    const auto candidates = out.runs == EntryRuns::kModule ? ModuleCandidates(entry->file, config)
+                                                           : FileCandidates(entry->file, config);
+    const std::optional<Found> found = FindFirst(candidates, read);
+    if (!found) {
+        missing(entry->file, candidates);
+        return out;
+    }
+    out.drive_path = found->drive_path;
+    if (out.runs != EntryRuns::kLinux) return out;
+    out.starts = ReadKernelHeader(AsBytes(found->bytes));
+    for (const std::string& initrd : entry->initrds) {
+        const auto looked = FileCandidates(initrd, config);
+        if (FindFirst(looked, read)) continue;
+        missing(initrd, looked);
+        break;
     }
     return out;
 }
@@ -123,6 +173,7 @@ BootChainReport CheckBootChain(const DriveReader& read, const std::string& confi
         }
     }
     CheckEntries(config, read, report);
+    report.default_entry = FindDefault(config, read);
     return report;
 }
 
@@ -146,8 +197,8 @@ std::string DescribeMissingMenu(const BootChainReport& report) {
     if (report.menu_name.empty() || !report.menu_drive_path.empty()) return {};
     std::string out = FormatText(Tr(texts::kMenuMissing), {{"file", report.menu_name}});
     if (!report.menu_candidates.empty()) {
-        out +=
-            FormatText(Tr(texts::kLoaderLooksIn), {{"places", JoinNames(report.menu_candidates)}});
+        out += FormatText(Tr(texts::kLoaderLooksIn),
+                          {{"places", JoinedNames(report.menu_candidates)}});
     }
     return out;
 }
@@ -156,7 +207,7 @@ std::string DescribeMissingLibraries(const BootChainReport& report) {
     if (report.missing_libraries.empty()) return {};
     return FormatText(
         Tr(texts::kLibrariesMissing),
-        {{"file", report.menu_drive_path}, {"libraries", JoinNames(report.missing_libraries)}});
+        {{"file", report.menu_drive_path}, {"libraries", JoinedNames(report.missing_libraries)}});
 }
 
 std::string DescribeMissingBootFiles(const BootChainReport& report) {
@@ -190,10 +241,22 @@ std::string_view HowItRuns(const std::string& file) {
 
 std::string DescribeMissingIncludes(const BootChainReport& report) {
     if (report.missing_includes.empty()) return {};
+    // One line per including file: a tree that leaves out a set of
+    // configurations is told so once, not once per file.
+    std::vector<std::string> sources;
+    for (const auto& named : report.missing_includes) {
+        if (std::find(sources.begin(), sources.end(), named.second) == sources.end()) {
+            sources.push_back(named.second);
+        }
+    }
     std::string out(Tr(texts::kIncludesMissing));
-    for (const auto& [file, from] : report.missing_includes) {
+    for (const std::string& from : sources) {
+        std::vector<std::string> files;
+        for (const auto& [file, source] : report.missing_includes) {
+            if (source == from) files.push_back(file);
+        }
         out += "\n";
-        out += FormatText(Tr(texts::kIncludeLine), {{"file", file}, {"from", from}});
+        out += FormatText(Tr(texts::kIncludeLine), {{"file", JoinedNames(files)}, {"from", from}});
     }
     return out;
 }
@@ -229,6 +292,90 @@ std::expected<void, std::string> CheckBootReachable(const BootChainReport& repor
     }
     return std::unexpected(
         FormatText(Tr(texts::kUnreachable), {{"config", report.config_path}, {"reason", reason}}));
+}
+
+}  // namespace brinlo
+
+namespace brinlo {
+namespace {
+
+Firmwares Both(Firmwares a, Firmwares b) {
+    return {a.bios && b.bios, a.uefi64 && b.uefi64, a.uefi32 && b.uefi32};
+}
+
+// Where the entry's file runs once it is there: a module or a chained
+// menu wherever the loader runs, a boot sector or other image under the
+// BIOS only, a kernel as its header says.
+Firmwares StartsUnder(const DefaultEntry& entry) {
+    switch (entry.runs) {
+        case EntryRuns::kNothing:
+        case EntryRuns::kModule:
+            return {true, true, true};
+        case EntryRuns::kImage:
+            return {true, false, false};
+        case EntryRuns::kLinux:
+            break;
+    }
+    return {entry.starts.bios, entry.starts.uefi64, entry.starts.uefi32};
+}
+
+std::string WhyNothingStarts(const BootChainReport& report, Firmwares written) {
+    const DefaultEntry& entry = report.default_entry;
+    if (entry.menu_without_entries) {
+        std::string reason = FormatText(Tr(texts::kDefaultNoLabels), {{"menu", report.menu_name}});
+        std::vector<std::string> lost;
+        for (const auto& [file, from] : report.missing_includes) lost.push_back(file);
+        if (!lost.empty()) {
+            reason +=
+                FormatText(Tr(texts::kDefaultIncludesLost),
+                           {{"files", JoinedNames(lost)}, {"folder", report.working_directory}});
+        }
+        return reason;
+    }
+    if (!entry.missing.empty()) {
+        return FormatText(Tr(texts::kDefaultFileMissing),
+                          {{"file", entry.missing}, {"path", entry.missing_at}});
+    }
+    const TextField file{"file", entry.drive_path};
+    switch (entry.starts.kind) {
+        case KernelKind::kEfiApplication:
+            return FormatText(Tr(texts::kDefaultEfiApplication), {file});
+        case KernelKind::kUnknown:
+            return FormatText(Tr(texts::kDefaultNotKernel), {file});
+        case KernelKind::kLinux:
+            break;
+    }
+    return FormatText(Tr(texts::kDefaultWrongFirmware),
+                      {file, {"firmwares", NameFirmwares(written)}});
+}
+
+}  // namespace
+
+std::string NameFirmwares(Firmwares firmwares) {
+    std::vector<std::string> names;
+    if (firmwares.bios) names.emplace_back(Tr(texts::kFirmwareBios));
+    if (firmwares.uefi64) names.emplace_back(Tr(texts::kFirmwareUefi64));
+    if (firmwares.uefi32) names.emplace_back(Tr(texts::kFirmwareUefi32));
+    return JoinedNames(names);
+}
+
+std::expected<Firmwares, std::string> CheckDefaultStarts(const BootChainReport& report,
+                                                         Firmwares written) {
+    const DefaultEntry& entry = report.default_entry;
+    // Without a menu or a DEFAULT the loader waits at its prompt; whether
+    // anything there can start is CheckBootReachable's to say.
+    if (entry.none || !report.config_found) return written;
+    if (!entry.menu_without_entries && entry.missing.empty()) {
+        const Firmwares starts = Both(StartsUnder(entry), written);
+        if (starts.any()) return starts;
+    }
+    const std::string name = entry.label.empty() ? entry.file : entry.label;
+    const std::string_view text =
+        entry.menu_without_entries ? texts::kMenuStartsNothing : texts::kDefaultStartsNothing;
+    return std::unexpected(FormatText(Tr(text), {{"firmwares", NameFirmwares(written)},
+                                                 {"entry", name},
+                                                 {"config", report.config_path},
+                                                 {"reason", WhyNothingStarts(report, written)}}));
 }
 
 }  // namespace brinlo

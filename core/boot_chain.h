@@ -10,10 +10,43 @@
 #include <utility>
 #include <vector>
 
+#include "core/kernel_header.h"
 #include "core/syslinux_config.h"
 #include "core/syslinux_module.h"
 
 namespace brinlo {
+
+// How the loader runs an entry's file, by its kind or, for KERNEL and a
+// label alone, by the file's extension: as a module searched along PATH,
+// as a Linux kernel that gets its initrds, or as some other image (a boot
+// sector for .bs/.bss/.bin, a PXE image for .0, a disk image, COMBOOT).
+enum class EntryRuns { kNothing, kModule, kLinux, kImage };
+EntryRuns HowEntryRuns(const BootEntry& entry);
+
+// The firmwares a drive boots under, or a kernel starts under.
+struct Firmwares {
+    bool bios = false;
+    bool uefi64 = false;
+    bool uefi32 = false;
+
+    bool any() const { return bios || uefi64 || uefi32; }
+    bool operator==(const Firmwares&) const = default;
+};
+
+// The entry the loader starts when the user only presses Enter or waits:
+// with a menu the MENU DEFAULT label, else DEFAULT's label, else the
+// first; without one the DEFAULT command line.
+struct DefaultEntry {
+    std::string label;       // empty for a DEFAULT that names no label
+    std::string file;        // as written
+    std::string drive_path;  // where the loader finds it; empty when nowhere
+    std::string missing;     // the first of its files that will not be there
+    std::string missing_at;  // where the loader looks for that file
+    KernelStarts starts;     // what its file is, for a Linux entry
+    EntryRuns runs = EntryRuns::kNothing;
+    bool menu_without_entries = false;  // the menu would show no LABEL at all
+    bool none = false;                  // neither a menu nor a DEFAULT
+};
 
 struct BootChainReport {
     std::string config_path;      // the configuration the loader reads first
@@ -44,14 +77,8 @@ struct BootChainReport {
     std::vector<std::pair<std::string, std::string>> kernels_run_otherwise;
     std::size_t bootable_entries = 0;   // entries that boot a file
     std::size_t reachable_entries = 0;  // of those, the ones whose file is there
+    DefaultEntry default_entry;
 };
-
-// How the loader runs an entry's file, by its kind or, for KERNEL and a
-// label alone, by the file's extension: as a module searched along PATH,
-// as a Linux kernel that gets its initrds, or as some other image (a boot
-// sector for .bs/.bss/.bin, a PXE image for .0, a disk image, COMBOOT).
-enum class EntryRuns { kNothing, kModule, kLinux, kImage };
-EntryRuns HowEntryRuns(const BootEntry& entry);
 
 // `read` serves both the configuration files and the modules' bytes.
 BootChainReport CheckBootChain(const DriveReader& read,
@@ -89,5 +116,16 @@ std::string DescribeKernelsRunOtherwise(const BootChainReport& report);
 // platform puts the menu where the loader looks.
 std::expected<void, std::string> CheckBootReachable(const BootChainReport& report,
                                                     bool menu_supplied);
+
+// Of the firmwares the drive is `written` for, those under which the
+// default entry starts: its kernel and initrds are there and the kernel
+// can start under that firmware (a module or a chained menu counts as
+// starting where the loader runs it). Refused, naming the firmwares, the
+// entry, the file, why and what to do, when it starts under none of them.
+std::expected<Firmwares, std::string> CheckDefaultStarts(const BootChainReport& report,
+                                                         Firmwares written);
+
+// The firmwares named for the user, joined in the program's language.
+std::string NameFirmwares(Firmwares firmwares);
 
 }  // namespace brinlo

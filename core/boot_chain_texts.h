@@ -28,4 +28,28 @@ inline constexpr std::string_view kUnreachableAllMissing =
 inline constexpr std::string_view kUnreachableNoEntries =
     "配置文件没有菜单，{count} 个菜单项要用的文件也都不在U盘上";
 
+inline constexpr std::string_view kFirmwareBios = "BIOS（传统模式）";
+inline constexpr std::string_view kFirmwareUefi64 = "64 位 UEFI";
+inline constexpr std::string_view kFirmwareUefi32 = "32 位 UEFI";
+inline constexpr std::string_view kDefaultStartsNothing =
+    "在 {firmwares} 下，默认菜单项 {entry} 启动不了内核：{reason}。请修改 {config}，"
+    "让默认菜单项指向U盘上能在这种固件下启动的内核，并放齐它要的文件；U盘没有改动。";
+inline constexpr std::string_view kMenuStartsNothing =
+    "在 {firmwares} 下，SYSLINUX 的菜单启动不了内核：{reason}。请修改 {config}，"
+    "让菜单项指向U盘上的内核，并放齐它要的文件；U盘没有改动。";
+inline constexpr std::string_view kDefaultNoLabels =
+    "菜单 {menu} 里没有一个 LABEL 菜单项，SYSLINUX 会停在“Initial menu has no LABEL "
+    "entries!”";
+inline constexpr std::string_view kDefaultIncludesLost =
+    "；它引用的 {files} 找不到：相对的名字从 {folder} 找起，请写从U盘根目录起的完整路径";
+inline constexpr std::string_view kDefaultFileMissing =
+    "{file} 不会出现在U盘上（SYSLINUX 在 {path} 找它）";
+inline constexpr std::string_view kDefaultEfiApplication =
+    "{file} 是 EFI 应用程序，不是 Linux 内核，SYSLINUX 在 BIOS 和 UEFI 下都不能从 KERNEL "
+    "行启动它";
+inline constexpr std::string_view kDefaultNotKernel =
+    "{file} 不是 Linux 内核（没有引导扇区签名），SYSLINUX 会报“Invalid boot magic”";
+inline constexpr std::string_view kDefaultWrongFirmware =
+    "{file} 的内核头没有为 {firmwares} 声明入口，它只能在别的固件下启动";
+
 }  // namespace brinlo::texts

@@ -24,6 +24,13 @@ constexpr std::array<std::string_view, 9> kKernelDirectives{
     "kernel", "linux", "boot", "bss", "pxe", "fdimage", "comboot", "com32", "config",
 };
 
+// A module's name without its folder, with ".c32".
+std::string BareModule(std::string_view name) {
+    std::string bare(name.substr(std::min(name.size(), name.find_last_of("/\\") + 1)));
+    if (!HasExtension(bare, ".c32")) bare += ".c32";
+    return bare;
+}
+
 class Writer {
 public:
     Writer(const BootConfig& config, const DriveReader& read, EfiConfig& out)
@@ -64,8 +71,7 @@ private:
 
     // The module's EFI build beside the loader, by its bare name.
     std::string Module(std::string_view name) {
-        std::string bare(name.substr(std::min(name.size(), name.find_last_of("/\\") + 1)));
-        if (!HasExtension(bare, ".c32")) bare += ".c32";
+        std::string bare = BareModule(name);
         if (std::find(out_.modules.begin(), out_.modules.end(), bare) == out_.modules.end()) {
             out_.modules.push_back(bare);
         }
@@ -83,17 +89,44 @@ private:
         return out;
     }
 
-    // A command line with its initrd= names made absolute.
-    std::string CommandLine(std::string_view text) {
+    // The words of a command line, each as `rewrite` gives it back.
+    template <typename Rewrite>
+    static std::string EachWord(std::string_view text, Rewrite rewrite) {
         std::string out;
         std::string rest(text);
         while (true) {
             auto [word, after] = SplitWord(rest);
             if (word.empty()) return out;
             if (!out.empty()) out += ' ';
-            out += word.starts_with("initrd=") ? "initrd=" + AbsoluteList(word.substr(7)) : word;
+            out += rewrite(word);
             rest = std::move(after);
         }
+    }
+
+    // A command line with its initrd= names made absolute.
+    std::string CommandLine(std::string_view text) {
+        return EachWord(text, [&](const std::string& word) {
+            return word.starts_with("initrd=") ? "initrd=" + AbsoluteList(word.substr(7)) : word;
+        });
+    }
+
+    // The menu modules read each argument as a configuration file ("~"
+    // being the loader's own), from the working folder, which for the EFI
+    // loader is /EFI/BOOT: named from the BIOS loader's folder instead.
+    std::string MenuArguments(std::string_view text) {
+        return EachWord(text, [&](const std::string& word) {
+            return word == "~" || word.find('=') != std::string::npos ? word : Absolute(word);
+        });
+    }
+
+    static bool IsMenuModule(std::string_view file) {
+        const std::string bare = BareModule(file);
+        const auto named = [&](std::string_view want) {
+            return bare.size() == want.size() &&
+                   std::equal(bare.begin(), bare.end(), want.begin(),
+                              [](char a, char b) { return Lower(a) == b; });
+        };
+        return named("menu.c32") || named("vesamenu.c32");
     }
 
     void Include(std::string_view name, int depth) {
@@ -117,9 +150,11 @@ private:
         if (const auto initrd = After(line, "initrd")) {
             return Emit("INITRD " + AbsoluteList(FirstWord(*initrd)));
         }
+        if (After(line, "label")) menu_label_ = false;
         if (const auto append = After(line, "append")) {
             const std::string value(TrimEnd(SkipBlanks(*append)));
-            return Emit(value == "-" ? "APPEND -" : "APPEND " + CommandLine(value));
+            if (value == "-") return Emit("APPEND -");
+            return Emit("APPEND " + (menu_label_ ? MenuArguments(value) : CommandLine(value)));
         }
         for (const std::string_view kind : kKernelDirectives) {
             const auto rest = After(line, kind);
@@ -127,7 +162,9 @@ private:
             auto [file, options] = SplitWord(*rest);
             const bool module = kind == "com32" || HasExtension(file, ".c32");
             const std::string name = module ? Module(file) : Absolute(file);
-            return Emit(Joined(Upper(kind), name, CommandLine(options)));
+            menu_label_ = module && IsMenuModule(file);
+            return Emit(Joined(Upper(kind), name,
+                               menu_label_ ? MenuArguments(options) : CommandLine(options)));
         }
         for (const std::string_view directive : kFileDirectives) {
             const auto rest = After(line, directive);
@@ -169,7 +206,8 @@ private:
     }
 
     std::string folder_;
-    std::string indent_;  // the line's own, kept
+    std::string indent_;       // the line's own, kept
+    bool menu_label_ = false;  // the label being copied runs a menu module
     const DriveReader& read_;
     EfiConfig& out_;
 };

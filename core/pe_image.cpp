@@ -1,15 +1,30 @@
 #include "core/pe_image.h"
 
-namespace brinlo {
+#include "core/little_endian.h"
 
-bool HasEfiStub(std::span<const std::uint8_t> kernel) {
-    constexpr std::size_t kNewHeaderOffset = 0x3c;
-    if (kernel.size() < kNewHeaderOffset + 4 || kernel[0] != 'M' || kernel[1] != 'Z') return false;
-    std::uint64_t at = 0;
-    for (std::size_t i = 4; i > 0; --i) at = (at << 8) | kernel[kNewHeaderOffset + i - 1];
-    if (at > kernel.size() || kernel.size() - at < 4) return false;
-    const auto* pe = kernel.data() + at;
-    return pe[0] == 'P' && pe[1] == 'E' && pe[2] == 0 && pe[3] == 0;
+namespace brinlo {
+namespace {
+
+constexpr std::size_t kNewHeaderOffset = 0x3c;
+
+// Where "PE\0\0" stands, when it does.
+std::optional<std::size_t> PeHeaderAt(std::span<const std::uint8_t> file) {
+    if (file.size() < kNewHeaderOffset + 4 || file[0] != 'M' || file[1] != 'Z') return {};
+    const std::size_t at = Le32(file, kNewHeaderOffset);
+    if (at > file.size() || file.size() - at < 4) return {};
+    const auto* pe = file.data() + at;
+    if (pe[0] != 'P' || pe[1] != 'E' || pe[2] != 0 || pe[3] != 0) return {};
+    return at;
+}
+
+}  // namespace
+
+bool HasEfiStub(std::span<const std::uint8_t> kernel) { return PeHeaderAt(kernel).has_value(); }
+
+std::optional<std::uint16_t> PeMachine(std::span<const std::uint8_t> file) {
+    const auto at = PeHeaderAt(file);
+    if (!at || file.size() - *at < 6) return {};
+    return static_cast<std::uint16_t>(Le16(file, *at + 4));
 }
 
 }  // namespace brinlo

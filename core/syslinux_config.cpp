@@ -70,6 +70,8 @@ private:
         entry_options_.clear();
         out_.ui_module.clear();
         out_.ui_source.clear();
+        out_.default_command.clear();
+        out_.menu_default.clear();
         pending_.reset();
         global_append_.reset();
         start_command_.clear();
@@ -126,6 +128,7 @@ private:
             pending_->label = FirstWord(*label);
             pending_->file = pending_->label;
         } else if (const auto startup = After(line, "default")) {
+            out_.default_command = std::string(TrimEnd(SkipBlanks(*startup)));
             if (start_level_ < 2) {
                 start_level_ = 1;
                 start_command_ = std::string(TrimEnd(SkipBlanks(*startup)));
@@ -183,6 +186,8 @@ private:
         } else if (After(line, "disable") || After(line, "disabled") || After(line, "goto") ||
                    After(line, "quit")) {
             if (pending_) pending_->bootable = false;
+        } else if (After(line, "default")) {
+            if (pending_) out_.menu_default = pending_->label;
         } else if (After(line, "exit")) {
             // MENU EXIT only acts inside a submenu.
             if (pending_ && menu_depth_ > 0) pending_->bootable = false;

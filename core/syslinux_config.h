@@ -39,6 +39,11 @@ struct BootConfig {
     // one, with no UI anywhere; empty if none. As written.
     std::string ui_module;
     std::string ui_source;  // "UI" or "DEFAULT"; empty with ui_module
+    // The last DEFAULT line's value as written, kept beside a UI: with no
+    // menu the loader runs it as a command line, a menu starts at its label.
+    std::string default_command;
+    // The label marked MENU DEFAULT, the last one; empty if none.
+    std::string menu_default;
     // PATH entries as written, in the order they appear.
     std::vector<std::string> search_path;
     // The labels the loader can boot. Menu separators, disabled labels and

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/texts.h"
+
 namespace brinlo {
 namespace {
 
@@ -19,6 +21,15 @@ void SetTranslator(Translator translator) { CurrentTranslator() = std::move(tran
 std::string_view Tr(std::string_view chinese) {
     const Translator& translator = CurrentTranslator();
     return translator ? translator(chinese) : chinese;
+}
+
+std::string JoinedNames(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& name : names) {
+        if (!out.empty()) out += Tr(texts::kListSeparator);
+        out += name;
+    }
+    return out;
 }
 
 }  // namespace brinlo

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace brinlo {
 
@@ -18,5 +20,8 @@ using Translator = std::function<std::string_view(std::string_view chinese)>;
 void SetTranslator(Translator translator);
 
 std::string_view Tr(std::string_view chinese);
+
+// Names joined as a list in the user's language ("a、b" or "a, b").
+std::string JoinedNames(const std::vector<std::string>& names);
 
 }  // namespace brinlo

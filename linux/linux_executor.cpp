@@ -180,6 +180,11 @@ std::expected<SourcePlan, std::string> LinuxExecutor::PlanSource() const {
         plan.warnings.insert(plan.warnings.end(), plan.efi.warnings.begin(),
                              plan.efi.warnings.end());
     }
+    // Ready only where the entry the loader starts by itself reaches a
+    // kernel that can start there.
+    auto starts = CheckDefaultStarts(boot, WrittenFor(plan.efi));
+    if (!starts) return std::unexpected(std::move(starts.error()));
+    plan.starts = *starts;
     return plan;
 }
 
@@ -292,7 +297,8 @@ StepResult LinuxExecutor::RunStep(const Step& step) {
         return installed;
     }
     const DriveLayout part = StepFiles(step);
-    progress_.StepStarted(step.number, what, part.bytes, part.files);
+    const std::uint64_t tree_files = StepLayout(plan_->layout, step).files;
+    progress_.StepStarted(step.number, what, part.bytes, part.files, part.files - tree_files);
     if (IsMenuStep(step) && !plan_->menu.note.empty()) progress_.Note(plan_->menu.note);
     const CopyResult copied = strategy_->Copy(CopyIndex(step), part, progress_);
     if (copied.volume_changed) contents_.reset();
@@ -414,8 +420,7 @@ std::string LinuxExecutor::TargetName(const Step& step) const {
 }
 
 std::string LinuxExecutor::Firmwares() const {
-    const std::string secure_boot = DescribeSecureBoot(plan_->efi);
-    return DescribeFirmwares(plan_->efi) + (secure_boot.empty() ? "" : "\n" + secure_boot);
+    return DescribeFirmwares(plan_->efi, plan_->starts, MissingBootCode().empty());
 }
 
 std::string LinuxExecutor::Summary() const {
@@ -457,7 +462,7 @@ std::string LinuxExecutor::SourceSummary() const {
                            {{"links", std::to_string(layout.links_followed)}});
     }
     text += '\n';
-    text += DescribeFirmwares(plan_->efi);
+    text += Firmwares();
     return text;
 }
 

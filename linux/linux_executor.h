@@ -28,6 +28,7 @@ struct SourcePlan {
     EfiBoot efi;                        // /EFI/BOOT; empty with --no-efi
     std::vector<DriveEntry> placed;     // added outside the steps' folders
     std::vector<std::string> warnings;  // what the tree's checks found
+    brinlo::Firmwares starts;           // where the default entry starts a kernel
 };
 
 class LinuxExecutor final : public StepExecutor {

@@ -66,7 +66,8 @@ inline constexpr std::string_view kSourceHint =
     "请在包含 isolinux、server 和 linux 的文件夹中运行，或用 --source 指定该文件夹（现在是 "
     "{source}）。";
 inline constexpr std::string_view kSourceSwapped =
-    "来源文件 {path} 在规划之后被换成了链接或另一个文件，它没有被写入；请确认没有别人能改动来源文件夹，"
+    "来源文件 {path} "
+    "在规划之后被换成了链接或另一个文件，它没有被写入；请确认没有别人能改动来源文件夹，"
     "然后重新运行。";
 inline constexpr std::string_view kFreeUnknown = "无法读出目标 {target} 的可用空间：{reason}";
 inline constexpr std::string_view kMbrNotPartition =
@@ -160,6 +161,8 @@ inline constexpr std::string_view kDeclined = "已取消，没有写入任何内
 
 inline constexpr std::string_view kStepStarted = "第 {step} 步：{what}";
 inline constexpr std::string_view kStepDone = "第 {step} 步完成：{files} 个文件，{bytes}";
+inline constexpr std::string_view kStepDoneWithAdded =
+    "第 {step} 步完成：{files} 个文件，其中 {added} 个是引导程序的模块和 UEFI 文件，{bytes}";
 inline constexpr std::string_view kLoaderDone = "第 {step} 步完成";
 inline constexpr std::string_view kProgressLine =
     "第 {step} 步 [{bar}] {bytes_done}/{bytes_total}  {files_done}/{files_total} 个文件";

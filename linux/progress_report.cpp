@@ -17,11 +17,12 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 }  // namespace
 
 void ProgressReport::StepStarted(int step, std::string_view what, std::uint64_t total_bytes,
-                                 std::uint64_t total_files) {
+                                 std::uint64_t total_files, std::uint64_t added_files) {
     End();
     step_ = step;
     total_bytes_ = total_bytes;
     total_files_ = total_files;
+    added_files_ = added_files;
     bytes_done_ = 0;
     files_done_ = 0;
     counting_ = total_files > 0;
@@ -47,9 +48,11 @@ void ProgressReport::StepDone() {
     End();
     const std::string step = std::to_string(step_);
     if (counting_) {
-        out_ << FormatText(Tr(texts::kStepDone), {{"step", step},
-                                                  {"files", std::to_string(total_files_)},
-                                                  {"bytes", FormatBytes(total_bytes_)}});
+        out_ << FormatText(Tr(added_files_ > 0 ? texts::kStepDoneWithAdded : texts::kStepDone),
+                           {{"step", step},
+                            {"files", std::to_string(total_files_)},
+                            {"added", std::to_string(added_files_)},
+                            {"bytes", FormatBytes(total_bytes_)}});
     } else {
         out_ << FormatText(Tr(texts::kLoaderDone), {{"step", step}});
     }

@@ -14,8 +14,10 @@ class ProgressReport {
 public:
     ProgressReport(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
 
+    // `added_files`: of the files, those the tool adds beside the tree's
+    // (the loader's modules, /EFI/BOOT), which the step line names apart.
     void StepStarted(int step, std::string_view what, std::uint64_t total_bytes,
-                     std::uint64_t total_files);
+                     std::uint64_t total_files, std::uint64_t added_files = 0);
     void Advance(std::uint64_t bytes_done, std::uint64_t files_done);
     void StepDone();
     // A line of its own, e.g. a helper's message, shown printable; on a
@@ -34,6 +36,7 @@ private:
     int step_ = 0;
     std::uint64_t total_bytes_ = 0;
     std::uint64_t total_files_ = 0;
+    std::uint64_t added_files_ = 0;
     std::uint64_t bytes_done_ = 0;
     std::uint64_t files_done_ = 0;
     bool counting_ = false;  // the step has bytes and files to show

@@ -79,7 +79,8 @@ std::expected<void, std::string> WindowsExecutor::Check() {
         return std::unexpected(FormatText(texts::kRunningFromTarget, {{"drive", name}}));
     }
     auto efi = FindCarriedEfi();
-    if (!efi) return std::unexpected(FormatText(texts::kEfiCarriedBroken, {{"reason", efi.error()}}));
+    if (!efi)
+        return std::unexpected(FormatText(texts::kEfiCarriedBroken, {{"reason", efi.error()}}));
     efi_ = std::move(*efi);
     if (auto clean = CheckNoStandInCommands(texts::kStandInCommand); !clean) return clean;
     auto lock = DriveLock::Acquire(drive_);
@@ -110,6 +111,11 @@ std::expected<void, std::string> WindowsExecutor::CheckTree() {
     if (auto apart = CheckApart(drive_, source, plan->layout); !apart) return apart;
     layout_ = AsCopied(plan->layout);
     if (auto runs = CheckLegacyLoaderRuns(plan->boot); !runs) return runs;
+    // Ready only where the entry the loader starts by itself reaches a
+    // kernel that starts there: the BIOS, and 64-bit UEFI when carried.
+    if (auto starts = CheckDefaultStarts(plan->boot, {true, efi_.has_value(), false}); !starts) {
+        return std::unexpected(std::move(starts.error()));
+    }
     warnings_ = BootChainWarnings(plan->boot, false);
     if (const auto left_out = FoldersLeftOut(plan->layout); !left_out.empty()) {
         std::vector<std::string> shown;

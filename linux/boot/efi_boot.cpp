@@ -12,9 +12,9 @@
 #include "core/boot_chain.h"
 #include "core/efi_config.h"
 #include "core/host_file.h"
+#include "core/kernel_header.h"
 #include "core/layout_views.h"
 #include "core/little_endian.h"
-#include "core/pe_image.h"
 #include "core/text_format.h"
 #include "core/texts.h"
 #include "core/translation.h"
@@ -24,15 +24,6 @@
 namespace brinlo::linux_port {
 namespace fs = std::filesystem;
 namespace {
-
-std::string Joined(const std::vector<std::string>& names) {
-    std::string out;
-    for (const std::string& name : names) {
-        if (!out.empty()) out += Tr(brinlo::texts::kListSeparator);
-        out += name;
-    }
-    return out;
-}
 
 std::unexpected<std::string> Missing(const fs::path& path) {
     return std::unexpected(FormatText(Tr(texts::kEfiLoaderMissing), {{"path", path.string()}}));
@@ -88,8 +79,8 @@ private:
     EfiBoot& efi_;
 };
 
-// Kernels the menu starts that carry no EFI stub: the EFI loader starts a
-// kernel through the kernel's own EFI entry, which only the stub provides.
+// Kernels the menu starts that no EFI loader written can start: the
+// kernel's setup header says under which UEFI width it runs.
 void CheckKernels(const BootConfig& config, const DriveReader& read, EfiBoot& efi) {
     std::vector<std::string> lines;
     for (const BootEntry& entry : config.entries) {
@@ -98,7 +89,9 @@ void CheckKernels(const BootConfig& config, const DriveReader& read, EfiBoot& ef
         if (candidates.empty()) continue;
         const std::optional<std::string> kernel = read(candidates.front());
         // A kernel that will not be there is named by the BIOS checks.
-        if (!kernel || HasEfiStub(AsBytes(*kernel))) continue;
+        if (!kernel) continue;
+        const KernelStarts starts = ReadKernelHeader(AsBytes(*kernel));
+        if (starts.uefi64 || (starts.uefi32 && efi.uefi32)) continue;
         efi.kernels_bios_only.push_back(entry.label);
         lines.push_back(FormatText(Tr(texts::kEfiKernelLine),
                                    {{"label", entry.label}, {"file", candidates.front()}}));
@@ -166,7 +159,7 @@ std::expected<void, std::string> PlanBuild(const BootConfig& config, const Drive
     if (!without_efi_build.empty() && build.required) {
         efi.warnings.push_back(FormatText(
             Tr(texts::kEfiModulesMissing),
-            {{"modules", Joined(without_efi_build)}, {"folder", build.modules_dir.string()}}));
+            {{"modules", JoinedNames(without_efi_build)}, {"folder", build.modules_dir.string()}}));
     }
     auto written = OwnedFile::Write(copy.text);
     if (!written) {
@@ -199,19 +192,33 @@ std::expected<EfiBoot, std::string> PlanEfiBoot(const DriveReader& read,
     return efi;
 }
 
-std::string DescribeFirmwares(const EfiBoot& efi) {
-    if (efi.entries.empty()) return std::string(Tr(texts::kFirmwaresBiosOnly));
-    const std::string_view uefi = Tr(efi.uefi32 ? texts::kUefi64And32 : texts::kUefi64);
-    if (efi.kernels_bios_only.empty()) {
-        return FormatText(Tr(texts::kFirmwaresBoth), {{"uefi", uefi}});
-    }
-    return FormatText(Tr(texts::kFirmwaresBothButKernels),
-                      {{"uefi", uefi}, {"kernels", Joined(efi.kernels_bios_only)}});
+brinlo::Firmwares WrittenFor(const EfiBoot& efi) {
+    return {true, !efi.entries.empty(), efi.uefi32};
 }
 
-std::string DescribeSecureBoot(const EfiBoot& efi) {
-    if (efi.entries.empty()) return {};
-    return std::string(Tr(texts::kSecureBootOff));
+std::string DescribeFirmwares(const EfiBoot& efi, brinlo::Firmwares starts, bool bios_boot_code) {
+    const brinlo::Firmwares written{bios_boot_code, !efi.entries.empty(), efi.uefi32};
+    std::string names = NameFirmwares({starts.bios && written.bios, false, false});
+    const std::string uefi =
+        NameFirmwares({false, starts.uefi64 && written.uefi64, starts.uefi32 && written.uefi32});
+    if (!uefi.empty()) {
+        if (!names.empty()) names += Tr(brinlo::texts::kListSeparator);
+        names += FormatText(Tr(texts::kUefiSecureBootOff), {{"uefi", uefi}});
+    }
+    if (names.empty()) names = Tr(texts::kNoFirmware);
+    std::string notes;
+    if (!bios_boot_code) notes += Tr(texts::kNotBiosWithoutBootCode);
+    if (efi.entries.empty()) notes += Tr(texts::kNoEfiAsAsked);
+    const brinlo::Firmwares refused{written.bios && !starts.bios, written.uefi64 && !starts.uefi64,
+                                    written.uefi32 && !starts.uefi32};
+    if (refused.any()) {
+        notes += FormatText(Tr(texts::kDefaultNotUnder), {{"firmwares", NameFirmwares(refused)}});
+    }
+    if (!efi.kernels_bios_only.empty() && (starts.uefi64 || starts.uefi32)) {
+        notes += FormatText(Tr(texts::kOthersBiosOnly),
+                            {{"kernels", JoinedNames(efi.kernels_bios_only)}});
+    }
+    return FormatText(Tr(texts::kBootsUnder), {{"firmwares", names}, {"notes", notes}});
 }
 
 std::string DescribeForeignEfiBoot(const fat::FatVolume& volume, const EfiBoot& efi) {
@@ -246,7 +253,7 @@ std::string DescribeForeignEfiBoot(const fat::FatVolume& volume, const EfiBoot& 
     }
     if (foreign.empty()) return {};
     return FormatText(Tr(texts::kEfiForeignLoader),
-                      {{"files", Joined(foreign)}, {"replaced", Joined(replaced)}});
+                      {{"files", JoinedNames(foreign)}, {"replaced", JoinedNames(replaced)}});
 }
 
 }  // namespace brinlo::linux_port

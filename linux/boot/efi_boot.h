@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/boot_chain.h"
 #include "core/drive_layout.h"
 #include "core/syslinux_config.h"
 #include "fat/read/fat_reader.h"
@@ -82,12 +83,16 @@ std::expected<EfiBoot, std::string> PlanEfiBoot(const DriveReader& read,
                                                                                        kEfi32Build},
                                                 const std::string& menu_same_as = {});
 
-// The firmwares the drive will boot under.
-std::string DescribeFirmwares(const EfiBoot& efi);
+// The firmwares the drive is written for: BIOS, and the UEFI widths whose
+// loader goes to /EFI/BOOT.
+brinlo::Firmwares WrittenFor(const EfiBoot& efi);
 
-// That Secure Boot must be off, when the drive boots under UEFI; said once,
-// at the end.
-std::string DescribeSecureBoot(const EfiBoot& efi);
+// One line of the firmwares the drive boots under: of those it is written
+// for, the ones its default entry `starts` under, BIOS only with
+// `bios_boot_code` in the MBR, UEFI with the Secure Boot condition; and
+// briefly why the others are left out.
+std::string DescribeFirmwares(const EfiBoot& efi, brinlo::Firmwares starts,
+                              bool bios_boot_code = true);
 
 // A warning when the volume's /EFI/BOOT holds files this run does not
 // write or holds them with other bytes: it belongs to another loader.

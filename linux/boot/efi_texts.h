@@ -13,20 +13,19 @@ inline constexpr std::string_view kEfiConfigNotWritten = "无法写出 EFI 引�
 inline constexpr std::string_view kEfiModulesMissing =
     "配置文件运行的模块 {modules} 在 {folder} 中没有 EFI 版本，在 UEFI 下会无法加载。";
 inline constexpr std::string_view kEfiKernelsWithoutStub =
-    "以下内核没有 EFI 启动桩（没有 PE 文件头），在 UEFI 下不会启动，只能用 BIOS 启动：";
+    "以下内核的内核头没有为写入的 UEFI 引导声明入口，在 UEFI 下不会启动，只能用 BIOS 启动：";
 inline constexpr std::string_view kEfiKernelLine = "  {label}：{file}";
 inline constexpr std::string_view kEfiForeignLoader =
     "目标上的 /EFI/BOOT 属于另一个引导程序（{files}）。UEFI 将改为启动本U盘的菜单："
     "{replaced} 会被替换，其余文件保持原样。";
-inline constexpr std::string_view kFirmwaresBoth = "可启动的固件：BIOS（传统模式）和 {uefi}。";
-inline constexpr std::string_view kFirmwaresBothButKernels =
-    "可启动的固件：BIOS（传统模式）和 {uefi}（菜单可以显示，但 {kernels} 只能用 BIOS "
-    "启动）。";
-inline constexpr std::string_view kSecureBootOff =
-    "UEFI 下须关闭安全启动（Secure Boot）：写入的 EFI 引导程序没有签名。";
-inline constexpr std::string_view kUefi64 = "64 位 UEFI";
-inline constexpr std::string_view kUefi64And32 = "64 位和 32 位 UEFI";
-inline constexpr std::string_view kFirmwaresBiosOnly =
-    "可启动的固件：只有 BIOS（传统模式）；按 --no-efi 没有写入 EFI 引导。";
+inline constexpr std::string_view kBootsUnder = "可启动的固件：{firmwares}{notes}。";
+inline constexpr std::string_view kUefiSecureBootOff =
+    "{uefi}（须关闭安全启动，写入的 EFI 引导程序没有签名）";
+inline constexpr std::string_view kNoFirmware = "没有";
+inline constexpr std::string_view kNotBiosWithoutBootCode =
+    "；BIOS 不能启动：磁盘的 MBR 没有引导代码（加 --mbr 写入）";
+inline constexpr std::string_view kNoEfiAsAsked = "；按 --no-efi 没有写入 EFI 引导";
+inline constexpr std::string_view kDefaultNotUnder = "；默认菜单项的内核不能在 {firmwares} 下启动";
+inline constexpr std::string_view kOthersBiosOnly = "；菜单项 {kernels} 的内核只能用 BIOS 启动";
 
 }  // namespace brinlo::linux_port::texts

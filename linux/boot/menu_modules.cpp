@@ -35,12 +35,6 @@ std::string_view WhatTheTreeHas(const std::optional<std::string>& bytes) {
     return Tr(texts::kMenuWasUnknown);
 }
 
-std::string Joined(const std::vector<std::string>& names) {
-    std::string out;
-    for (const std::string& name : names) out += (out.empty() ? "" : "、") + name;
-    return out;
-}
-
 }  // namespace
 
 namespace {
@@ -116,11 +110,11 @@ std::expected<MenuModules, std::string> PlanMenuModules(const BootChainReport& r
         report.menu_drive_path.empty() ? report.menu_name : report.menu_drive_path;
     const bool in_root = modules.elsewhere.empty();
     modules.note = same ? FormatText(Tr(in_root ? texts::kLibrariesPut : texts::kLibrariesPlaced),
-                                     {{"file", where}, {"libraries", Joined(put)}})
+                                     {{"file", where}, {"libraries", JoinedNames(put)}})
                         : FormatText(Tr(in_root ? texts::kMenuReplaced : texts::kMenuPlaced),
                                      {{"file", where},
                                       {"found", WhatTheTreeHas(tree_bytes)},
-                                      {"modules", Joined(put)}});
+                                      {"modules", JoinedNames(put)}});
     return modules;
 }
 

@@ -27,15 +27,6 @@ namespace {
 
 constexpr std::uint8_t kGptProtective = 0xEE;
 
-std::string Joined(const std::vector<std::string>& items) {
-    std::string out;
-    for (const std::string& item : items) {
-        if (!out.empty()) out += Tr(texts::kListSeparator);
-        out += item;
-    }
-    return out;
-}
-
 std::string DescribePartitionTable(TargetKind kind, const std::optional<DeviceNumber>& device,
                                    const fat::BootSectorProbe& probe, const BlockDevices& devices) {
     std::vector<std::string> names;
@@ -43,7 +34,7 @@ std::string DescribePartitionTable(TargetKind kind, const std::optional<DeviceNu
         for (const std::string& name : devices.PartitionNames(*device))
             names.push_back("/dev/" + name);
     }
-    if (!names.empty()) return Joined(names);
+    if (!names.empty()) return JoinedNames(names);
     for (const fat::PartitionEntry& p : probe.partitions) {
         // A GPT's protective entry only keeps old tools off the disk.
         if (probe.gpt && p.type == kGptProtective) continue;
@@ -56,7 +47,7 @@ std::string DescribePartitionTable(TargetKind kind, const std::optional<DeviceNu
                                                     {"type", type}}));
     }
     if (names.empty()) names.emplace_back(Tr(texts::kGptPartitions));
-    std::string text = Joined(names);
+    std::string text = JoinedNames(names);
     if (kind == TargetKind::kImageFile) text += std::string(Tr(texts::kImagePartitionHint));
     return text;
 }

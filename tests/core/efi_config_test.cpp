@@ -76,6 +76,13 @@ INSTANTIATE_TEST_SUITE_P(Configs, EfiConfigTest, testing::Values(
          "/syslinux.cfg",
          {"LABEL t", "KERNEL /isolinux/linux", "MENU BEGIN More", "LABEL m", "KERNEL /memtest", "MENU END"},
          {}, {"/gone.cfg"}},
+    Case{"AMenuModulesConfigurationsFromTheBiosFolder",
+         {{"/isolinux/isolinux.cfg", "UI menu.c32\nLABEL more\nKERNEL vesamenu.c32\nAPPEND more.cfg ~\n"
+                                     "LABEL k\nKERNEL vmlinuz\nAPPEND initrd=i.gz\n"}},
+         "/isolinux/isolinux.cfg",
+         {"UI menu.c32", "LABEL more", "KERNEL vesamenu.c32", "APPEND /isolinux/more.cfg ~", "LABEL k",
+          "KERNEL /isolinux/vmlinuz", "APPEND initrd=/isolinux/i.gz"},
+         {"menu.c32", "vesamenu.c32"}, {}},
     Case{"HelpTextStaysAsWritten",
          {{"/syslinux.cfg", "LABEL h\n  TEXT HELP\n  KERNEL is a word here\n  ENDTEXT\nKERNEL k\n"}},
          "/syslinux.cfg",

@@ -59,13 +59,15 @@ brinlo_map_drive f "$drive"
 # A small Brinlo tree, with the program placed beside its folders.
 tree="$run_dir/brinlo"
 mkdir -p "$tree/isolinux/help" "$tree/server/repo/pool" "$tree/linux/images"
-printf 'DEFAULT brinlo\nMENU TITLE Brinlo\n' > "$tree/isolinux/isolinux.cfg"
+printf 'DEFAULT brinlo\nMENU TITLE Brinlo\nLABEL brinlo\n  KERNEL /els/linux/images/vmlinuz\n' > "$tree/isolinux/isolinux.cfg"
 printf 'initrd' > "$tree/isolinux/initrd.gz"
 printf 'menu' > "$tree/isolinux/menu.c32"
 printf 'help' > "$tree/isolinux/help/f1.txt"
 printf 'package' > "$tree/server/repo/pool/a.rpm"
 printf 'chinese name' > "$tree/server/说明.txt"
-printf 'kernel' > "$tree/linux/images/vmlinuz"
+# The default entry must start a kernel: memtest86+'s first sectors carry
+# the setup header the check reads.
+head -c 1024 /boot/memtest86+x64.bin > "$tree/linux/images/vmlinuz"
 cp "$program" "$tree/Project1.exe"
 
 start_dir=$tree

@@ -17,8 +17,9 @@
 # there. "vesamenu-named-menu" holds the installer's vesamenu.c32 under
 # the name menu.c32, which must stay as it is. "memtest" boots Debian's
 # memtest86+ (package memtest86+), a real image with the EFI stub, straight
-# from the menu: under UEFI its own banner must show; its BIOS build is
-# named as BIOS-only, and once more, by its .bin extension, as a boot sector.
+# from the menu: under UEFI its own banner must show; its BIOS build, whose
+# setup header declares the 64-bit EFI handover, is not named as BIOS-only,
+# and by its .bin extension on a KERNEL line it is named as a boot sector.
 # "several" makes three images in one run, side by side; each must boot.
 # Usage: boot_test.sh BRINLO_USB SCRIPTS_DIR CASE [BOOT...]
 #   BOOT: bios (the default), bios-xhci, uefi, uefi-xhci, uefi32, and
@@ -166,19 +167,20 @@ fi
 
 if [ "$CASE" = memtest ]; then
     grep -q "memtest-by-extension：/isolinux/memtest.bin，将作为引导扇区运行" "$WORK/err.txt"
-    grep -q "  memtest-bios：/isolinux/memtest.bin" "$WORK/err.txt"
-    if grep -q "  memtest：" "$WORK/err.txt"; then echo "the EFI build was named as BIOS-only"; exit 1; fi
-    grep -q "memtest-bios 只能用 BIOS 启动" "$WORK/out.txt"
-    FIRMWARES="可启动的固件：BIOS（传统模式）和 64 位和 32 位 UEFI（菜单可以显示"
+    if grep -q "  memtest：\|  memtest-bios：\|memtest-bios 的内核只能用 BIOS" "$WORK/err.txt" "$WORK/out.txt"; then
+        echo "a build of memtest86+ was named as BIOS-only"; exit 1
+    fi
 fi
 
 # The firmwares are named before the question (standard error, with the
-# summary) and again at the end.
+# summary) and again at the end, in the same line: the sample's kernel
+# (memtest86+x64.bin, as the memtest case's default) declares the 64-bit
+# EFI handover only.
 if [ "$CASE" = no-efi ]; then
-    FIRMWARES="可启动的固件：只有 BIOS"
+    FIRMWARES="可启动的固件：BIOS（传统模式）；按 --no-efi 没有写入 EFI 引导。"
     if mdir -i "$IMAGE@@1M" ::/EFI >/dev/null 2>&1; then echo "--no-efi left /EFI on the image"; exit 1; fi
 else
-    FIRMWARES=${FIRMWARES:-"可启动的固件：BIOS（传统模式）和 64 位和 32 位 UEFI"}
+    FIRMWARES="可启动的固件：BIOS（传统模式）、64 位 UEFI（须关闭安全启动，写入的 EFI 引导程序没有签名）；默认菜单项的内核不能在 32 位 UEFI 下启动。"
     for image in $IMAGES; do
         mcopy -o -i "$image@@1M" ::/EFI/BOOT/BOOTX64.EFI "$WORK/bootx64.efi"
         cmp /usr/lib/SYSLINUX.EFI/efi64/syslinux.efi "$WORK/bootx64.efi"
@@ -193,9 +195,9 @@ if [ "$CASE" = several ]; then
     done
 fi
 [ "$(cat "$WORK/err.txt" "$WORK/out.txt" | grep -c "$FIRMWARES")" -eq 2 ] || { echo "firmwares not named twice"; exit 1; }
-# Secure Boot is named once, at the end, and only where UEFI boots it.
+# Secure Boot is named inside that line only, and only where UEFI boots it.
 SECURE_BOOT=$(cat "$WORK/err.txt" "$WORK/out.txt" | grep -c "安全启动" || true)
-if [ "$CASE" = no-efi ]; then [ "$SECURE_BOOT" -eq 0 ]; else [ "$SECURE_BOOT" -eq 1 ]; fi || {
+if [ "$CASE" = no-efi ]; then [ "$SECURE_BOOT" -eq 0 ]; else [ "$SECURE_BOOT" -eq 2 ]; fi || {
     echo "Secure Boot named $SECURE_BOOT times"; exit 1; }
 
 # Each boot of each image made.

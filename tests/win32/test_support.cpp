@@ -4,6 +4,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "tests/support/kernel_image.h"
+
 namespace brinlo::test {
 namespace fs = std::filesystem;
 
@@ -34,13 +36,15 @@ ScopedCurrentDir::~ScopedCurrentDir() {
 }
 
 void MakeSourceTree(const fs::path& root) {
-    WriteAll(root / "isolinux" / "isolinux.cfg", "DEFAULT brinlo\nMENU TITLE Brinlo\n");
+    WriteAll(
+        root / "isolinux" / "isolinux.cfg",
+        "DEFAULT brinlo\nMENU TITLE Brinlo\nLABEL brinlo\n  KERNEL /els/linux/images/vmlinuz\n");
     WriteAll(root / "isolinux" / "initrd.gz", std::string("\x1f\x8b initrd", 9));
     WriteAll(root / "isolinux" / "menu.c32", "menu module");
     WriteAll(root / "isolinux" / "help" / "f1.txt", "help");
     WriteAll(root / "server" / "repo" / "pool" / "a.rpm", "package a");
     WriteAll(root / "server" / L"说明.txt", "chinese name");
-    WriteAll(root / "linux" / "images" / "vmlinuz", "kernel");
+    WriteAll(root / "linux" / "images" / "vmlinuz", MakeKernelHeader(true));
 }
 
 std::vector<std::string> PreparedDriveFiles() {

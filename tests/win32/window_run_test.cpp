@@ -333,7 +333,8 @@ TEST(WindowWarningTest, AMenuEntryWhoseKernelIsMissingIsNamedBeforeTheQuestion) 
     TempDir records;
     MakeSourceTree(tree.path());
     WriteAll(tree.path() / "isolinux" / "isolinux.cfg",
-             "DEFAULT brinlo\nLABEL brinlo\n KERNEL /els/linux/images/vmlinuz-gone\n");
+             "DEFAULT ok\nLABEL ok\n KERNEL /els/linux/images/vmlinuz\n"
+             "LABEL brinlo\n KERNEL /els/linux/images/vmlinuz-gone\n");
     const ScopedCurrentDir in_tree{tree.path()};
     const ScopedEnv log{"BRINLO_STANDIN_LOG", (records.path() / "installer.log").string()};
     // The installer fails, so the window stays for the tests after this one.

@@ -15,6 +15,7 @@
 #include "core/text_format.h"
 #include "core/texts.h"
 #include "tests/support/elf_image.h"
+#include "tests/support/kernel_image.h"
 #include "tests/support/recording_prompter.h"
 #include "tests/win32/test_support.h"
 #include "win32/drive_lock.h"
@@ -65,8 +66,8 @@ protected:
         ASSERT_TRUE(held.get_future().get());
         EXPECT_EQ(Run("R:", true), Outcome::kRefused);
         EXPECT_EQ(prompter_.shown,
-                  (std::vector<std::string>{Shown("error", kErrorCaption,
-                                                  FormatText(texts::kDriveBusy, {{"drive", "R:"}}))}));
+                  (std::vector<std::string>{Shown(
+                      "error", kErrorCaption, FormatText(texts::kDriveBusy, {{"drive", "R:"}}))}));
         EXPECT_TRUE(DriveContents().empty());
         release.set_value();
         first.join();
@@ -154,6 +155,27 @@ TEST_F(WindowsExecutorTest, RefusesTreesAndDrivesThatCannotWorkBeforeWriting) {
         EXPECT_EQ(DriveContents(), before) << c.name;
         EXPECT_FALSE(fs::exists(log_)) << c.name;
     }
+}
+
+// The entry the loader starts by itself decides, by the shared rules, as
+// the Linux tool decides on the same tree: a relative kernel the loader
+// looks for in the root is refused before anything is written; named from
+// the root it is the drive's, and the run goes ahead.
+TEST_F(WindowsExecutorTest, TheDefaultEntryMustStartAKernelAsOnLinux) {
+    const fs::path config = source_.path() / "isolinux" / "isolinux.cfg";
+    WriteAll(config, "DEFAULT a\nLABEL a\n  KERNEL images/vmlinuz\n");
+    EXPECT_EQ(Run("R:", true), Outcome::kRefused);
+    ASSERT_EQ(prompter_.shown.size(), 1u);
+    for (const char* fragment : {"默认菜单项 a 启动不了内核", "images/vmlinuz 不会出现在U盘上",
+                                 "SYSLINUX 在 /images/vmlinuz 找它", "U盘没有改动"}) {
+        EXPECT_NE(prompter_.shown[0].find(fragment), std::string::npos) << prompter_.shown[0];
+    }
+    EXPECT_TRUE(DriveContents().empty());
+    EXPECT_FALSE(fs::exists(log_));
+
+    WriteAll(config, "DEFAULT a\nLABEL a\n  KERNEL /els/linux/images/vmlinuz\n");
+    EXPECT_EQ(Run("R:", true), Outcome::kSucceeded);
+    EXPECT_EQ(prompter_.shown, (std::vector<std::string>{kConfirm, kDone}));
 }
 
 // Windows itself keeps no two names in a folder that differ only in case,
@@ -283,6 +305,11 @@ TEST_F(WindowsExecutorTest, EmptyFoldersAreNamedBeforeTheQuestionAndTheRunSuccee
          [](const fs::path& source) {
              fs::remove_all(source / "linux");
              fs::create_directories(source / "linux");
+             // The default entry's kernel went with the folder: it starts
+             // one that stays.
+             WriteAll(source / "server" / "vmlinuz", MakeKernelHeader(true));
+             WriteAll(source / "isolinux" / "isolinux.cfg",
+                      "DEFAULT brinlo\nLABEL brinlo\n  KERNEL /els/server/vmlinuz\n");
          },
          "“R:\\els\\linux”（共 1 个）"},
     };

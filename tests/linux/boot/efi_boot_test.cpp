@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host_file.h"
 #include "tests/core/drive_files.h"
 #include "tests/fat/image_files.h"
 #include "tests/linux/test_support.h"
@@ -27,13 +28,8 @@ std::vector<std::string> Paths(const EfiBoot& efi) {
     return paths;
 }
 
-std::string WithStub() {
-    std::string kernel(256, '\0');
-    kernel.replace(0, 2, "MZ");
-    kernel[0x3c] = static_cast<char>(0x80);
-    kernel.replace(0x80, 4, std::string("PE\0\0", 4));
-    return kernel;
-}
+// A real kernel whose setup header declares the 64-bit EFI handover.
+std::string Kernel64() { return ReadHostFile("/boot/memtest86+x64.bin").value_or(""); }
 
 class EfiBootTest : public testing::Test {
 protected:
@@ -44,7 +40,7 @@ protected:
 
 TEST_F(EfiBootTest, EachBuildGetsItsLoaderModulesAndConfiguration) {
     DriveFiles drive{{"/syslinux.cfg", "PATH /isolinux/\nUI vesamenu.c32\nLABEL a\nKERNEL /k\n"},
-                     {"/k", WithStub()}};
+                     {"/k", Kernel64()}};
     const auto efi = PlanEfiBoot(drive.Reader(), {kEfi64Build});
     ASSERT_TRUE(efi) << efi.error();
     EXPECT_EQ(Paths(*efi),
@@ -92,7 +88,8 @@ TEST_F(EfiBootTest, The32BitBuildJoinsWhereItIsInstalled) {
     for (const std::string& path : paths) {
         EXPECT_FALSE(path.ends_with(".c32") && fs::path(path).parent_path() == "/EFI/BOOT") << path;
     }
-    EXPECT_NE(DescribeFirmwares(*efi).find("64 位和 32 位 UEFI"), std::string::npos);
+    EXPECT_NE(DescribeFirmwares(*efi, {true, true, true}).find("64 位 UEFI、32 位 UEFI"),
+              std::string::npos);
 }
 
 TEST_F(EfiBootTest, NamesKernelsWithoutTheStubAndModulesWithoutAnEfiBuild) {
@@ -100,7 +97,7 @@ TEST_F(EfiBootTest, NamesKernelsWithoutTheStubAndModulesWithoutAnEfiBuild) {
                       "UI fancy.c32\nLABEL old\nKERNEL /boot/old\nLABEL new\nLINUX /boot/new\n"
                       "LABEL gone\nKERNEL /boot/gone\n"},
                      {"/boot/old", std::string(1024, 'x')},
-                     {"/boot/new", WithStub()}};
+                     {"/boot/new", Kernel64()}};
     const auto efi = PlanEfiBoot(drive.Reader(), {kEfi64Build});
     ASSERT_TRUE(efi) << efi.error();
     EXPECT_EQ(efi->kernels_bios_only, (std::vector<std::string>{"old"}));
@@ -108,10 +105,10 @@ TEST_F(EfiBootTest, NamesKernelsWithoutTheStubAndModulesWithoutAnEfiBuild) {
     EXPECT_NE(efi->warnings[0].find("fancy.c32"), std::string::npos) << efi->warnings[0];
     EXPECT_NE(efi->warnings[1].find("old：/boot/old"), std::string::npos) << efi->warnings[1];
     EXPECT_EQ(efi->warnings[1].find("/boot/new"), std::string::npos) << efi->warnings[1];
-    const std::string firmwares = DescribeFirmwares(*efi);
-    EXPECT_NE(firmwares.find("但 old 只能用 BIOS"), std::string::npos) << firmwares;
-    EXPECT_EQ(firmwares.find("安全启动"), std::string::npos) << firmwares;
-    EXPECT_NE(DescribeSecureBoot(*efi).find("安全启动"), std::string::npos);
+    const std::string firmwares = DescribeFirmwares(*efi, {true, true, false});
+    EXPECT_NE(firmwares.find("菜单项 old 的内核只能用 BIOS"), std::string::npos) << firmwares;
+    // Secure Boot is said in the same line, beside the UEFI it concerns.
+    EXPECT_NE(firmwares.find("64 位 UEFI（须关闭安全启动"), std::string::npos) << firmwares;
 }
 
 TEST_F(EfiBootTest, RefusedWhenARequiredBuildIsMissing) {
@@ -130,8 +127,21 @@ TEST_F(EfiBootTest, RefusedWhenARequiredBuildIsMissing) {
 }
 
 TEST(FirmwaresTest, WithoutEfiOnlyBios) {
-    EXPECT_NE(DescribeFirmwares(EfiBoot{}).find("只有 BIOS"), std::string::npos);
-    EXPECT_EQ(DescribeSecureBoot(EfiBoot{}), "");
+    const std::string bios = DescribeFirmwares(EfiBoot{}, {true, true, true});
+    EXPECT_EQ(bios, "可启动的固件：BIOS（传统模式）；按 --no-efi 没有写入 EFI 引导。");
+    EXPECT_EQ(bios.find("安全启动"), std::string::npos);
+}
+
+// No BIOS where the MBR has no code to start the partition, no 32-bit
+// UEFI where the default kernel has no entry for it.
+TEST(FirmwaresTest, NamesOnlyWhereTheDefaultStarts) {
+    EfiBoot both;
+    both.entries.push_back(MakeDriveEntry("/EFI", {}, true, 0));
+    both.uefi32 = true;
+    EXPECT_EQ(DescribeFirmwares(both, {true, true, false}, false),
+              "可启动的固件：64 位 UEFI（须关闭安全启动，写入的 EFI 引导程序没有签名）；BIOS "
+              "不能启动：磁盘的 MBR 没有引导代码（加 --mbr 写入）；默认菜单项的内核不能在 32 位 "
+              "UEFI 下启动。");
 }
 
 // What a volume's /EFI/BOOT holds against what this run writes there.
