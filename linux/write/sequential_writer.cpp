@@ -195,10 +195,21 @@ std::expected<void, std::string> SequentialWriter::PutSmallFile(
     return {};
 }
 
+void SequentialWriter::ReadAhead(fat::NextUpcoming next) {
+    ahead_.reset();
+    if (next) ahead_ = std::make_unique<SourcePrefetch>(std::move(next), kSmallFile);
+}
+
 std::expected<void, std::string> SequentialWriter::PutFile(
     const std::filesystem::path& path, const SourceIdentity& seen, std::uint64_t size,
     const std::function<void(std::uint64_t)>& advance) {
     if (auto go_on = CheckStop(); !go_on) return go_on;
+    if (const SourcePrefetch::Taken* ahead = ahead_ ? ahead_->Take(path) : nullptr) {
+        if (!*ahead) return std::unexpected(ahead->error());
+        if (auto put = Put(**ahead); !put) return put;
+        if (advance) advance((*ahead)->size());
+        return {};
+    }
     auto opened = OpenSource(path, seen);
     if (!opened) return std::unexpected(std::move(opened.error()));
     const UniqueFd source = std::move(*opened);
@@ -265,6 +276,7 @@ std::expected<void, std::string> SequentialWriter::PutFile(
 }
 
 std::expected<void, std::string> SequentialWriter::Finish() {
+    ahead_.reset();
     if (auto flushed = Flush(); !flushed) return flushed;
     if (::fdatasync(fd_) != 0) {
         return std::unexpected(

@@ -1,17 +1,19 @@
 // Writes a new volume to a file or device from front to back through one
 // large buffer, and starts the kernel's writeback behind itself so that the
 // sync at the end has little left to do. Source files are copied by the
-// kernel where it can, holes staying holes.
+// kernel where it can, holes staying holes; small ones are read ahead.
 #pragma once
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "fat/volume_stream.h"
 #include "linux/device/write_behind.h"
+#include "linux/write/source_prefetch.h"
 
 namespace brinlo::linux_port {
 
@@ -35,6 +37,9 @@ public:
     std::expected<void, std::string> PutFile(
         const std::filesystem::path& source, const SourceIdentity& seen, std::uint64_t size,
         const std::function<void(std::uint64_t bytes)>& advance) override;
+
+    // Small files are read ahead on other threads.
+    void ReadAhead(fat::NextUpcoming next) override;
 
     // Free room at the end of the buffer to read into; Commit what was put
     // there.
@@ -66,6 +71,7 @@ private:
     std::size_t fill_ = 0;
     std::uint64_t flushed_;  // where the buffer's first byte goes
     WriteBehind behind_;
+    std::unique_ptr<SourcePrefetch> ahead_;
 };
 
 }  // namespace brinlo::linux_port
