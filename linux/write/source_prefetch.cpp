@@ -1,5 +1,6 @@
 #include "linux/write/source_prefetch.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -38,6 +39,28 @@ struct SourcePrefetch::Batch {
     std::size_t capacity = 0;
 };
 
+struct SourcePrefetch::Folder {
+    std::string path;
+    UniqueFd fd;
+
+    // `source` opened within its folder, which is opened when it is not the
+    // last one; by its whole path where the folder cannot be opened.
+    std::expected<UniqueFd, std::string> Open(const fat::UpcomingFile& upcoming) {
+        const std::string& whole = upcoming.source.native();
+        const std::size_t slash = whole.rfind('/');
+        if (slash == std::string::npos || slash + 1 == whole.size()) {
+            return OpenSource(upcoming.source, upcoming.seen);
+        }
+        const std::string_view parent(whole.data(), slash == 0 ? 1 : slash);
+        if (!fd || path != parent) {
+            path.assign(parent);
+            fd.reset(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        }
+        if (!fd) return OpenSource(upcoming.source, upcoming.seen);
+        return OpenSourceAt(fd.get(), whole.c_str() + slash + 1, upcoming.source, upcoming.seen);
+    }
+};
+
 SourcePrefetch::SourcePrefetch(fat::NextUpcoming next, std::uint64_t largest)
     : next_(std::move(next)), largest_(largest), batches_(kBatches) {
     // Signals stay with the thread that asks for stops, as before.
@@ -60,6 +83,7 @@ SourcePrefetch::~SourcePrefetch() {
 }
 
 void SourcePrefetch::Work() {
+    Folder folder;
     std::unique_lock lock(mutex_);
     while (true) {
         free_.wait(lock,
@@ -75,7 +99,7 @@ void SourcePrefetch::Work() {
         batch.number = claimed_++;
         batch.state = Batch::State::kReading;
         lock.unlock();
-        Read(batch);
+        Read(batch, folder);
         lock.lock();
         batch.state = Batch::State::kReady;
         ready_.notify_all();
@@ -101,7 +125,7 @@ bool SourcePrefetch::Fill(Batch& batch) {
 
 // As the writer reads a small file: opened and checked against the walk,
 // read whole with one byte more than planned so that growth shows.
-void SourcePrefetch::Read(Batch& batch) const {
+void SourcePrefetch::Read(Batch& batch, Folder& folder) const {
     std::size_t wanted = 0;
     for (std::size_t i = 0; i < batch.count; ++i) {
         if (batch.files[i].upcoming.size < largest_) wanted += batch.files[i].upcoming.size + 1;
@@ -119,7 +143,7 @@ void SourcePrefetch::Read(Batch& batch) const {
         file.offset = used;
         const std::size_t room = static_cast<std::size_t>(upcoming.size) + 1;
         used += room;
-        auto opened = OpenSource(upcoming.source, upcoming.seen);
+        auto opened = folder.Open(upcoming);
         if (!opened) {
             file.taken = std::unexpected(std::move(opened.error()));
             continue;

@@ -41,9 +41,11 @@ private:
     // Files go to the threads and back in batches, so that the locking
     // and waking is not paid for each file.
     struct Batch;
+    // The folder of the files a thread last read, open.
+    struct Folder;
     void Work();
     bool Fill(Batch& batch);
-    void Read(Batch& batch) const;
+    void Read(Batch& batch, Folder& folder) const;
     Batch* Next();
 
     fat::NextUpcoming next_;
