@@ -97,7 +97,14 @@ std::expected<void, std::string> SequentialWriter::Flush() {
     return {};
 }
 
+// The engine's own bytes (boot sectors, FAT, folders) are what the
+// read-back reads, so they stay in the cache.
 std::expected<void, std::string> SequentialWriter::Put(std::span<const std::uint8_t> bytes) {
+    behind_.Keep(position(), position() + bytes.size());
+    return Append(bytes);
+}
+
+std::expected<void, std::string> SequentialWriter::Append(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         auto space = Space();
         if (!space) return std::unexpected(space.error());
@@ -206,7 +213,7 @@ std::expected<void, std::string> SequentialWriter::PutFile(
     if (auto go_on = CheckStop(); !go_on) return go_on;
     if (const SourcePrefetch::Taken* ahead = ahead_ ? ahead_->Take(path) : nullptr) {
         if (!*ahead) return std::unexpected(ahead->error());
-        if (auto put = Put(**ahead); !put) return put;
+        if (auto put = Append(**ahead); !put) return put;
         if (advance) advance((*ahead)->size());
         return {};
     }

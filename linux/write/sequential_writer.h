@@ -57,6 +57,8 @@ public:
 private:
     SequentialWriter(int fd, std::uint64_t start, bool regular_file, StopCheck stop);
     std::expected<void, std::string> CheckStop() const;
+    // Bytes into the buffer, as Put without keeping them cached.
+    std::expected<void, std::string> Append(std::span<const std::uint8_t> bytes);
     std::expected<void, std::string> PutSmallFile(
         const std::filesystem::path& path, int source, std::uint64_t size,
         const std::function<void(std::uint64_t)>& advance);
