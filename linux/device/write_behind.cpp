@@ -50,8 +50,9 @@ void WriteBehind::Written(std::uint64_t begin, std::uint64_t end) {
     if (waited_ < started_) {
         const auto from = static_cast<off_t>(waited_);
         const auto length = static_cast<off_t>(started_ - waited_);
-        ::sync_file_range(fd_, from, length,
-                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        ::sync_file_range(
+            fd_, from, length,
+            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
         // Written and clean: the page cache need not keep it.
         Drop(waited_, started_);
         waited_ = started_;

@@ -12,7 +12,8 @@ namespace brinlo::linux_port {
 
 class WriteBehind {
 public:
-    WriteBehind(int fd, std::uint64_t start) : fd_(fd), started_(start), waited_(start), end_(start) {}
+    WriteBehind(int fd, std::uint64_t start)
+        : fd_(fd), started_(start), waited_(start), end_(start) {}
 
     // Bytes [begin, end) were written. A write that does not go on from
     // the last one starts a new run; what the old one left goes with the

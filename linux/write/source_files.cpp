@@ -44,8 +44,7 @@ std::expected<UniqueFd, std::string> OpenSourceAt(int folder, const char* name,
     };
     // Without a walk's record (a file the run adds itself) the path is all there is.
     const int no_follow = seen.known() && !seen.link ? O_NOFOLLOW : 0;
-    UniqueFd fd(
-        ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | no_follow));
+    UniqueFd fd(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | no_follow));
     if (!fd)
         return errno == ELOOP && no_follow != 0
                    ? swapped()

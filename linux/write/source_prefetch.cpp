@@ -166,7 +166,8 @@ void SourcePrefetch::Read(Batch& batch, Folder& folder) const {
         if (error != 0) {
             file.taken = std::unexpected(SourceUnreadableText(upcoming.source, error));
         } else if (got != upcoming.size) {
-            file.taken = std::unexpected(fat::SourceChangedText(upcoming.source, upcoming.size, got));
+            file.taken =
+                std::unexpected(fat::SourceChangedText(upcoming.source, upcoming.size, got));
         } else {
             file.taken = std::span<const std::uint8_t>(into, got);
         }

@@ -58,7 +58,7 @@ private:
     std::uint64_t taken_ = 0;    // batches the writer took
     bool last_claimed_ = false;  // next_ said there is no more
     bool stopping_ = false;
-    bool lost_ = false;  // the writer asked out of order: no more read-ahead
+    bool lost_ = false;         // the writer asked out of order: no more read-ahead
     Batch* current_ = nullptr;  // the writer's, outside the lock
     std::size_t at_ = 0;        // its next file
     std::vector<std::thread> threads_;

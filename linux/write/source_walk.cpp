@@ -102,8 +102,8 @@ bool DiskWalk::List(const std::filesystem::path& folder, const Visit& visit) {
         const std::string_view name(found->d_name);
         if (name == "." || name == "..") continue;
         path = folder / name;
-        ListedEntry listed{std::string_view(path.native()).substr(path.native().size() - name.size()),
-                           path, {}};
+        ListedEntry listed{
+            std::string_view(path.native()).substr(path.native().size() - name.size()), path, {}};
         // The listing's type, where the file system gives one: a plain
         // folder needs no stat.
         unsigned char type = found->d_type;
