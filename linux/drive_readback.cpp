@@ -9,6 +9,7 @@
 #include "core/text_format.h"
 #include "core/translation.h"
 #include "linux/linux_texts.h"
+#include "linux/write/source_prefetch.h"
 
 namespace brinlo::linux_port {
 namespace {
@@ -18,6 +19,8 @@ constexpr const char* kLoaderFiles[] = {"/ldlinux.sys", "/ldlinux.c32"};
 // The installer puts its name where the formatter put its own (bytes 3 to
 // 10 of the boot sector), with its boot code behind the parameter block.
 constexpr std::string_view kLoaderOemName = "SYSLINUX";
+// Sources below this are read ahead whole for the comparison.
+constexpr std::uint64_t kReadAheadBelow = 64 * 1024;
 
 }  // namespace
 
@@ -176,28 +179,63 @@ std::expected<void, std::string> CompareContents(
     DriveContents on_drive;
     if (auto loaded = on_drive.Load(*volume); !loaded) return loaded;
 
+    const auto compared = [](const DriveEntry& entry) {
+        return !entry.folder && !entry.source_tail.empty();
+    };
+    // Small sources are read ahead on other threads, by path as the
+    // comparison always opened them.
+    SourcePrefetch ahead(
+        [&, at = std::size_t{0}](fat::UpcomingFile& upcoming) mutable {
+            while (at < layout.entries.size() && !compared(layout.entries[at])) ++at;
+            if (at == layout.entries.size()) return false;
+            const DriveEntry& entry = layout.entries[at++];
+            upcoming = {layout.SourceOf(entry), {}, entry.size};
+            return true;
+        },
+        kReadAheadBelow);
     std::vector<std::string> different;
     std::uint64_t bytes = 0;
     std::uint64_t files = 0;
     std::vector<char> expected;
     for (const DriveEntry& entry : layout.entries) {
-        if (entry.folder || entry.source_tail.empty()) continue;
+        if (!compared(entry)) continue;
         std::string path(entry.drive_path);
         const std::optional<fat::FatEntry> found = on_drive.Entry(path);
-        std::ifstream source(layout.SourceOf(entry), std::ios::binary);
-        bool same = found.has_value() && source.good();
-        if (same) {
+        const std::filesystem::path source_path = layout.SourceOf(entry);
+        const SourcePrefetch::Taken* const read_ahead = ahead.Take(source_path);
+        bool same = found.has_value();
+        if (same && read_ahead != nullptr) {
+            // The source's bytes, all of them, against the drive's.
+            same = read_ahead->has_value();
+            const std::span<const std::uint8_t> source =
+                same ? **read_ahead : std::span<const std::uint8_t>{};
+            std::size_t at = 0;
             const auto read = volume->ReadFile(*found, [&](std::span<const std::uint8_t> chunk) {
                 if (!same) return;
-                expected.resize(chunk.size());
-                source.read(expected.data(), static_cast<std::streamsize>(chunk.size()));
-                same = source.gcount() == static_cast<std::streamsize>(chunk.size()) &&
-                       std::memcmp(expected.data(), chunk.data(), chunk.size()) == 0;
+                same = chunk.size() <= source.size() - at &&
+                       std::memcmp(source.data() + at, chunk.data(), chunk.size()) == 0;
+                at += chunk.size();
                 bytes += chunk.size();
                 progress(bytes, files);
             });
-            // Nothing may be left in the source once the drive's copy ends.
-            same = same && read.has_value() && source.peek() == std::char_traits<char>::eof();
+            same = same && read.has_value() && at == source.size();
+        } else if (same) {
+            std::ifstream source(source_path, std::ios::binary);
+            same = source.good();
+            if (same) {
+                const auto read =
+                    volume->ReadFile(*found, [&](std::span<const std::uint8_t> chunk) {
+                        if (!same) return;
+                        expected.resize(chunk.size());
+                        source.read(expected.data(), static_cast<std::streamsize>(chunk.size()));
+                        same = source.gcount() == static_cast<std::streamsize>(chunk.size()) &&
+                               std::memcmp(expected.data(), chunk.data(), chunk.size()) == 0;
+                        bytes += chunk.size();
+                        progress(bytes, files);
+                    });
+                // Nothing may be left in the source once the drive's copy ends.
+                same = same && read.has_value() && source.peek() == std::char_traits<char>::eof();
+            }
         }
         if (!same) different.push_back(std::move(path));
         progress(bytes, ++files);

@@ -16,10 +16,10 @@ namespace {
 
 // Enough files ahead to keep the threads and the disk's queue busy, few
 // enough that the buffers stay small.
-constexpr unsigned kThreads = 3;
+constexpr unsigned kThreads = 2;
 constexpr std::size_t kBatches = 2 * kThreads;
-constexpr std::size_t kBatchFiles = 32;
-constexpr std::size_t kBatchBytes = 256 * 1024;
+constexpr std::size_t kBatchFiles = 16;
+constexpr std::size_t kBatchBytes = 64 * 1024;
 
 }  // namespace
 
