@@ -9,7 +9,6 @@
 #include "core/text_format.h"
 #include "core/translation.h"
 #include "linux/linux_texts.h"
-#include "linux/write/source_prefetch.h"
 
 namespace brinlo::linux_port {
 namespace {
@@ -19,8 +18,6 @@ constexpr const char* kLoaderFiles[] = {"/ldlinux.sys", "/ldlinux.c32"};
 // The installer puts its name where the formatter put its own (bytes 3 to
 // 10 of the boot sector), with its boot code behind the parameter block.
 constexpr std::string_view kLoaderOemName = "SYSLINUX";
-// Sources below this are read ahead whole for the comparison.
-constexpr std::uint64_t kReadAheadBelow = 64 * 1024;
 
 }  // namespace
 
@@ -172,37 +169,24 @@ std::expected<void, std::string> CheckLoaderInstalled(const fat::BlockDevice& de
 
 std::expected<void, std::string> CompareContents(
     const fat::BlockDevice& device, std::uint64_t offset, const DriveLayout& layout,
-    const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress) {
+    const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress,
+    const SourceAhead& ahead) {
     // One record a file, not the walk's list and a map of strings.
     const auto volume = fat::FatVolume::Open(device, offset);
     if (!volume) return std::unexpected(volume.error());
     DriveContents on_drive;
     if (auto loaded = on_drive.Load(*volume); !loaded) return loaded;
 
-    const auto compared = [](const DriveEntry& entry) {
-        return !entry.folder && !entry.source_tail.empty();
-    };
-    // Small sources are read ahead on other threads, by path as the
-    // comparison always opened them.
-    SourcePrefetch ahead(
-        [&, at = std::size_t{0}](fat::UpcomingFile& upcoming) mutable {
-            while (at < layout.entries.size() && !compared(layout.entries[at])) ++at;
-            if (at == layout.entries.size()) return false;
-            const DriveEntry& entry = layout.entries[at++];
-            upcoming = {layout.SourceOf(entry), {}, entry.size};
-            return true;
-        },
-        kReadAheadBelow);
     std::vector<std::string> different;
     std::uint64_t bytes = 0;
     std::uint64_t files = 0;
     std::vector<char> expected;
     for (const DriveEntry& entry : layout.entries) {
-        if (!compared(entry)) continue;
+        if (entry.folder || entry.source_tail.empty()) continue;
         std::string path(entry.drive_path);
         const std::optional<fat::FatEntry> found = on_drive.Entry(path);
         const std::filesystem::path source_path = layout.SourceOf(entry);
-        const SourcePrefetch::Taken* const read_ahead = ahead.Take(source_path);
+        const auto* const read_ahead = ahead ? ahead(source_path) : nullptr;
         bool same = found.has_value();
         if (same && read_ahead != nullptr) {
             // The source's bytes, all of them, against the drive's.

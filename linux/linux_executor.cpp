@@ -26,6 +26,7 @@
 #include "linux/linux_texts.h"
 #include "linux/refusal.h"
 #include "linux/write/fresh_volume.h"
+#include "linux/write/source_prefetch.h"
 #include "linux/write/source_walk.h"
 #include "linux/write/strategy_factory.h"
 
@@ -353,9 +354,14 @@ StepResult LinuxExecutor::Verify(const Step& step) {
         UncachedReads::Open(target().device(), target().fd(), settings_.target);
     const fat::BlockDevice& device =
         uncached ? static_cast<const fat::BlockDevice&>(*uncached) : target().device();
+    // Small sources are read ahead on other threads, by path as the
+    // comparison always opened them.
+    const std::unique_ptr<SourcePrefetch> ahead =
+        SourcePrefetch::ForLayout(plan_->layout, 0, false);
     const auto compared = CompareContents(
         device, target().volume_offset(), plan_->layout,
-        [&](std::uint64_t bytes, std::uint64_t files) { progress_.Advance(bytes, files); });
+        [&](std::uint64_t bytes, std::uint64_t files) { progress_.Advance(bytes, files); },
+        [&](const fs::path& source) { return ahead->Take(source); });
     if (!compared) return Unverified(compared.error());
     progress_.StepDone();
     return {};

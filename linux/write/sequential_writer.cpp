@@ -204,7 +204,7 @@ std::expected<void, std::string> SequentialWriter::PutSmallFile(
 
 void SequentialWriter::ReadAhead(fat::NextUpcoming next) {
     ahead_.reset();
-    if (next) ahead_ = std::make_unique<SourcePrefetch>(std::move(next), kSmallFile);
+    if (next) ahead_ = std::make_unique<SourcePrefetch>(std::move(next), kReadAheadBelow);
 }
 
 std::expected<void, std::string> SequentialWriter::PutFile(

@@ -20,6 +20,8 @@ constexpr unsigned kThreads = 2;
 constexpr std::size_t kBatches = 2 * kThreads;
 constexpr std::size_t kBatchFiles = 16;
 constexpr std::size_t kBatchBytes = 64 * 1024;
+// Files passed over before the read-ahead gives up on the writer's order.
+constexpr std::size_t kPassedOverMost = kBatches * kBatchFiles;
 
 }  // namespace
 
@@ -194,22 +196,43 @@ SourcePrefetch::Batch* SourcePrefetch::Next() {
     return current_ = &batch;
 }
 
+std::unique_ptr<SourcePrefetch> SourcePrefetch::ForLayout(const DriveLayout& layout,
+                                                          std::size_t from, bool identity) {
+    return std::make_unique<SourcePrefetch>(
+        [&layout, at = from, identity](fat::UpcomingFile& upcoming) mutable {
+            const std::vector<DriveEntry>& entries = layout.entries;
+            while (at < entries.size() && (entries[at].folder || entries[at].source_tail.empty())) {
+                ++at;
+            }
+            if (at == entries.size()) return false;
+            const DriveEntry& entry = entries[at++];
+            upcoming = {layout.SourceOf(entry), identity ? entry.identity : SourceIdentity{},
+                        entry.size};
+            return true;
+        },
+        kReadAheadBelow);
+}
+
 const SourcePrefetch::Taken* SourcePrefetch::Take(const std::filesystem::path& source) {
     if (lost_) return nullptr;
-    if ((current_ == nullptr || at_ == current_->count) && Next() == nullptr) return nullptr;
-    Batch::File& file = current_->files[at_];
-    if (file.upcoming.source.native() != source.native()) {
-        // Not the file expected: the writer reads every file itself from now on.
-        lost_ = true;
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
+    for (std::size_t passed = 0;; ++passed) {
+        if ((current_ == nullptr || at_ == current_->count) && Next() == nullptr) return nullptr;
+        Batch::File& file = current_->files[at_];
+        if (file.upcoming.source.native() == source.native()) {
+            ++at_;
+            return file.read ? &file.taken : nullptr;
         }
-        free_.notify_all();
-        return nullptr;
+        if (passed == kPassedOverMost) break;
+        ++at_;
     }
-    ++at_;
-    return file.read ? &file.taken : nullptr;
+    // Not a file to come: the writer reads every file itself from now on.
+    lost_ = true;
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    free_.notify_all();
+    return nullptr;
 }
 
 }  // namespace brinlo::linux_port

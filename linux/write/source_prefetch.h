@@ -19,9 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "core/drive_layout.h"
 #include "fat/volume_stream.h"
 
 namespace brinlo::linux_port {
+
+// Files below this are read ahead whole; larger ones stream as before.
+inline constexpr std::uint64_t kReadAheadBelow = 64 * 1024;
 
 class SourcePrefetch {
 public:
@@ -34,8 +38,16 @@ public:
 
     // The bytes of the next file when it is `source` and was read ahead,
     // valid until the next call; else nothing, and the caller reads it.
+    // Files listed but not asked for (an update leaves unchanged ones
+    // alone) are passed over, a few dozen at most.
     using Taken = std::expected<std::span<const std::uint8_t>, std::string>;
     const Taken* Take(const std::filesystem::path& source);
+
+    // The files of `layout` that have a source, in its order from entry
+    // `from` on; each checked against the walk with `identity`, else
+    // opened by its path alone.
+    static std::unique_ptr<SourcePrefetch> ForLayout(const DriveLayout& layout, std::size_t from,
+                                                     bool identity);
 
 private:
     // Files go to the threads and back in batches, so that the locking

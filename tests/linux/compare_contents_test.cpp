@@ -14,6 +14,7 @@
 #include "linux/unique_fd.h"
 #include "linux/write/sequential_writer.h"
 #include "linux/write/source_files.h"
+#include "linux/write/source_prefetch.h"
 #include "tests/fat/file_sources.h"
 #include "tests/support/scratch_files.h"
 
@@ -92,7 +93,11 @@ TEST(CompareContentsTest, NamesTheSourcesThatNoLongerMatchTheDrive) {
             if (change.apply != nullptr) change.apply(changed);
             auto device = FdBlockDevice::Open(image.string(), false);
             ASSERT_TRUE(device) << device.error();
-            const auto compared = CompareContents(*device, 0, layout, [](auto, auto) {});
+            // As the run compares: small sources read ahead.
+            const auto ahead = SourcePrefetch::ForLayout(layout, 0, false);
+            const auto compared = CompareContents(
+                *device, 0, layout, [](auto, auto) {},
+                [&](const fs::path& source) { return ahead->Take(source); });
             EXPECT_EQ(!compared, change.named);
             if (!compared) {
                 EXPECT_NE(compared.error().find(names[17]), std::string::npos) << compared.error();
