@@ -31,7 +31,7 @@
 #   CHECK_FILES=N     files on the large volume of the check's run (default
 #                     1,000,000 at BENCH_SCALE percent); 0 skips that run
 #   BENCH_MTOOLS=0    leaves out the mtools pipeline
-#   BENCH_TREES=LIST  the trees to run, of "repo small big" (default all);
+#   BENCH_TREES=LIST  the trees to run, of "repo small big" (default all, empty none);
 #                     with only some, the names' run is left out too
 #   BENCH_COLD=1      drops the page cache (as root) before every timed run,
 #                     so that the sources are read from the disk; floor 1
@@ -53,7 +53,7 @@ SCALING_FILES=${SCALING_FILES:-$((1000000 * SCALE / 100))}
 SCALING_ROUNDS=${SCALING_ROUNDS:-$ROUNDS}
 CHECK_FILES=${CHECK_FILES:-$((1000000 * SCALE / 100))}
 MTOOLS=${BENCH_MTOOLS:-1}
-TREES=${BENCH_TREES:-repo small big}
+TREES=${BENCH_TREES-repo small big}
 COLD=${BENCH_COLD:-0}
 if [ "$COLD" = 1 ] && ! { [ -w /proc/sys/vm/drop_caches ] && sync && echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; then
     echo "BENCH_COLD=1 needs to drop the page cache (root)" >&2
