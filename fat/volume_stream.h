@@ -14,6 +14,15 @@
 
 namespace brinlo::fat {
 
+// A file the stream will be asked to put, told beforehand.
+struct UpcomingFile {
+    std::filesystem::path source;
+    SourceIdentity seen;
+    std::uint64_t size = 0;
+};
+// Fills the next one, or says there is none.
+using NextUpcoming = std::function<bool(UpcomingFile& file)>;
+
 class VolumeStream {
 public:
     virtual ~VolumeStream() = default;
@@ -25,6 +34,11 @@ public:
     virtual std::expected<void, std::string> PutFile(
         const std::filesystem::path& source, const SourceIdentity& seen, std::uint64_t size,
         const std::function<void(std::uint64_t bytes)>& advance) = 0;
+    // The files PutFile will get, in that order, so that the stream may
+    // read them ahead; `next` is asked from other threads, one call at a
+    // time, until ReadAhead({}) or Finish. Where the stream does not read
+    // ahead, this does nothing.
+    virtual void ReadAhead(NextUpcoming next) { (void)next; }
     // Everything put is on the medium.
     virtual std::expected<void, std::string> Finish() = 0;
 };

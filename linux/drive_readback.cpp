@@ -237,7 +237,7 @@ bool SameAsPulled(const fat::FatVolume& volume, const fat::FatEntry& found, Piec
 std::expected<void, std::string> CompareContents(
     const fat::BlockDevice& device, std::uint64_t offset, const DriveLayout& layout,
     const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress,
-    const SharedSource& shared) {
+    const SourceAhead& ahead, const SharedSource& shared) {
     // One record a file, not the walk's list and a map of strings.
     const auto volume = fat::FatVolume::Open(device, offset);
     if (!volume) return std::unexpected(volume.error());
@@ -262,20 +262,41 @@ std::expected<void, std::string> CompareContents(
             progress(bytes, ++files);
             continue;
         }
-        std::ifstream source(layout.SourceOf(entry), std::ios::binary);
-        bool same = found.has_value() && source.good();
-        if (same) {
+        const std::filesystem::path source_path = layout.SourceOf(entry);
+        const auto* const read_ahead = ahead ? ahead(source_path) : nullptr;
+        bool same = found.has_value();
+        if (same && read_ahead != nullptr) {
+            // The source's bytes, all of them, against the drive's.
+            same = read_ahead->has_value();
+            const std::span<const std::uint8_t> source =
+                same ? **read_ahead : std::span<const std::uint8_t>{};
+            std::size_t at = 0;
             const auto read = volume->ReadFile(*found, [&](std::span<const std::uint8_t> chunk) {
                 if (!same) return;
-                expected.resize(chunk.size());
-                source.read(expected.data(), static_cast<std::streamsize>(chunk.size()));
-                same = source.gcount() == static_cast<std::streamsize>(chunk.size()) &&
-                       std::memcmp(expected.data(), chunk.data(), chunk.size()) == 0;
+                same = chunk.size() <= source.size() - at &&
+                       std::memcmp(source.data() + at, chunk.data(), chunk.size()) == 0;
+                at += chunk.size();
                 bytes += chunk.size();
                 progress(bytes, files);
             });
-            // Nothing may be left in the source once the drive's copy ends.
-            same = same && read.has_value() && source.peek() == std::char_traits<char>::eof();
+            same = same && read.has_value() && at == source.size();
+        } else if (same) {
+            std::ifstream source(source_path, std::ios::binary);
+            same = source.good();
+            if (same) {
+                const auto read =
+                    volume->ReadFile(*found, [&](std::span<const std::uint8_t> chunk) {
+                        if (!same) return;
+                        expected.resize(chunk.size());
+                        source.read(expected.data(), static_cast<std::streamsize>(chunk.size()));
+                        same = source.gcount() == static_cast<std::streamsize>(chunk.size()) &&
+                               std::memcmp(expected.data(), chunk.data(), chunk.size()) == 0;
+                        bytes += chunk.size();
+                        progress(bytes, files);
+                    });
+                // Nothing may be left in the source once the drive's copy ends.
+                same = same && read.has_value() && source.peek() == std::char_traits<char>::eof();
+            }
         }
         if (!same) different.push_back(std::move(path));
         progress(bytes, ++files);

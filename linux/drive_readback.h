@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,14 +78,19 @@ std::expected<void, std::string> CheckWritten(const DriveContents& contents,
 std::expected<void, std::string> CheckLoaderInstalled(const fat::BlockDevice& device,
                                                       std::uint64_t offset);
 
+// A small source's bytes read ahead, asked for in the layout's order:
+// valid until the next call; nothing where the caller reads it itself.
+using SourceAhead = std::function<const std::expected<std::span<const std::uint8_t>, std::string>*(
+    const std::filesystem::path& source)>;
+
 // Every copied file's bytes on the target against its source; `progress`
-// hears the bytes compared so far. With `shared`, each file's source bytes
-// come from there (read once for several targets), not from the file.
+// hears the bytes compared so far. Sources come from `ahead` where it has
+// them; with `shared`, from there instead (read once for several targets).
 using SharedSource = std::function<std::unique_ptr<PieceSource>(const std::filesystem::path& source,
                                                                 const DriveEntry& entry)>;
 std::expected<void, std::string> CompareContents(
     const fat::BlockDevice& device, std::uint64_t offset, const DriveLayout& layout,
     const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress,
-    const SharedSource& shared = {});
+    const SourceAhead& ahead = {}, const SharedSource& shared = {});
 
 }  // namespace brinlo::linux_port

@@ -31,6 +31,11 @@
 #   CHECK_FILES=N     files on the large volume of the check's run (default
 #                     1,000,000 at BENCH_SCALE percent); 0 skips that run
 #   BENCH_MTOOLS=0    leaves out the mtools pipeline
+#   BENCH_TREES=LIST  the trees to run, of "repo small big" (default all, empty none);
+#                     with only some, the names' run is left out too
+#   BENCH_COLD=1      drops the page cache (as root) before every timed run,
+#                     so that the sources are read from the disk; floor 1
+#                     then reads its prepared file from the disk as well
 #   BENCH_SEVERAL=0   leaves out four targets against one, and --list against
 #                     lsblk (they need root); BENCH_SEVERAL=only runs just them
 #   BENCH_DIR=DIR     where trees and images go (default: a temporary
@@ -48,6 +53,12 @@ SCALING_FILES=${SCALING_FILES:-$((1000000 * SCALE / 100))}
 SCALING_ROUNDS=${SCALING_ROUNDS:-$ROUNDS}
 CHECK_FILES=${CHECK_FILES:-$((1000000 * SCALE / 100))}
 MTOOLS=${BENCH_MTOOLS:-1}
+TREES=${BENCH_TREES-repo small big}
+COLD=${BENCH_COLD:-0}
+if [ "$COLD" = 1 ] && ! { [ -w /proc/sys/vm/drop_caches ] && sync && echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; then
+    echo "BENCH_COLD=1 needs to drop the page cache (root)" >&2
+    exit 1
+fi
 SEVERAL=${BENCH_SEVERAL:-1}
 if [ -n "${BENCH_DIR:-}" ]; then
     WORK=$BENCH_DIR
@@ -189,6 +200,7 @@ measure() {
             rm -f "$WORK/out.img" "$WORK/rss.txt"
             if declare -F "prep_$c" >/dev/null; then "prep_$c" "$src" "$WORK/out.img" "$mib" "$bytes"; fi
             [ -n "${NO_SYNC:-}" ] || sync
+            if [ "$COLD" = 1 ]; then echo 3 >/proc/sys/vm/drop_caches; fi
             t0=$(now)
             "run_$c" "$src" "$WORK/out.img" "$mib" "$bytes"
             [ -n "${NO_SYNC:-}" ] || sync
@@ -340,7 +352,7 @@ measure sample "$WORK/tree-sample" brinlo
 base_rss=$(med "${R[brinlo]}") base_files=$(files_of "$WORK/tree-sample")
 rm -rf "$WORK/tree-sample"
 
-for kind in repo small big; do
+for kind in $TREES; do
     src=$WORK/tree-$kind
     echo "making tree $kind at $SCALE%..." >&2
     "$HERE/make-benchmark-tree.sh" "$kind" "$src" "$SCALE"
@@ -374,7 +386,14 @@ for kind in repo small big; do
     read -r vm _ <<<"$v"
     read -r em _ <<<"$e"
     GOAL[$kind-floor2]="$(verdict "$f2m" 1.1) $(calc %.2f "$f2m")"
-    [ "$kind" != small ] && GOAL[$kind-floor1]="$(verdict "$f1m" 1.3) $(calc %.2f "$f1m")"
+    if [ "$kind" = small ]; then
+        # Many small files: the tool and the existing volume within 1.5× floor 1.
+        GOAL[small-floor1]="$(verdict "$f1m" 1.5) $(calc %.2f "$f1m")"
+        read -r ef1 _ <<<"$(paired existing floor1)"
+        GOAL[small-existing-floor1]="$(verdict "$ef1" 1.5) $(calc %.2f "$ef1")"
+    else
+        GOAL[$kind-floor1]="$(verdict "$f1m" 1.3) $(calc %.2f "$f1m")"
+    fi
     GOAL[$kind-verify]="$(verdict "$vm" 2) $(calc %.2f "$vm")"
     GOAL[$kind-existing]="$(verdict "$em" 1.2) $(calc %.2f "$em")"
     GOAL[$kind-existing-memory]="$(verdict "$existing_rss" "$rss") $(calc %.1f "$existing_rss / 1024") MiB against $(calc %.1f "$rss / 1024")"
@@ -387,6 +406,8 @@ for kind in repo small big; do
 done
 
 # Long names: three long-name records and a short entry each, against 8.3.
+NAMES=""
+if [ "$TREES" = "repo small big" ]; then
 for kind in names-long names-short; do
     "$HERE/make-benchmark-tree.sh" "$kind" "$WORK/tree-$kind" "$SCALE"
 done
@@ -398,6 +419,9 @@ names_ratio=$(paired long short)
 names_long=${T[long]} names_short=${T[short]} names_long_rss=$(med "${R[long]}")
 names_files=$(($(files_of "$WORK/tree-names-long") - base_files))
 rm -rf "$WORK/tree-names-long" "$WORK/tree-names-short"
+NAMES="names: $names_files long names $(med "$names_long") s ($(calc %.1f "$names_long_rss / 1024") MiB), \
+as many 8.3 names $(med "$names_short") s: long ÷ short $(fmt_ratio "$names_ratio")"
+fi
 
 # Scaling: tiny files, 1,000 to a folder, at 10,000 and at SCALING_FILES.
 SCALING=""
@@ -491,15 +515,14 @@ finished=$(now)
     echo
     echo "$MACHINE"
     echo "load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
-    echo "$(calc %.0f "$finished - $started") s in all; times are medians, ratios the median (min–max) of the rounds' paired ratios"
+    echo "$(calc %.0f "$finished - $started") s in all$([ "$COLD" = 1 ] && echo ', page cache dropped before every timed run'); times are medians, ratios the median (min–max) of the rounds' paired ratios"
     echo
     echo "| tree | files | MiB | brinlo-usb | floor 1: dd | floor 2: cat \| dd | ÷ floor 1 | ÷ floor 2 | ÷ mtools | --verify ÷ plain | existing volume ÷ fresh | existing ÷ bare mcopy -s | peak memory | existing volume's peak memory | bytes per file above the base |"
     echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
     printf '%s\n' "${ROWS[@]}"
     echo
     echo "base: $(calc %.1f "$base_rss / 1024") MiB peak on the sample tree ($base_files files)"
-    echo "names: $names_files long names $(med "$names_long") s ($(calc %.1f "$names_long_rss / 1024") MiB)," \
-        "as many 8.3 names $(med "$names_short") s: long ÷ short $(fmt_ratio "$names_ratio")"
+    [ -n "$NAMES" ] && echo "$NAMES"
     [ -n "$SCALING" ] && echo "$SCALING"
     [ -n "$CHECKED" ] && echo "$CHECKED"
     if [ "$SEVERAL" = 1 ]; then
@@ -509,12 +532,14 @@ finished=$(now)
     echo
     echo "goals:"
     for key in repo-floor2 small-floor2 big-floor2; do
-        echo "  time ≤ 1.1× floor 2, ${key%-*}: ${GOAL[$key]}"
+        echo "  time ≤ 1.1× floor 2, ${key%-*}: ${GOAL[$key]:-not run}"
     done
     for key in repo-floor1 big-floor1; do
-        echo "  time ≤ 1.3× floor 1, ${key%-*}: ${GOAL[$key]}"
+        echo "  time ≤ 1.3× floor 1, ${key%-*}: ${GOAL[$key]:-not run}"
     done
-    echo "  memory ≤ 400 bytes per file above the base, small: ${GOAL[memory]}"
+    echo "  time ≤ 1.5× floor 1, small: ${GOAL[small-floor1]:-not run}"
+    echo "  existing volume ≤ 1.5× floor 1, small: ${GOAL[small-existing-floor1]:-not run}"
+    echo "  memory ≤ 400 bytes per file above the base, small: ${GOAL[memory]:-not run}"
     if [ -n "$SCALING" ]; then
         echo "  µs per file at $SCALING_FILES files ≤ 1.2× that at 10,000: ${GOAL[scaling]}"
         echo "  1,000,000 files in 512 MiB$([ "$SCALING_FILES" -lt 1000000 ] && echo ' (projected)'): ${GOAL[million]}"
@@ -528,17 +553,17 @@ finished=$(now)
         echo "  the check alone: not run (CHECK_FILES=0)"
     fi
     for key in repo-verify small-verify big-verify; do
-        echo "  --verify ≤ 2× the plain run, ${key%-*}: ${GOAL[$key]}"
+        echo "  --verify ≤ 2× the plain run, ${key%-*}: ${GOAL[$key]:-not run}"
     done
     for key in repo-existing small-existing big-existing; do
-        echo "  existing volume ≤ 1.2× the fresh one, ${key%-*}: ${GOAL[$key]}"
+        echo "  existing volume ≤ 1.2× the fresh one, ${key%-*}: ${GOAL[$key]:-not run}"
     done
     for kind in repo small big; do
-        echo "  existing volume's peak memory ≤ the fresh one's, $kind: ${GOAL[$kind-existing-memory]}"
+        echo "  existing volume's peak memory ≤ the fresh one's, $kind: ${GOAL[$kind-existing-memory]:-not run}"
     done
     if [ "$MTOOLS" = 1 ]; then
         for kind in repo small big; do
-            echo "  existing volume faster than bare mcopy -s, $kind: ${GOAL[$kind-mcopy]}"
+            echo "  existing volume faster than bare mcopy -s, $kind: ${GOAL[$kind-mcopy]:-not run}"
         done
     fi
     if [ "$SEVERAL" = 1 ]; then print_several_goals; fi

@@ -329,6 +329,22 @@ std::expected<void, std::string> FatLayout::Write(
     if (auto put = out.Put(reserved); !put) return put;
     if (auto fats = WriteFats(out); !fats) return fats;
 
+    // The files in the order they are put, for the stream to read ahead;
+    // whatever way this ends, the asking ends with it.
+    out.ReadAhead([this, at = std::size_t{0}](UpcomingFile& upcoming) mutable {
+        while (at < extents_.size() && extents_[at].folder) ++at;
+        if (at == extents_.size()) return false;
+        const File& file = files_[extents_[at++].index];
+        upcoming.source = source_root_ / file.source;
+        upcoming.seen = file.seen;
+        upcoming.size = file.size;
+        return true;
+    });
+    const struct EndReadAhead {
+        VolumeStream& out;
+        ~EndReadAhead() { out.ReadAhead({}); }
+    } end_read_ahead{out};
+
     std::uint64_t done = 0;
     const std::uint64_t cluster = cluster_bytes();
     std::filesystem::path source;

@@ -1,13 +1,17 @@
 #include "linux/write/existing_volume.h"
 
+#include <cstring>
+
 #include "core/byte_units.h"
 #include "core/fault_messages.h"
 #include "core/target_fit.h"
 #include "core/text_format.h"
 #include "core/translation.h"
 #include "linux/drive_readback.h"
+#include "linux/helpers/interrupts.h"
 #include "linux/linux_texts.h"
 #include "linux/write/source_files.h"
+#include "linux/write/source_prefetch.h"
 
 namespace brinlo::linux_port {
 namespace {
@@ -83,10 +87,39 @@ std::string ExistingVolume::Describe() const {
     return text;
 }
 
+// Small sources are read ahead on other threads, from the first file the
+// update asks for on; the files it leaves alone are passed over.
 CopyResult ExistingVolume::Copy(std::size_t index, const DriveLayout& part,
                                 ProgressReport& progress) {
+    std::unique_ptr<SourcePrefetch> ahead;
+    const auto start = [&](const std::filesystem::path& first) {
+        const std::string& root = part.source_root.native();
+        const std::string& wanted = first.native();
+        std::size_t at = 0;
+        for (; at < part.entries.size(); ++at) {
+            const SourceText tail = part.entries[at].source_tail;
+            if (!part.entries[at].folder && !tail.empty() &&
+                wanted.size() == root.size() + 1 + tail.size() && wanted.starts_with(root) &&
+                wanted.ends_with(tail)) {
+                break;
+            }
+        }
+        ahead = SourcePrefetch::ForLayout(part, at, true);
+    };
+    const fat::SourceReader read =
+        [&](const std::filesystem::path& source, const SourceIdentity& seen, std::uint64_t size,
+            const fat::SourceChunk& chunk) -> std::expected<void, std::string> {
+        if (InterruptSignal() != 0)
+            return std::unexpected(std::string(::strsignal(InterruptSignal())));
+        if (!ahead) start(source);
+        if (const SourcePrefetch::Taken* taken = ahead->Take(source)) {
+            if (!*taken) return std::unexpected(taken->error());
+            return chunk(**taken);
+        }
+        return ReadSource(source, seen, size, chunk);
+    };
     return {.written = update_->WriteStep(
-                target_->device(), index, part, ReadSource,
+                target_->device(), index, part, read,
                 [&](std::uint64_t bytes, std::uint64_t files) { progress.Advance(bytes, files); }),
             .volume_changed = true};
 }

@@ -112,7 +112,14 @@ std::expected<void, std::string> SequentialWriter::WriteOut(std::span<const std:
     return {};
 }
 
+// The engine's own bytes (boot sectors, FAT, folders) are what the
+// read-back reads, so they stay in the cache.
 std::expected<void, std::string> SequentialWriter::Put(std::span<const std::uint8_t> bytes) {
+    behind_.Keep(position(), position() + bytes.size());
+    return Append(bytes);
+}
+
+std::expected<void, std::string> SequentialWriter::Append(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         auto space = Space();
         if (!space) return std::unexpected(space.error());
@@ -210,11 +217,24 @@ std::expected<void, std::string> SequentialWriter::PutSmallFile(
     return {};
 }
 
+void SequentialWriter::ReadAhead(fat::NextUpcoming next) {
+    ahead_.reset();
+    // Several targets already share one read of each file.
+    if (next && !shared_)
+        ahead_ = std::make_unique<SourcePrefetch>(std::move(next), kReadAheadBelow);
+}
+
 std::expected<void, std::string> SequentialWriter::PutFile(
     const std::filesystem::path& path, const SourceIdentity& seen, std::uint64_t size,
     const std::function<void(std::uint64_t)>& advance) {
     if (auto go_on = CheckStop(); !go_on) return go_on;
     if (shared_) return PutShared(path, seen, size, advance);
+    if (const SourcePrefetch::Taken* ahead = ahead_ ? ahead_->Take(path) : nullptr) {
+        if (!*ahead) return std::unexpected(ahead->error());
+        if (auto put = Append(**ahead); !put) return put;
+        if (advance) advance((*ahead)->size());
+        return {};
+    }
     auto opened = OpenSource(path, seen);
     if (!opened) return std::unexpected(std::move(opened.error()));
     const UniqueFd source = std::move(*opened);
@@ -301,6 +321,7 @@ std::expected<void, std::string> SequentialWriter::WriteThrough(
 }
 
 std::expected<void, std::string> SequentialWriter::Finish() {
+    ahead_.reset();
     if (auto flushed = Flush(); !flushed) return flushed;
     if (::fdatasync(fd_) != 0) {
         return std::unexpected(

@@ -1,11 +1,12 @@
 // Writes a new volume to a file or device from front to back through one
 // large buffer, and starts the kernel's writeback behind itself so that the
 // sync at the end has little left to do. Source files are copied by the
-// kernel where it can, holes staying holes.
+// kernel where it can, holes staying holes; small ones are read ahead.
 #pragma once
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "fat/volume_stream.h"
 #include "linux/device/write_behind.h"
 #include "linux/write/shared_reads.h"
+#include "linux/write/source_prefetch.h"
 
 namespace brinlo::linux_port {
 
@@ -39,6 +41,9 @@ public:
         const std::filesystem::path& source, const SourceIdentity& seen, std::uint64_t size,
         const std::function<void(std::uint64_t bytes)>& advance) override;
 
+    // Small files are read ahead on other threads.
+    void ReadAhead(fat::NextUpcoming next) override;
+
     // Free room at the end of the buffer to read into; Commit what was put
     // there.
     std::expected<std::span<std::uint8_t>, std::string> Space();
@@ -56,6 +61,8 @@ private:
     SequentialWriter(int fd, std::uint64_t start, bool regular_file, StopCheck stop,
                      HeldSeat shared);
     std::expected<void, std::string> CheckStop() const;
+    // Bytes into the buffer, as Put without keeping them cached.
+    std::expected<void, std::string> Append(std::span<const std::uint8_t> bytes);
     std::expected<void, std::string> PutSmallFile(
         const std::filesystem::path& path, int source, std::uint64_t size,
         const std::function<void(std::uint64_t)>& advance);
@@ -78,6 +85,7 @@ private:
     std::uint64_t flushed_;  // where the buffer's first byte goes
     WriteBehind behind_;
     HeldSeat shared_;
+    std::unique_ptr<SourcePrefetch> ahead_;
 };
 
 }  // namespace brinlo::linux_port

@@ -33,12 +33,18 @@ std::string SourceUnreadableText(const std::filesystem::path& source, int error)
 
 std::expected<UniqueFd, std::string> OpenSource(const std::filesystem::path& source,
                                                 const SourceIdentity& seen) {
+    return OpenSourceAt(AT_FDCWD, source.c_str(), source, seen);
+}
+
+std::expected<UniqueFd, std::string> OpenSourceAt(int folder, const char* name,
+                                                  const std::filesystem::path& source,
+                                                  const SourceIdentity& seen) {
     const auto swapped = [&] {
         return std::unexpected(FormatText(Tr(texts::kSourceSwapped), {{"path", source.string()}}));
     };
     // Without a walk's record (a file the run adds itself) the path is all there is.
     const int no_follow = seen.known() && !seen.link ? O_NOFOLLOW : 0;
-    UniqueFd fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | no_follow));
+    UniqueFd fd(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | no_follow));
     if (!fd)
         return errno == ELOOP && no_follow != 0
                    ? swapped()

@@ -20,6 +20,11 @@ std::string SourceUnreadableText(const std::filesystem::path& source, int error)
 // pipe put in its place does not hold the run.
 std::expected<UniqueFd, std::string> OpenSource(const std::filesystem::path& source,
                                                 const SourceIdentity& seen);
+// The same for `name` in the folder open as `folder`, which spares the
+// lookup of the whole path; `source` names it.
+std::expected<UniqueFd, std::string> OpenSourceAt(int folder, const char* name,
+                                                  const std::filesystem::path& source,
+                                                  const SourceIdentity& seen);
 
 // Size and modification time from one stat.
 std::expected<fat::SourceFacts, std::string> InspectSource(const std::filesystem::path& source);

@@ -1,11 +1,13 @@
 #include "linux/write/source_walk.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -20,10 +22,16 @@ SourceKind KindOf(mode_t mode) {
 }
 
 // Access lists may let this process in where the bits do not.
-bool Opens(const std::filesystem::path& file) {
-    const std::ifstream in(file, std::ios::binary);
-    return in.is_open();
+bool Opens(int folder, const char* name) {
+    const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
+
+struct CloseDir {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
 
 }  // namespace
 
@@ -41,9 +49,9 @@ DiskWalk::DiskWalk() : user_(::geteuid()), group_(::getegid()) {
 // bits of the class this process falls in decide whether a file can be
 // read; the superuser is judged like anyone else, so that a file the bits
 // keep out gets opened to be sure.
-SourceInfo DiskWalk::Stat(const std::filesystem::path& path, bool link) const {
+SourceInfo DiskWalk::Stat(int folder, const char* name, bool link) const {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
+    if (::fstatat(folder, name, &st, 0) != 0) {
         return {.kind = KindOfFailure(std::error_code(errno, std::generic_category())),
                 .link = link};
     }
@@ -63,7 +71,7 @@ SourceInfo DiskWalk::Stat(const std::filesystem::path& path, bool link) const {
     } else {
         bits_allow = (st.st_mode & S_IROTH) != 0;
     }
-    info.readable = bits_allow || Opens(path);
+    info.readable = bits_allow || Opens(folder, name);
     return info;
 }
 
@@ -72,33 +80,49 @@ SourceInfo DiskWalk::Look(const std::filesystem::path& path) {
     if (::lstat(path.c_str(), &st) != 0) {
         return {.kind = KindOfFailure(std::error_code(errno, std::generic_category()))};
     }
-    return Stat(path, S_ISLNK(st.st_mode));
+    return Stat(AT_FDCWD, path.c_str(), S_ISLNK(st.st_mode));
 }
 
+// The folder's own descriptor serves every entry: a stat by name within it
+// spares the lookup of the whole path, which on a deep tree of small files
+// costs more than the stat.
 bool DiskWalk::List(const std::filesystem::path& folder, const Visit& visit) {
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error)) {
-        const std::filesystem::directory_entry& entry = *it;
-        const std::string& native = entry.path().native();
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const std::unique_ptr<DIR, CloseDir> dir(::fdopendir(fd));
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    std::filesystem::path path;
+    while (true) {
+        errno = 0;
+        const dirent* found = ::readdir(dir.get());
+        if (found == nullptr) return errno == 0;
+        const std::string_view name(found->d_name);
+        if (name == "." || name == "..") continue;
+        path = folder / name;
         ListedEntry listed{
-            std::string_view(native).substr(native.rfind('/') + 1), entry.path(), {}};
+            std::string_view(path.native()).substr(path.native().size() - name.size()), path, {}};
         // The listing's type, where the file system gives one: a plain
         // folder needs no stat.
-        std::error_code type_error;
-        const bool link = entry.is_symlink(type_error);
-        bool folder_entry = false;
-        if (!type_error && !link) folder_entry = entry.is_directory(type_error);
-        if (type_error) {
-            listed.info.kind = KindOfFailure(type_error);
-        } else if (folder_entry) {
+        unsigned char type = found->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                listed.info.kind = KindOfFailure(std::error_code(errno, std::generic_category()));
+                visit(listed);
+                continue;
+            }
+            type = IFTODT(st.st_mode);
+        }
+        if (type == DT_DIR) {
             listed.info.kind = SourceKind::kFolder;
         } else {
-            listed.info = Stat(entry.path(), link);
+            listed.info = Stat(fd, found->d_name, type == DT_LNK);
         }
         visit(listed);
     }
-    return !error;
 }
 
 std::optional<std::filesystem::path> DiskWalk::Resolve(const std::filesystem::path& path) {

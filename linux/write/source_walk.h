@@ -23,8 +23,9 @@ public:
     std::optional<std::filesystem::path> Resolve(const std::filesystem::path& path) override;
 
 private:
-    // What one stat, following links, tells of `path`.
-    SourceInfo Stat(const std::filesystem::path& path, bool link) const;
+    // What one stat, following links, tells of `name` in `folder` (a
+    // descriptor, or AT_FDCWD for a whole path).
+    SourceInfo Stat(int folder, const char* name, bool link) const;
 
     // The process's identity, read once for the whole walk.
     uid_t user_;

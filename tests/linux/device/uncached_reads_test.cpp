@@ -112,7 +112,7 @@ TEST(UncachedReadsTest, TheComparisonNamesExactlyTheFilesThatDiffer) {
                             held.Pull(source, entry.identity, entry.size, nullptr));
                     };
                     results[seat] = CompareContents(
-                        device, 0, copied.layout, [](std::uint64_t, std::uint64_t) {}, shared);
+                        device, 0, copied.layout, [](std::uint64_t, std::uint64_t) {}, {}, shared);
                 });
             }
         }
