@@ -43,7 +43,7 @@ PACKAGES="
     wine wine32 wine64 xvfb xdotool x11-utils imagemagick
     fonts-wqy-microhei fonts-wine
     mtools dosfstools syslinux syslinux-common syslinux-utils syslinux-efi ovmf ovmf-ia32
-    memtest86+
+    memtest86+ debian-installer-12-netboot-amd64
     qemu-system-x86 fdisk util-linux xxd python3 time locales
     gettext lintian bash-completion fusefat
 "

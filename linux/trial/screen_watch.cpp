@@ -190,7 +190,10 @@ std::vector<std::string> ScreenWatch::LastRows(std::size_t count) const {
     const bool serial_blank =
         std::all_of(rows.begin(), rows.end(), [](const std::string& r) { return r.empty(); });
     if (serial_blank) rows = vga_;
-    std::erase_if(rows, [](const std::string& r) { return Trimmed(r).empty(); });
+    // The menu's empty frame says nothing.
+    std::erase_if(rows, [](const std::string& r) {
+        return r.find_first_not_of(std::string(" ") + kBoxChar) == std::string::npos;
+    });
     if (rows.size() > count) rows.erase(rows.begin(), rows.end() - static_cast<long>(count));
     return rows;
 }
