@@ -341,5 +341,7 @@ inline constexpr std::string_view kTryVerdictNone = "试启动：有的固件下
 inline constexpr std::string_view kTryOneTarget = "--try 一次只试一个目标";
 inline constexpr std::string_view kTryWithList = "--try 不能和 --list 一起使用";
 inline constexpr std::string_view kTryAfterFailedWrite = "制作没有成功，不试启动。";
+inline constexpr std::string_view kTryMenuAfter = "，{seconds} 秒后出现菜单";
+inline constexpr std::string_view kTryKernelAfter = "，{seconds} 秒后内核启动";
 
 }  // namespace brinlo::linux_port::texts

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,10 @@ int ExitCodeFor(const std::vector<brinlo::Outcome>& outcomes, int interrupt_sign
 brinlo::linux_port::TrialSettings TrialOf(const std::string& target) {
     brinlo::linux_port::TrialSettings settings;
     settings.target = target;
+    // Another KVM device, or none (/dev/null): for measuring TCG where KVM
+    // works.
+    if (const char* kvm = std::getenv("BRINLO_USB_KVM_DEVICE"); kvm && *kvm)
+        settings.kvm_path = kvm;
     return settings;
 }
 

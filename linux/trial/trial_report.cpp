@@ -11,6 +11,12 @@ namespace {
 
 std::string Seconds(std::chrono::seconds s) { return std::to_string(s.count()); }
 
+// "12.3" seconds.
+std::string Tenths(std::chrono::milliseconds time) {
+    const auto tenths = time.count() / 100;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
 std::string Line(std::string_view text, std::initializer_list<TextField> arguments = {}) {
     return FormatText(Tr(text), arguments) + "\n";
 }
@@ -42,8 +48,13 @@ std::string HowStopped(const FirmwareBoot& boot) {
 
 std::string BootReport(const FirmwareBoot& boot) {
     std::string out = FormatText(
-        "{firmware} ({accelerator})\n",
+        "{firmware} ({accelerator}",
         {{"firmware", FirmwareName(boot.firmware)}, {"accelerator", boot.kvm ? "KVM" : "TCG"}});
+    if (boot.menu_seen)
+        out += FormatText(Tr(texts::kTryMenuAfter), {{"seconds", Tenths(boot.to_menu)}});
+    if (boot.stage == BootStage::kKernelStarted)
+        out += FormatText(Tr(texts::kTryKernelAfter), {{"seconds", Tenths(boot.to_kernel)}});
+    out += ")\n";
     if (boot.menu_seen) {
         out += Line(texts::kTryMenuSeen,
                     {{"title", boot.menu.title.empty() ? std::string(Tr(texts::kTryNoTitle))
