@@ -21,7 +21,8 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-constexpr milliseconds kTick{200};
+// Small against the menu's second under TCG: reading the log is cheap.
+constexpr milliseconds kTick{50};
 constexpr milliseconds kLookEvery{1000};
 // The menu draws, then reads keys: Enter is sent a moment after it shows,
 // and again while nothing loads, in case the first came too early.
@@ -151,18 +152,12 @@ std::expected<FirmwareBoot, std::string> BootOnce(const MachinePlan& plan, int d
             boot.screenshot = screenshot;
     }
     if (!ended) EndChild(*pid);
-    boot.stage = watch.stage();
-    boot.menu_seen = watch.menu_seen();
-    boot.menu = watch.menu();
-    boot.cause = watch.cause();
-    boot.error_line = watch.error_line();
-    boot.kernel_words = watch.kernel_words();
-    boot.kernel_by_registers = watch.kernel_seen_by_registers();
+    boot.seen = watch.seen();
     boot.last_rows = watch.LastRows();
     boot.qemu_output = ReadWhole(qemu_log);
-    if (!monitor && boot.stage == BootStage::kStarting) {
-        boot.stage = BootStage::kStopped;
-        boot.cause = StopCause::kMachineEnded;
+    if (!monitor && boot.seen.stage == BootStage::kStarting) {
+        boot.seen.stage = BootStage::kStopped;
+        boot.seen.cause = StopCause::kMachineEnded;
     }
     return boot;
 }

@@ -27,13 +27,7 @@ BootLimits LimitsFor(bool kvm);
 struct FirmwareBoot {
     Firmware firmware = Firmware::kBios;
     bool kvm = false;
-    BootStage stage = BootStage::kStarting;
-    bool menu_seen = false;
-    SeenMenu menu;
-    StopCause cause = StopCause::kNone;
-    std::string error_line;
-    std::string kernel_words;
-    bool kernel_by_registers = false;
+    BootSeen seen;
     std::vector<std::string> last_rows;
     std::string screenshot;   // the PNG's path; empty when none was taken
     std::string qemu_output;  // what QEMU itself printed

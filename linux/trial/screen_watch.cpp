@@ -79,10 +79,11 @@ void ScreenWatch::SeeScreen(std::vector<std::string> rows) {
 }
 
 void ScreenWatch::SeeRegisters(const CpuState& cpu) {
-    if (stage_ != BootStage::kLoading && !(stage_ == BootStage::kMenu && enter_sent_)) return;
+    if (seen_.stage != BootStage::kLoading && !(seen_.stage == BootStage::kMenu && enter_sent_))
+        return;
     if (!RunsLinuxKernel(cpu)) return;
-    by_registers_ = true;
-    stage_ = BootStage::kKernelStarted;
+    seen_.kernel_by_registers = true;
+    seen_.stage = BootStage::kKernelStarted;
 }
 
 void ScreenWatch::EnterSent() {
@@ -91,33 +92,35 @@ void ScreenWatch::EnterSent() {
 }
 
 void ScreenWatch::MachineEnded() {
-    if (stage_ == BootStage::kKernelStarted || stage_ == BootStage::kStopped) return;
-    Stop(stage_ == BootStage::kLoading ? StopCause::kResetAfterHandover : StopCause::kMachineEnded);
+    if (seen_.stage == BootStage::kKernelStarted || seen_.stage == BootStage::kStopped) return;
+    Stop(seen_.stage == BootStage::kLoading ? StopCause::kResetAfterHandover
+                                            : StopCause::kMachineEnded);
 }
 
 void ScreenWatch::TimedOut() {
-    if (stage_ != BootStage::kKernelStarted && stage_ != BootStage::kStopped)
+    if (seen_.stage != BootStage::kKernelStarted && seen_.stage != BootStage::kStopped)
         Stop(StopCause::kTimeOut);
 }
 
 void ScreenWatch::Stop(StopCause cause) {
-    cause_ = cause;
-    stage_ = BootStage::kStopped;
+    seen_.cause = cause;
+    seen_.stage = BootStage::kStopped;
 }
 
 void ScreenWatch::Look() {
-    if (stage_ == BootStage::kKernelStarted || stage_ == BootStage::kStopped) return;
+    if (seen_.stage == BootStage::kKernelStarted || seen_.stage == BootStage::kStopped) return;
     const std::string_view plain = serial_.Plain();
     // Before Enter every error counts; after it, only what came since, for
     // the menu's own lines do not repeat.
     const std::string_view fresh = plain.substr(enter_sent_ ? enter_mark_ : 0);
-    if (LookForError(fresh) || (stage_ == BootStage::kStarting && LookForError(JoinRows(vga_))))
+    if (LookForError(fresh) ||
+        (seen_.stage == BootStage::kStarting && LookForError(JoinRows(vga_))))
         return;
-    if (stage_ == BootStage::kStarting) {
+    if (seen_.stage == BootStage::kStarting) {
         LookForMenu(serial_.Rows());
-        if (!menu_seen_) LookForMenu(vga_);
-        if (!menu_seen_ && fresh.find("\nboot:") != std::string_view::npos) {
-            error_line_ = "boot:";
+        if (!seen_.menu_seen) LookForMenu(vga_);
+        if (!seen_.menu_seen && fresh.find("\nboot:") != std::string_view::npos) {
+            seen_.error_line = "boot:";
             Stop(StopCause::kError);
             return;
         }
@@ -128,7 +131,7 @@ void ScreenWatch::Look() {
 bool ScreenWatch::LookForError(std::string_view text) {
     for (const std::string_view error : BootErrorTexts()) {
         if (const std::size_t at = text.find(error); at != std::string_view::npos) {
-            error_line_ = LineAround(text, at);
+            seen_.error_line = LineAround(text, at);
             Stop(StopCause::kError);
             return true;
         }
@@ -155,9 +158,9 @@ void ScreenWatch::LookForMenu(const std::vector<std::string>& rows) {
                 menu.entries.push_back(std::move(entry));
         }
         if (row == rows.size() || menu.entries.empty()) continue;
-        menu_ = std::move(menu);
-        menu_seen_ = true;
-        stage_ = BootStage::kMenu;
+        seen_.menu = std::move(menu);
+        seen_.menu_seen = true;
+        seen_.stage = BootStage::kMenu;
         return;
     }
 }
@@ -168,7 +171,7 @@ void ScreenWatch::LookForKernel() {
     const std::string_view fresh = std::string_view(serial_.Plain()).substr(enter_mark_);
     const std::size_t loading = fresh.rfind("Loading ");
     if (loading == std::string_view::npos) return;
-    stage_ = BootStage::kLoading;
+    seen_.stage = BootStage::kLoading;
     std::size_t line_end = fresh.find('\n', loading);
     while (line_end != std::string_view::npos) {
         const std::size_t next = fresh.find('\n', line_end + 1);
@@ -177,8 +180,8 @@ void ScreenWatch::LookForKernel() {
         if (!line.empty() && !IsLoaderLine(line)) {
             // A line still being written may be the loader's.
             if (next == std::string_view::npos && line.size() < 8) return;
-            kernel_words_ = line;
-            stage_ = BootStage::kKernelStarted;
+            seen_.kernel_words = line;
+            seen_.stage = BootStage::kKernelStarted;
             return;
         }
         line_end = next;

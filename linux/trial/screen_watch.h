@@ -32,6 +32,17 @@ struct SeenMenu {
 // (after the loader handed over: a reset or triple fault), or time ran out.
 enum class StopCause { kNone, kError, kMachineEnded, kResetAfterHandover, kTimeOut };
 
+// All the watch has seen, as the report needs it.
+struct BootSeen {
+    BootStage stage = BootStage::kStarting;
+    bool menu_seen = false;
+    SeenMenu menu;
+    StopCause cause = StopCause::kNone;
+    std::string error_line;    // the line that named the error
+    std::string kernel_words;  // the kernel's first words, when it spoke
+    bool kernel_by_registers = false;
+};
+
 class ScreenWatch {
 public:
     void FeedSerial(std::string_view bytes);
@@ -43,16 +54,14 @@ public:
     void MachineEnded();
     void TimedOut();
 
-    BootStage stage() const { return stage_; }
-    bool menu_seen() const { return menu_seen_; }
-    const SeenMenu& menu() const { return menu_; }
-    StopCause cause() const { return cause_; }
-    // The line that named the error.
-    const std::string& error_line() const { return error_line_; }
-    // How the kernel start was seen: its first words, or empty when seen
-    // through the processor's state.
-    const std::string& kernel_words() const { return kernel_words_; }
-    bool kernel_seen_by_registers() const { return by_registers_; }
+    const BootSeen& seen() const { return seen_; }
+    BootStage stage() const { return seen_.stage; }
+    bool menu_seen() const { return seen_.menu_seen; }
+    const SeenMenu& menu() const { return seen_.menu; }
+    StopCause cause() const { return seen_.cause; }
+    const std::string& error_line() const { return seen_.error_line; }
+    const std::string& kernel_words() const { return seen_.kernel_words; }
+    bool kernel_seen_by_registers() const { return seen_.kernel_by_registers; }
     // The last rows with text on the screen, at most `count`.
     std::vector<std::string> LastRows(std::size_t count = 8) const;
 
@@ -65,13 +74,7 @@ private:
 
     TerminalScreen serial_;
     std::vector<std::string> vga_;
-    BootStage stage_ = BootStage::kStarting;
-    bool menu_seen_ = false;
-    SeenMenu menu_;
-    StopCause cause_ = StopCause::kNone;
-    std::string error_line_;
-    std::string kernel_words_;
-    bool by_registers_ = false;
+    BootSeen seen_;
     std::size_t enter_mark_ = 0;  // where the plain text stood at Enter
     bool enter_sent_ = false;
 };

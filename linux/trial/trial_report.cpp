@@ -22,9 +22,9 @@ std::string Line(std::string_view text, std::initializer_list<TextField> argumen
 }
 
 std::string HowStopped(const FirmwareBoot& boot) {
-    switch (boot.cause) {
+    switch (boot.seen.cause) {
         case StopCause::kError:
-            return Line(texts::kTryStoppedError, {{"line", boot.error_line}});
+            return Line(texts::kTryStoppedError, {{"line", boot.seen.error_line}});
         case StopCause::kResetAfterHandover:
             return Line(texts::kTryStoppedReset);
         case StopCause::kMachineEnded: {
@@ -34,7 +34,7 @@ std::string HowStopped(const FirmwareBoot& boot) {
             return Line(texts::kTryStoppedEnded, {{"reason", PrintableLines(output)}});
         }
         case StopCause::kTimeOut:
-            return boot.menu_seen
+            return boot.seen.menu_seen
                        ? Line(texts::kTryTimeOutKernel,
                               {{"seconds", Seconds(boot.limits.to_kernel)}})
                        : Line(texts::kTryTimeOutMenu, {{"seconds", Seconds(boot.limits.to_menu)}});
@@ -50,23 +50,23 @@ std::string BootReport(const FirmwareBoot& boot) {
     std::string out = FormatText(
         "{firmware} ({accelerator}",
         {{"firmware", FirmwareName(boot.firmware)}, {"accelerator", boot.kvm ? "KVM" : "TCG"}});
-    if (boot.menu_seen)
+    if (boot.seen.menu_seen)
         out += FormatText(Tr(texts::kTryMenuAfter), {{"seconds", Tenths(boot.to_menu)}});
-    if (boot.stage == BootStage::kKernelStarted)
+    if (boot.seen.stage == BootStage::kKernelStarted)
         out += FormatText(Tr(texts::kTryKernelAfter), {{"seconds", Tenths(boot.to_kernel)}});
     out += ")\n";
-    if (boot.menu_seen) {
+    if (boot.seen.menu_seen) {
         out += Line(texts::kTryMenuSeen,
-                    {{"title", boot.menu.title.empty() ? std::string(Tr(texts::kTryNoTitle))
-                                                       : boot.menu.title}});
-        for (const std::string& entry : boot.menu.entries) out += "    - " + entry + "\n";
+                    {{"title", boot.seen.menu.title.empty() ? std::string(Tr(texts::kTryNoTitle))
+                                                            : boot.seen.menu.title}});
+        for (const std::string& entry : boot.seen.menu.entries) out += "    - " + entry + "\n";
     }
-    if (boot.stage == BootStage::kKernelStarted) {
-        out +=
-            Line(texts::kTryKernelStarted,
-                 {{"how", boot.kernel_by_registers ? std::string(Tr(texts::kTryKernelByRegisters))
-                                                   : FormatText(Tr(texts::kTryKernelByWords),
-                                                                {{"words", boot.kernel_words}})}});
+    if (boot.seen.stage == BootStage::kKernelStarted) {
+        out += Line(texts::kTryKernelStarted,
+                    {{"how", boot.seen.kernel_by_registers
+                                 ? std::string(Tr(texts::kTryKernelByRegisters))
+                                 : FormatText(Tr(texts::kTryKernelByWords),
+                                              {{"words", boot.seen.kernel_words}})}});
     } else {
         out += HowStopped(boot);
         if (!boot.last_rows.empty()) {
@@ -80,11 +80,11 @@ std::string BootReport(const FirmwareBoot& boot) {
 
 int TrialExitCode(const std::vector<FirmwareBoot>& boots) {
     const bool all_started = std::all_of(boots.begin(), boots.end(), [](const FirmwareBoot& b) {
-        return b.stage == BootStage::kKernelStarted;
+        return b.seen.stage == BootStage::kKernelStarted;
     });
     if (all_started) return 0;
-    const bool all_menus =
-        std::all_of(boots.begin(), boots.end(), [](const FirmwareBoot& b) { return b.menu_seen; });
+    const bool all_menus = std::all_of(boots.begin(), boots.end(),
+                                       [](const FirmwareBoot& b) { return b.seen.menu_seen; });
     return all_menus ? kExitMenuOnly : kExitNoMenu;
 }
 

@@ -1,0 +1,120 @@
+#!/bin/bash
+# Times brinlo-usb --try against booting the same image by hand with QEMU
+# the same way (the image as a USB stick behind xHCI under a snapshot, the
+# serial line into a file, Enter through the monitor once the menu shows):
+# the time to the menu and to a started kernel (memtest86+'s banner on the
+# serial line), per firmware, under TCG and, where QEMU runs the firmware
+# under KVM, under KVM too. The image is the sample tree made by
+# brinlo-usb, without its 32-bit loader (64-bit memtest86+ cannot start
+# there). Each contender runs ROUNDS times, alternating which goes first;
+# the ratios are paired within a round and shown as median (min-max).
+#
+# Usage: benchmark-try.sh [BRINLO_USB]
+#   ROUNDS=N   rounds (default 3)
+set -euo pipefail
+
+HERE=$(cd "$(dirname "$0")" && pwd)
+BRINLO_USB=${1:-$HERE/../build/host/linux/brinlo-usb}
+ROUNDS=${ROUNDS:-3}
+OVMF=/usr/share/ovmf/OVMF.fd
+TITLE="Brinlo benchmark menu"
+export MTOOLS_SKIP_CHECK=1
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT INT TERM
+"$HERE/make-sample-tree.sh" "$WORK/tree" "$TITLE" >/dev/null
+"$BRINLO_USB" --source "$WORK/tree" --create-image 64M --yes "$WORK/drive.img" >/dev/null 2>&1
+mdel -i "$WORK/drive.img@@1M" ::/EFI/BOOT/BOOTIA32.EFI
+
+# One boot by hand: prints "MENU_SECONDS KERNEL_SECONDS", or "- -" when it
+# did not get there within the time.
+cat > "$WORK/hand.py" <<'PY'
+import os, re, socket, subprocess, sys, time
+firmware, accel, image, work, title = sys.argv[1:6]
+serial, monitor = f"{work}/hand-serial.log", f"{work}/hand-monitor.sock"
+for path in (serial, monitor):
+    if os.path.exists(path): os.remove(path)
+argv = ["qemu-system-x86_64", "-machine", f"accel={accel}"]
+if firmware == "uefi": argv += ["-bios", "/usr/share/ovmf/OVMF.fd"]
+argv += ["-m", "512", "-display", "none", "-no-reboot",
+         "-drive", f"file={image},format=raw,if=none,id=stick,snapshot=on",
+         "-device", "qemu-xhci", "-device", "usb-storage,drive=stick",
+         "-serial", f"file:{serial}", "-monitor", f"unix:{monitor},server=on,wait=off"]
+start = time.monotonic()
+qemu = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+escapes = re.compile(rb"\x1b(\[[0-9;?=]*[A-Za-z]|[()].)")
+def text():
+    try: return escapes.sub(b"", open(serial, "rb").read())
+    except FileNotFoundError: return b""
+def enter():
+    s = socket.socket(socket.AF_UNIX); s.connect(monitor); s.sendall(b"sendkey ret\n"); time.sleep(0.05); s.close()
+menu = kernel = None
+entered = 0.0
+limit = 150 if accel == "tcg" else 60
+while time.monotonic() - start < (limit if menu is None else menu + 180):
+    seen = text()
+    now = time.monotonic() - start
+    if menu is None and title.encode() in seen:
+        menu = now
+    if menu is not None and now - menu >= 0.5 and b"Loading" not in seen and now - entered >= 5:
+        enter(); entered = now
+    if b"Memtest86+" in seen:
+        kernel = now; break
+    if qemu.poll() is not None: break
+    time.sleep(0.1)
+qemu.kill(); qemu.wait()
+print("-" if menu is None else f"{menu:.1f}", "-" if kernel is None else f"{kernel:.1f}")
+PY
+
+# One run of the tool: the same two numbers for the firmware asked, read
+# from its report ("BIOS (TCG, menu after 4.1 s, kernel after 21.3 s)").
+tool_times() {
+    local firmware=$1 accel=$2 out="$WORK/tool.txt" kvm_device=/dev/kvm name
+    [ "$accel" = tcg ] && kvm_device=/dev/null
+    LANG=C.UTF-8 BRINLO_USB_KVM_DEVICE=$kvm_device TMPDIR=$WORK \
+        "$BRINLO_USB" --try "$WORK/drive.img" > "$out" 2>&1 || true
+    name=BIOS; [ "$firmware" = uefi ] && name="UEFI x64"
+    local line menu kernel
+    line=$(grep "^$name (" "$out" || true)
+    # Under KVM the tool falls back to TCG where KVM cannot run the firmware.
+    if [ "$accel" = kvm ] && ! grep -q "^$name (KVM" "$out"; then echo "- -"; return; fi
+    menu=$(sed -n 's/.*menu after \([0-9.]*\) s.*/\1/p' <<<"$line")
+    kernel=$(sed -n 's/.*kernel after \([0-9.]*\) s.*/\1/p' <<<"$line")
+    echo "${menu:--} ${kernel:--}"
+}
+
+median_ratio() {  # numerators and denominators as "a b" lines -> median (min-max)
+    python3 -c '
+import sys, statistics
+r = [float(a) / float(b) for a, b in (l.split() for l in sys.stdin if l.strip()) if a != "-" and b != "-"]
+print("n/a" if not r else f"{statistics.median(r):.3f} ({min(r):.3f}-{max(r):.3f})")'
+}
+
+ACCELS="tcg"
+if python3 "$WORK/hand.py" bios kvm "$WORK/drive.img" "$WORK" "$TITLE" | grep -qv "^- "; then
+    ACCELS="tcg kvm"
+else
+    echo "KVM: QEMU shows no menu under KVM on this machine; TCG only."
+fi
+
+printf '%-9s %-4s %-6s %9s %9s %9s %9s\n' firmware accel round "try menu" "hand menu" "try kern" "hand kern"
+for accel in $ACCELS; do
+    for firmware in bios uefi; do
+        : > "$WORK/menu-pairs"; : > "$WORK/kernel-pairs"
+        for round in $(seq 1 "$ROUNDS"); do
+            if [ $((round % 2)) -eq 1 ]; then
+                read -r tm tk < <(tool_times "$firmware" "$accel")
+                read -r hm hk < <(python3 "$WORK/hand.py" "$firmware" "$accel" "$WORK/drive.img" "$WORK" "$TITLE")
+            else
+                read -r hm hk < <(python3 "$WORK/hand.py" "$firmware" "$accel" "$WORK/drive.img" "$WORK" "$TITLE")
+                read -r tm tk < <(tool_times "$firmware" "$accel")
+            fi
+            printf '%-9s %-4s %-6s %9s %9s %9s %9s\n' "$firmware" "$accel" "$round" "$tm" "$hm" "$tk" "$hk"
+            echo "$tm $hm" >> "$WORK/menu-pairs"
+            echo "$tk $hk" >> "$WORK/kernel-pairs"
+        done
+        echo "$firmware $accel: --try / by hand, to the menu:   $(median_ratio < "$WORK/menu-pairs")"
+        echo "$firmware $accel: --try / by hand, to the kernel: $(median_ratio < "$WORK/kernel-pairs")"
+    done
+done
+echo "(goal: --try adds at most 10%, a ratio of 1.100 or less)"
