@@ -66,21 +66,28 @@ qemu.kill(); qemu.wait()
 print("-" if menu is None else f"{menu:.1f}", "-" if kernel is None else f"{kernel:.1f}")
 PY
 
-# One run of the tool: the same two numbers for the firmware asked, read
-# from its report ("BIOS (TCG, menu after 4.1 s, kernel after 21.3 s)").
+# One run of the tool boots both firmwares; its report gives the times
+# ("BIOS (TCG, menu after 4.1 s, kernel after 21.3 s)"). Prints, for
+# BIOS then 64-bit UEFI, "MENU_SECONDS KERNEL_SECONDS" on one line.
 tool_times() {
-    local firmware=$1 accel=$2 out="$WORK/tool.txt" kvm_device=/dev/kvm name
+    local accel=$1 out="$WORK/tool.txt" kvm_device=/dev/kvm name line menu kernel all=""
     [ "$accel" = tcg ] && kvm_device=/dev/null
     LANG=C.UTF-8 BRINLO_USB_KVM_DEVICE=$kvm_device TMPDIR=$WORK \
         "$BRINLO_USB" --try "$WORK/drive.img" > "$out" 2>&1 || true
-    name=BIOS; [ "$firmware" = uefi ] && name="UEFI x64"
-    local line menu kernel
-    line=$(grep "^$name (" "$out" || true)
-    # Under KVM the tool falls back to TCG where KVM cannot run the firmware.
-    if [ "$accel" = kvm ] && ! grep -q "^$name (KVM" "$out"; then echo "- -"; return; fi
-    menu=$(sed -n 's/.*menu after \([0-9.]*\) s.*/\1/p' <<<"$line")
-    kernel=$(sed -n 's/.*kernel after \([0-9.]*\) s.*/\1/p' <<<"$line")
-    echo "${menu:--} ${kernel:--}"
+    for name in BIOS "UEFI x64"; do
+        line=$(grep "^$name (" "$out" || true)
+        # Under KVM the tool falls back to TCG where KVM cannot run the firmware.
+        if [ "$accel" = kvm ] && ! grep -q "^$name (KVM" <<<"$line"; then line=""; fi
+        menu=$(sed -n 's/.*menu after \([0-9.]*\) s.*/\1/p' <<<"$line")
+        kernel=$(sed -n 's/.*kernel after \([0-9.]*\) s.*/\1/p' <<<"$line")
+        all="$all ${menu:--} ${kernel:--}"
+    done
+    echo "$all"
+}
+
+hand_times() {
+    echo "$(python3 "$WORK/hand.py" bios "$1" "$WORK/drive.img" "$WORK" "$TITLE")" \
+         "$(python3 "$WORK/hand.py" uefi "$1" "$WORK/drive.img" "$WORK" "$TITLE")"
 }
 
 median_ratio() {  # numerators and denominators as "a b" lines -> median (min-max)
@@ -99,22 +106,23 @@ fi
 
 printf '%-9s %-4s %-6s %9s %9s %9s %9s\n' firmware accel round "try menu" "hand menu" "try kern" "hand kern"
 for accel in $ACCELS; do
+    for f in bios-menu bios-kernel uefi-menu uefi-kernel; do : > "$WORK/$f"; done
+    for round in $(seq 1 "$ROUNDS"); do
+        if [ $((round % 2)) -eq 1 ]; then
+            read -r tbm tbk tum tuk < <(tool_times "$accel")
+            read -r hbm hbk hum huk < <(hand_times "$accel")
+        else
+            read -r hbm hbk hum huk < <(hand_times "$accel")
+            read -r tbm tbk tum tuk < <(tool_times "$accel")
+        fi
+        printf '%-9s %-4s %-6s %9s %9s %9s %9s\n' bios "$accel" "$round" "$tbm" "$hbm" "$tbk" "$hbk"
+        printf '%-9s %-4s %-6s %9s %9s %9s %9s\n' uefi-x64 "$accel" "$round" "$tum" "$hum" "$tuk" "$huk"
+        echo "$tbm $hbm" >> "$WORK/bios-menu"; echo "$tbk $hbk" >> "$WORK/bios-kernel"
+        echo "$tum $hum" >> "$WORK/uefi-menu"; echo "$tuk $huk" >> "$WORK/uefi-kernel"
+    done
     for firmware in bios uefi; do
-        : > "$WORK/menu-pairs"; : > "$WORK/kernel-pairs"
-        for round in $(seq 1 "$ROUNDS"); do
-            if [ $((round % 2)) -eq 1 ]; then
-                read -r tm tk < <(tool_times "$firmware" "$accel")
-                read -r hm hk < <(python3 "$WORK/hand.py" "$firmware" "$accel" "$WORK/drive.img" "$WORK" "$TITLE")
-            else
-                read -r hm hk < <(python3 "$WORK/hand.py" "$firmware" "$accel" "$WORK/drive.img" "$WORK" "$TITLE")
-                read -r tm tk < <(tool_times "$firmware" "$accel")
-            fi
-            printf '%-9s %-4s %-6s %9s %9s %9s %9s\n' "$firmware" "$accel" "$round" "$tm" "$hm" "$tk" "$hk"
-            echo "$tm $hm" >> "$WORK/menu-pairs"
-            echo "$tk $hk" >> "$WORK/kernel-pairs"
-        done
-        echo "$firmware $accel: --try / by hand, to the menu:   $(median_ratio < "$WORK/menu-pairs")"
-        echo "$firmware $accel: --try / by hand, to the kernel: $(median_ratio < "$WORK/kernel-pairs")"
+        echo "$firmware $accel: --try / by hand, to the menu:   $(median_ratio < "$WORK/$firmware-menu")"
+        echo "$firmware $accel: --try / by hand, to the kernel: $(median_ratio < "$WORK/$firmware-kernel")"
     done
 done
 echo "(goal: --try adds at most 10%, a ratio of 1.100 or less)"
