@@ -54,7 +54,9 @@ limit = 150 if accel == "tcg" else 60
 while time.monotonic() - start < (limit if menu is None else menu + 180):
     seen = text()
     now = time.monotonic() - start
-    if menu is None and title.encode() in seen:
+    # The menu counts as shown once drawn whole, its last entry too, as
+    # --try counts it.
+    if menu is None and title.encode() in seen and b"Boot from the first hard disk" in seen:
         menu = now
     if menu is not None and now - menu >= 0.5 and b"Loading" not in seen and now - entered >= 5:
         enter(); entered = now

@@ -110,7 +110,7 @@ std::expected<FirmwareBoot, std::string> BootOnce(const MachinePlan& plan, int d
         const auto now = Clock::now();
         if (now - last_look >= kLookEvery) {
             last_look = now;
-            if (plan.firmware == Firmware::kBios && stage == BootStage::kStarting) {
+            if (plan.firmware == Firmware::kBios && (stage == BootStage::kStarting || !any_serial)) {
                 if (const auto xp = monitor->Command("xp /" + std::to_string(kVgaCells) + "hx " +
                                                      std::to_string(kVgaTextAddress)))
                     watch.SeeScreen(VgaRows(*xp));

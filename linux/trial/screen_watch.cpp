@@ -113,9 +113,9 @@ void ScreenWatch::Look() {
     // Before Enter every error counts; after it, only what came since, for
     // the menu's own lines do not repeat.
     const std::string_view fresh = plain.substr(enter_sent_ ? enter_mark_ : 0);
-    if (LookForError(fresh) ||
-        (seen_.stage == BootStage::kStarting && LookForError(JoinRows(vga_))))
-        return;
+    // The VGA screen is read before the menu, or all along where the serial
+    // line is silent: an error on it stops the boot at any stage.
+    if (LookForError(fresh) || LookForError(JoinRows(vga_))) return;
     if (seen_.stage == BootStage::kStarting) {
         LookForMenu(serial_.Rows());
         if (!seen_.menu_seen) LookForMenu(vga_);
