@@ -2,8 +2,8 @@
 # Times brinlo-usb --try against booting the same image by hand with QEMU
 # the same way (the image as a USB stick behind xHCI under a snapshot, the
 # serial line into a file, Enter through the monitor once the menu shows):
-# the time to the menu and to a started kernel (memtest86+'s banner on the
-# serial line), per firmware, under TCG and, where QEMU runs the firmware
+# the time to the menu and to a started kernel (memtest86+'s first words on
+# the serial line after the loader's), per firmware, under TCG and, where QEMU runs the firmware
 # under KVM, under KVM too. The image is the sample tree made by
 # brinlo-usb, without its 32-bit loader (64-bit memtest86+ cannot start
 # there). Each contender runs ROUNDS times, alternating which goes first;
@@ -60,7 +60,11 @@ while time.monotonic() - start < (limit if menu is None else menu + 180):
         menu = now
     if menu is not None and now - menu >= 0.5 and b"Loading" not in seen and now - entered >= 5:
         enter(); entered = now
-    if b"Memtest86+" in seen:
+    # The kernel has started once anything but the loader's lines follows
+    # its last "Loading ... ok", as --try sees it.
+    loading = seen.rfind(b"Loading ")
+    lines = seen[loading:].split(b"\n")[1:] if loading >= 0 else []
+    if any(len(l.strip()) >= 8 and not l.strip().startswith(b"Loading ") for l in lines):
         kernel = now; break
     if qemu.poll() is not None: break
     time.sleep(0.1)
