@@ -93,6 +93,11 @@ std::expected<FirmwareBoot, std::string> BootOnce(const MachinePlan& plan, int d
     auto last_look = started;
     std::optional<Clock::time_point> menu_at;
     std::optional<Clock::time_point> enter_at;
+    auto take_screenshot = [&] {
+        if (monitor->Command("screendump " + screenshot + " -f png") && fs::exists(screenshot))
+            boot.screenshot = screenshot;
+    };
+    bool loading_shot = false;
     while (monitor) {
         const std::string bytes = ReadFrom(SerialLogPath(plan), serial_offset);
         if (!bytes.empty()) {
@@ -105,12 +110,17 @@ std::expected<FirmwareBoot, std::string> BootOnce(const MachinePlan& plan, int d
             watch.MachineEnded();
         }
         const BootStage stage = watch.stage();
+        if (stage == BootStage::kLoading && !loading_shot && !ended) {
+            loading_shot = true;
+            take_screenshot();
+        }
         if (stage == BootStage::kKernelStarted || stage == BootStage::kStopped || StopAsked())
             break;
         const auto now = Clock::now();
         if (now - last_look >= kLookEvery) {
             last_look = now;
-            if (plan.firmware == Firmware::kBios && (stage == BootStage::kStarting || !any_serial)) {
+            if (plan.firmware == Firmware::kBios &&
+                (stage == BootStage::kStarting || !any_serial)) {
                 if (const auto xp = monitor->Command("xp /" + std::to_string(kVgaCells) + "hx " +
                                                      std::to_string(kVgaTextAddress)))
                     watch.SeeScreen(VgaRows(*xp));
@@ -146,11 +156,9 @@ std::expected<FirmwareBoot, std::string> BootOnce(const MachinePlan& plan, int d
     // Under KVM a machine that ended or stood still before any menu or
     // error: KVM cannot run this firmware here (SMM, real-mode loaders).
     if (plan.kvm && !watch.menu_seen() && watch.cause() != StopCause::kError) boot.silent = true;
-    if (!ended && monitor) {
-        // The screen as it was at the end, to look at.
-        if (monitor->Command("screendump " + screenshot + " -f png") && fs::exists(screenshot))
-            boot.screenshot = screenshot;
-    }
+    // The screen as it was at the end, to look at; a machine that reset is
+    // gone by then and keeps the one taken while the loader loaded.
+    if (!ended && monitor) take_screenshot();
     if (!ended) EndChild(*pid);
     boot.seen = watch.seen();
     boot.last_rows = watch.LastRows();

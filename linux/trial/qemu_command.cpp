@@ -88,7 +88,9 @@ Argv QemuArgv(const MachinePlan& plan) {
     // The drive goes in as the descriptor this program opened read-only:
     // QEMU may only open it through that set, in that mode, and the
     // snapshot keeps the guest's writes in a temporary file.
-    add({"-m", std::string(kMemory), "-display", "none", "-no-reboot", "-add-fd",
+    // No network card: the firmware would try PXE and HTTP boot for minutes
+    // before it says that the stick did not boot.
+    add({"-m", std::string(kMemory), "-display", "none", "-no-reboot", "-nic", "none", "-add-fd",
          "fd=" + std::to_string(kChildTargetFd) + ",set=1", "-drive",
          "file=/dev/fdset/1,format=raw,if=none,id=stick,snapshot=on,file.locking=off", "-device",
          "qemu-xhci", "-device", "usb-storage,drive=stick", "-serial",

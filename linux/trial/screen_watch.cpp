@@ -129,6 +129,18 @@ void ScreenWatch::Look() {
 }
 
 bool ScreenWatch::LookForError(std::string_view text) {
+    // OVMF names each boot option it could not start; the stick's, with no
+    // loader for this firmware on it, is the one that matters.
+    for (std::size_t at = 0; (at = text.find("failed to load Boot", at)) != std::string_view::npos;
+         ++at) {
+        // Only a whole line: the option's name comes after the words.
+        if (text.find('\n', at) == std::string_view::npos) break;
+        if (std::string line = LineAround(text, at); line.find("USB") != std::string::npos) {
+            seen_.error_line = std::move(line);
+            Stop(StopCause::kError);
+            return true;
+        }
+    }
     for (const std::string_view error : BootErrorTexts()) {
         if (const std::size_t at = text.find(error); at != std::string_view::npos) {
             seen_.error_line = LineAround(text, at);

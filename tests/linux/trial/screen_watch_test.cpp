@@ -66,6 +66,12 @@ TEST(ScreenWatchTest, FollowsRecordedBootsAndLoaderErrors) {
         {"OVMF finds no loader",
          "BdsDxe: No bootable option or device was found.\r\nBdsDxe: Press any key\r\n", false,
          BootStage::kStopped, StopCause::kError, "", "No bootable option"},
+        {"OVMF finds no loader on the stick",
+         "BdsDxe: failed to load Boot0001 \"UEFI QEMU DVD-ROM QM00003 \" from "
+         "PciRoot(0x0)/Pci(0x1,0x1)/Ata(Secondary,Master,0x0): Not Found\r\n"
+         "BdsDxe: failed to load Boot0002 \"UEFI QEMU QEMU USB HARDDRIVE 1-0000:00:04.0-1\" from "
+         "PciRoot(0x0)/Pci(0x4,0x0)/USB(0x0,0x0): Not Found\r\n",
+         false, BootStage::kStopped, StopCause::kError, "", "USB HARDDRIVE"},
         {"OVMF exception", "!!!! X64 Exception Type - 0D(#GP - General Protection)\r\n", false,
          BootStage::kStopped, StopCause::kError, "", "#GP"},
         {"silence", "", false, BootStage::kStopped, StopCause::kTimeOut, "", ""},

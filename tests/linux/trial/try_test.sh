@@ -129,6 +129,7 @@ no-efi)
     expect_code 5
     expect_in BIOS "kernel started"
     expect_in "UEFI x64" "The boot stopped: "
+    expect_in "UEFI x64" "USB HARDDRIVE"
     ;;
 netboot)
     without_ia32
