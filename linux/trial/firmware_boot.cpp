@@ -93,10 +93,10 @@ std::expected<FirmwareBoot, std::string> BootOnce(const MachinePlan& plan, int d
     auto last_look = started;
     std::optional<Clock::time_point> menu_at;
     std::optional<Clock::time_point> enter_at;
-    auto take_screenshot = [&] {
-        if (monitor->Command("screendump " + screenshot + " -f png") && fs::exists(screenshot))
-            boot.screenshot = screenshot;
-    };
+    // QEMU may write the file after it answered: whether there is one is
+    // looked at once it has ended.
+    fs::remove(screenshot, error);
+    auto take_screenshot = [&] { (void)monitor->Command("screendump " + screenshot + " -f png"); };
     bool loading_shot = false;
     while (monitor) {
         const std::string bytes = ReadFrom(SerialLogPath(plan), serial_offset);
@@ -160,6 +160,7 @@ std::expected<FirmwareBoot, std::string> BootOnce(const MachinePlan& plan, int d
     // gone by then and keeps the one taken while the loader loaded.
     if (!ended && monitor) take_screenshot();
     if (!ended) EndChild(*pid);
+    if (fs::exists(screenshot, error)) boot.screenshot = screenshot;
     boot.seen = watch.seen();
     boot.last_rows = watch.LastRows();
     boot.qemu_output = ReadWhole(qemu_log);
