@@ -36,7 +36,7 @@ for path in (serial, monitor):
     if os.path.exists(path): os.remove(path)
 argv = ["qemu-system-x86_64", "-machine", f"accel={accel}"]
 if firmware == "uefi": argv += ["-bios", "/usr/share/ovmf/OVMF.fd"]
-argv += ["-m", "512", "-display", "none", "-no-reboot",
+argv += ["-m", "512", "-display", "none", "-no-reboot", "-nic", "none",
          "-drive", f"file={image},format=raw,if=none,id=stick,snapshot=on",
          "-device", "qemu-xhci", "-device", "usb-storage,drive=stick",
          "-serial", f"file:{serial}", "-monitor", f"unix:{monitor},server=on,wait=off"]
