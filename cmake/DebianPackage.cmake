@@ -56,6 +56,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # systems with. dpkg-shlibdeps adds the versions of the libraries it links.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "mtools, dosfstools, syslinux, syslinux-common, syslinux-efi, libblkid1")
+# --try boots the drive in QEMU under SeaBIOS and OVMF; without them it
+# says which packages to install, so they are recommended, not required.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qemu-system-x86, ovmf, ovmf-ia32")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "prepare a USB drive or disk image as Brinlo boot media")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[brinlo-usb writes the boot files and installation content of the Brinlo
@@ -65,7 +68,8 @@ system's syslinux, so that the drive boots the Brinlo installer under BIOS
 and, with syslinux-efi's loader in /EFI/BOOT, under 64-bit UEFI. The copies
 are made with mtools; image files need no root rights. Mounted, non-FAT or
 too small targets and the disk of the running system are refused before
-anything is written.
+anything is written. brinlo-usb --try boots a drive in QEMU, without
+writing to it, and shows what the server will show under each firmware.
 
 brinlo-usb 把 Brinlo 系统的启动文件和安装内容（isolinux、
 server 和 linux 三个文件夹）写入未挂载的 FAT 分区或磁盘镜像，

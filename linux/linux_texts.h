@@ -265,6 +265,12 @@ inline constexpr std::string_view kHelp =
     "                       可移动、是否 USB、序列号，分区的文件系统、卷标和挂载点；装有当前系统\n"
     "                       或有已挂载文件系统的磁盘会标出，不作为目标；最后一行是下一步的命令\n"
     "  --json               与 --list 一起使用：以 JSON 输出同样的内容，供脚本使用\n"
+    "  --try                用 QEMU 试启动 TARGET，不写入它（只读打开，在快照之上启动）：BIOS、\n"
+    "                       64 位 UEFI，U盘上有 BOOTIA32.EFI 时还有 32 位 UEFI；说明每种固件下\n"
+    "                       的菜单和默认项的内核是否启动，并保存屏幕截图。单独使用时只试启动；\n"
+    "                       与 --source、--create-image、--format 等写入选项一起使用时，写入并\n"
+    "                       读回成功后再试。需要 qemu-system-x86 和 ovmf（32 位 UEFI 还需要\n"
+    "                       ovmf-ia32）\n"
     "  --help, -h           显示本说明\n"
     "  --version            显示版本，以及找到的 syslinux 和 mtools 的版本\n"
     "\n"
@@ -296,8 +302,50 @@ inline constexpr std::string_view kHelp =
     "\n"
     "表格列出每个目标、稳定名称、结果和写入的内容。\n"
     "\n"
+    "--try 的退出码：0 表示每种固件下内核都启动了；4 表示都出现了菜单，但有的固件下内核没有启动；\n"
+    "5 表示有的固件下连菜单都没有出现；1 表示无法试启动（目标已挂载，或缺少 QEMU、固件）。\n"
+    "\n"
     "退出码：0 表示每一步都成功（几个目标时每个都就绪）；1 表示被拒绝、被取消或某一步失败；\n"
     "2 表示用法错误；3 表示几个目标中只有一部分就绪（表格列出哪些）；\n"
     "128 加信号编号表示被信号中断：130 为 SIGINT，129 为 SIGHUP，143 为 SIGTERM。\n";
+
+// brinlo-usb --try: the drive booted in QEMU.
+inline constexpr std::string_view kTryKvmUnusable =
+    "KVM 不可用（{reason}），改用 TCG 模拟：启动慢一些，结果相同。";
+inline constexpr std::string_view kTryWithKvm = "用 KVM 加速启动。";
+inline constexpr std::string_view kTryKvmSilent =
+    "KVM 下 {firmware} 固件没有任何输出，改用 TCG 重试…";
+inline constexpr std::string_view kTryMissingMachine =
+    "无法在 {firmware} 下试启动：缺少 {missing}。请安装 Debian 软件包 {packages}（sudo apt-get "
+    "install {packages}）。";
+inline constexpr std::string_view kTryMounted =
+    "目标 {target} 所在磁盘的文件系统挂载在 {mount_point}，试启动前请先卸载（umount）。";
+inline constexpr std::string_view kTryNoFolder = "无法建立保存截图的文件夹：{folder}";
+inline constexpr std::string_view kTryNotStarted = "无法启动 QEMU（{firmware}）：{reason}";
+inline constexpr std::string_view kTryStarting =
+    "正在用 QEMU 试启动 {target}（{firmware}），不写入它…";
+inline constexpr std::string_view kTryMenuSeen = "  菜单：{title}";
+inline constexpr std::string_view kTryNoTitle = "（无标题）";
+inline constexpr std::string_view kTryKernelStarted = "  默认项的内核已启动：{how}。";
+inline constexpr std::string_view kTryKernelByRegisters = "处理器在运行 Linux 内核自己的代码";
+inline constexpr std::string_view kTryKernelByWords = "它在屏幕上输出“{words}”";
+inline constexpr std::string_view kTryStoppedError = "  启动停止：{line}";
+inline constexpr std::string_view kTryStoppedReset =
+    "  引导程序交出控制后机器复位了（内核崩溃或三重错误），内核没有启动。";
+inline constexpr std::string_view kTryStoppedEnded = "  QEMU 在启动中途结束：{reason}";
+inline constexpr std::string_view kTryTimeOutMenu = "  {seconds} 秒内没有出现启动菜单。";
+inline constexpr std::string_view kTryTimeOutKernel = "  选择默认项后 {seconds} 秒内内核没有启动。";
+inline constexpr std::string_view kTryLastRows = "  屏幕上最后的内容：";
+inline constexpr std::string_view kTryScreenshot = "  屏幕截图：{path}";
+inline constexpr std::string_view kTryFolder = "截图和串口记录保存在文件夹 {folder} 中。";
+inline constexpr std::string_view kTryVerdictAll = "试启动：每种固件下默认项的内核都启动了。";
+inline constexpr std::string_view kTryVerdictMenu =
+    "试启动：每种固件下都出现了菜单，但有的固件下内核没有启动。";
+inline constexpr std::string_view kTryVerdictNone = "试启动：有的固件下连启动菜单都没有出现。";
+inline constexpr std::string_view kTryOneTarget = "--try 一次只试一个目标";
+inline constexpr std::string_view kTryWithList = "--try 不能和 --list 一起使用";
+inline constexpr std::string_view kTryAfterFailedWrite = "制作没有成功，不试启动。";
+inline constexpr std::string_view kTryMenuAfter = "，{seconds} 秒后出现菜单";
+inline constexpr std::string_view kTryKernelAfter = "，{seconds} 秒后内核启动";
 
 }  // namespace brinlo::linux_port::texts

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <string_view>
 #include <vector>
@@ -25,10 +26,13 @@
 #include "linux/linux_executor.h"
 #include "linux/linux_texts.h"
 #include "linux/progress_report.h"
+#include "linux/trial/drive_trial.h"
 
 namespace {
 
 constexpr int kExitUsage = 2;
+// --try could not boot the drive at all (QEMU or a firmware missing).
+constexpr int kExitNotTried = 1;
 
 // Several targets of which some are ready and some are not.
 constexpr int kExitSomeReady = 3;
@@ -44,6 +48,16 @@ int ExitCodeFor(const std::vector<brinlo::Outcome>& outcomes, int interrupt_sign
     if (ready == outcomes.size()) return 0;
     if (interrupt_signal != 0) return 128 + interrupt_signal;
     return ready > 0 ? kExitSomeReady : 1;
+}
+
+brinlo::linux_port::TrialSettings TrialOf(const std::string& target) {
+    brinlo::linux_port::TrialSettings settings;
+    settings.target = target;
+    // Another KVM device, or none (/dev/null): for measuring TCG where KVM
+    // works.
+    if (const char* kvm = std::getenv("BRINLO_USB_KVM_DEVICE"); kvm && *kvm)
+        settings.kvm_path = kvm;
+    return settings;
 }
 
 }  // namespace
@@ -82,6 +96,7 @@ int main(int argc, char** argv) {
     }
 
     CatchInterrupts();
+    if (options.trial_only) return TryDrive(TrialOf(options.target), std::cout, std::cerr);
     ProgressReport progress(std::cerr, ::isatty(STDERR_FILENO) == 1);
     ExecutorSettings settings;
     settings.source = options.source;
@@ -112,5 +127,10 @@ int main(int argc, char** argv) {
         executor, prompter, Tr(confirmation),
         [&executor](const brinlo::Step& step) { return executor.ShownNumber(step); });
     if (outcome == brinlo::Outcome::kSucceeded) std::cout << executor.Firmwares() << '\n';
-    return ExitCodeFor({outcome}, InterruptSignal());
+    const int code = ExitCodeFor({outcome}, InterruptSignal());
+    if (!options.trial || code != 0) return code;
+    // Tried once written and read back; a drive QEMU cannot be found for
+    // stays made.
+    const int tried = TryDrive(TrialOf(options.target), std::cout, std::cerr);
+    return tried == kExitNotTried ? 0 : tried;
 }

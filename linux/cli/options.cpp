@@ -1,5 +1,8 @@
 #include "linux/cli/options.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/byte_units.h"
 #include "core/text_format.h"
 #include "core/translation.h"
@@ -16,6 +19,7 @@ std::expected<Options, std::string> ParseOptions(const std::vector<std::string_v
     Options options;
     std::vector<std::string_view> targets;
     bool only_targets = false;
+    bool write_asked = false;  // an option that only a write takes
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
         if (only_targets || arg == "-" || !arg.starts_with("-")) {
@@ -44,7 +48,15 @@ std::expected<Options, std::string> ParseOptions(const std::vector<std::string_v
                 return Error(FormatText(Tr(texts::kMissingValue), {{"option", arg}}));
             }
         }
-        if (arg == "--source") {
+        static constexpr std::string_view kWriteOptions[] = {
+            "--source", "--create-image", "--mbr",          "--no-efi",
+            "--verify", "--format",       "--follow-links", "--force"};
+        if (std::find(std::begin(kWriteOptions), std::end(kWriteOptions), arg) !=
+            std::end(kWriteOptions))
+            write_asked = true;
+        if (arg == "--try") {
+            options.trial = true;
+        } else if (arg == "--source") {
             options.source = std::string(value);
         } else if (arg == "--create-image") {
             options.create_image_bytes = ParseSize(value);
@@ -78,6 +90,7 @@ std::expected<Options, std::string> ParseOptions(const std::vector<std::string_v
     }
     if (options.help || options.version) return options;
     if (options.json && !options.list) return Error(std::string(Tr(texts::kJsonNeedsList)));
+    if (options.list && options.trial) return Error(std::string(Tr(texts::kTryWithList)));
     if (options.list) {
         if (!targets.empty())
             return Error(FormatText(Tr(texts::kListTakesNoTarget), {{"extra", targets[0]}}));
@@ -92,6 +105,8 @@ std::expected<Options, std::string> ParseOptions(const std::vector<std::string_v
         return Error(std::string(Tr(texts::kMbrWithNewDisk)));
     }
     if (targets.empty()) return Error(std::string(Tr(texts::kNoTarget)));
+    if (options.trial && targets.size() > 1) return Error(std::string(Tr(texts::kTryOneTarget)));
+    options.trial_only = options.trial && !write_asked;
     options.targets.assign(targets.begin(), targets.end());
     options.target = options.targets.front();
     return options;

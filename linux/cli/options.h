@@ -24,6 +24,11 @@ struct Options {
     bool list = false;          // show the disks the stick could be, write nothing
     bool json = false;          // --list for scripts
     bool yes = false;
+    // --try: boot the target in QEMU; after the write when the command asks
+    // for one (--source, --create-image, --format or another option that
+    // only a write takes), else alone, writing nothing.
+    bool trial = false;
+    bool trial_only = false;
     bool help = false;
     bool version = false;
 };

@@ -127,6 +127,12 @@ std::optional<pid_t> Spawn(const Argv& argv, const Environment& env, std::option
     return pid;
 }
 
+int ExitCodeOf(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
 int Wait(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
@@ -136,9 +142,7 @@ int Wait(pid_t pid) {
         }
     }
     ClearRunningGroup();
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
+    return ExitCodeOf(status);
 }
 
 // Reads `fd` to its end (EOF, or EIO once a pseudo-terminal's other side is
@@ -247,6 +251,31 @@ WatchedOutput RunChildWatched(const Argv& argv, const Environment& env, int targ
     }
     out.exit_code = Wait(*pid);
     return out;
+}
+
+std::optional<int> StartChild(const Argv& argv, const Environment& env, int output_fd,
+                              int target_fd) {
+    const auto pid = Spawn(argv, env, output_fd, target_fd);
+    if (!pid) return std::nullopt;
+    return static_cast<int>(*pid);
+}
+
+std::optional<int> ChildExitCode(int pid) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == 0) return std::nullopt;
+    ClearRunningGroup();
+    return done < 0 ? -1 : ExitCodeOf(status);
+}
+
+int EndChild(int pid) {
+    ::kill(-pid, SIGTERM);
+    for (unsigned tenth = 0; tenth < kGraceSeconds * 10; ++tenth) {
+        if (const auto code = ChildExitCode(pid)) return *code;
+        ::usleep(100000);
+    }
+    ::kill(-pid, SIGKILL);
+    return Wait(pid);
 }
 
 }  // namespace brinlo::linux_port

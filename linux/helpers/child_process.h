@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,15 @@ struct WatchedOutput {
 WatchedOutput RunChildWatched(const Argv& argv, const Environment& env, int target_fd,
                               std::chrono::seconds stall_limit,
                               const std::function<void(std::uint64_t)>& on_written);
+
+// A child left running while this program watches it: started as
+// RunChild starts one, with its output into `output_fd`; looked at without
+// waiting (nothing while it runs), and ended with its group: SIGTERM, then
+// SIGKILL after the grace time.
+std::optional<int> StartChild(const Argv& argv, const Environment& env, int output_fd,
+                              int target_fd = -1);
+std::optional<int> ChildExitCode(int pid);
+int EndChild(int pid);
 
 // Finds `program` in the PATH entry of `env`; a name with a '/' is kept.
 // Empty when it is not found.

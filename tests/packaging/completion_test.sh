@@ -43,7 +43,7 @@ expect() {
 }
 
 expect "brinlo-usb --s" "--source "
-expect "brinlo-usb --" "-- --create-image --follow-links --force --format --help --json --list --mbr --no-efi --source --verify --version --yes "
+expect "brinlo-usb --" "-- --create-image --follow-links --force --format --help --json --list --mbr --no-efi --source --try --verify --version --yes "
 expect "brinlo-usb --source tr" "tree trees "
 expect "brinlo-usb --create-image 5" "512M "
 expect "brinlo-usb --yes tree." "tree.img "

@@ -164,3 +164,36 @@ TEST(ByteUnitsTest, FormatsWithBinaryUnits) {
 
 }  // namespace
 }  // namespace brinlo::linux_port
+
+namespace brinlo::linux_port {
+namespace {
+
+// --try alone boots the target as it is; with an option that only a write
+// takes it boots it after the write; one target, and never with --list.
+TEST(OptionsTest, TryAloneOrAfterAWrite) {
+    struct Case {
+        std::vector<std::string_view> args;
+        bool trial_only;
+    };
+    const Case cases[] = {
+        {{"--try", "disk.img"}, true},
+        {{"disk.img", "--try", "--yes"}, true},
+        {{"--source", "tree", "--try", "disk.img"}, false},
+        {{"--try", "--create-image", "64M", "new.img"}, false},
+        {{"--try", "--format", "/dev/sdb"}, false},
+        {{"--try", "--no-efi", "disk.img"}, false},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = ParseOptions(c.args);
+        ASSERT_TRUE(parsed) << parsed.error();
+        EXPECT_TRUE(parsed->trial);
+        EXPECT_EQ(parsed->trial_only, c.trial_only) << c.args.back();
+    }
+    EXPECT_FALSE(ParseOptions({"disk.img"})->trial);
+    EXPECT_FALSE(ParseOptions({"--try", "a.img", "b.img"}));
+    EXPECT_FALSE(ParseOptions({"--try", "--list"}));
+    EXPECT_FALSE(ParseOptions({"--try=yes", "a.img"}));
+}
+
+}  // namespace
+}  // namespace brinlo::linux_port

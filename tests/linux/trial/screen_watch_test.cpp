@@ -1,0 +1,166 @@
+// The boot watch on recorded serial lines (real boots of the sample drive
+// under each firmware) and on short texts of the loaders' errors, and the
+// monitor's register and screen texts read as the watch needs them. No
+// QEMU runs here.
+#include "linux/trial/screen_watch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "linux/trial/machine_state.h"
+
+namespace brinlo::linux_port {
+namespace {
+
+std::string Recorded(const std::string& name) {
+    std::ifstream in(std::string(BRINLO_SOURCE_DIR) + "/tests/linux/trial/logs/" + name,
+                     std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Case {
+    std::string name;
+    std::string serial;
+    bool machine_ends;  // QEMU ended at the end of the text
+    BootStage stage;
+    StopCause cause;
+    std::string title;  // of the menu, when one shows
+    std::string words;  // in the kernel's words or in the error line
+};
+
+// Fed in small pieces as QEMU writes them; Enter goes in once the menu shows.
+ScreenWatch Watch(const Case& c) {
+    ScreenWatch watch;
+    constexpr std::size_t kPiece = 61;
+    for (std::size_t at = 0; at < c.serial.size(); at += kPiece) {
+        watch.FeedSerial(std::string_view(c.serial).substr(at, kPiece));
+        if (watch.stage() == BootStage::kMenu) watch.EnterSent();
+    }
+    if (c.machine_ends) watch.MachineEnded();
+    watch.TimedOut();
+    return watch;
+}
+
+TEST(ScreenWatchTest, FollowsRecordedBootsAndLoaderErrors) {
+    const Case cases[] = {
+        {"BIOS, memtest86+ speaks", Recorded("bios-memtest.log"), false, BootStage::kKernelStarted,
+         StopCause::kNone, "Sample Title", "Memtest86+"},
+        {"64-bit UEFI, cursor codes between letters", Recorded("uefi-x64-memtest.log"), false,
+         BootStage::kKernelStarted, StopCause::kNone, "Sample Title", "Memtest86+"},
+        {"32-bit UEFI, a 64-bit kernel resets the machine", Recorded("uefi-ia32-reset.log"), true,
+         BootStage::kStopped, StopCause::kResetAfterHandover, "Sample Title", ""},
+        {"missing kernel",
+         "\r\nSYSLINUX 6.04\r\nCould not find kernel image: /isolinux/vmlinuz\r\nboot: ", false,
+         BootStage::kStopped, StopCause::kError, "", "Could not find kernel image"},
+        {"missing menu module", "\r\nSYSLINUX 6.04\r\nFailed to load COM32 file menu.c32\r\nboot: ",
+         false, BootStage::kStopped, StopCause::kError, "", "menu.c32"},
+        {"a prompt and no menu", "\r\nSYSLINUX 6.04 EDD\r\nboot: ", false, BootStage::kStopped,
+         StopCause::kError, "", "boot:"},
+        {"no labels", "\r\nInitial menu has no LABEL entries!\r\nboot: ", false,
+         BootStage::kStopped, StopCause::kError, "", "no LABEL entries"},
+        {"OVMF finds no loader",
+         "BdsDxe: No bootable option or device was found.\r\nBdsDxe: Press any key\r\n", false,
+         BootStage::kStopped, StopCause::kError, "", "No bootable option"},
+        {"OVMF finds no loader on the stick",
+         "BdsDxe: failed to load Boot0001 \"UEFI QEMU DVD-ROM QM00003 \" from "
+         "PciRoot(0x0)/Pci(0x1,0x1)/Ata(Secondary,Master,0x0): Not Found\r\n"
+         "BdsDxe: failed to load Boot0002 \"UEFI QEMU QEMU USB HARDDRIVE 1-0000:00:04.0-1\" from "
+         "PciRoot(0x0)/Pci(0x4,0x0)/USB(0x0,0x0): Not Found\r\n",
+         false, BootStage::kStopped, StopCause::kError, "", "USB HARDDRIVE"},
+        {"OVMF exception", "!!!! X64 Exception Type - 0D(#GP - General Protection)\r\n", false,
+         BootStage::kStopped, StopCause::kError, "", "#GP"},
+        {"silence", "", false, BootStage::kStopped, StopCause::kTimeOut, "", ""},
+        {"QEMU ends before the menu", "\r\nSeaBIOS", true, BootStage::kStopped,
+         StopCause::kMachineEnded, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScreenWatch watch = Watch(c);
+        EXPECT_EQ(watch.stage(), c.stage);
+        EXPECT_EQ(watch.cause(), c.cause);
+        EXPECT_EQ(watch.menu_seen(), !c.title.empty());
+        if (!c.title.empty()) {
+            EXPECT_EQ(watch.menu().title, c.title);
+            EXPECT_EQ(watch.menu().entries,
+                      (std::vector<std::string>{"Install Brinlo server",
+                                                "Boot from the first hard disk"}));
+        }
+        const std::string& words =
+            c.stage == BootStage::kKernelStarted ? watch.kernel_words() : watch.error_line();
+        EXPECT_NE(words.find(c.words), std::string::npos) << words;
+    }
+}
+
+TEST(ScreenWatchTest, TheKernelIsSeenThroughTheProcessorAfterEnter) {
+    const struct {
+        std::string registers;
+        bool kernel;
+    } cases[] = {
+        {"RIP=ffffffff81000000 RFL=00000046\nCR0=80050033 CR2=0\nEFER=0000000000000d01\n", true},
+        {"RIP=00000000001015f0 RFL=00000083\nCR0=80000011\nEFER=0000000000000500\n", false},
+        {"EIP=c1000000 EFL=00000046\nCR0=80050033\nEFER=0000000000000000\n", true},
+        {"EIP=c1000000 EFL=00000046\nCR0=00000011\nEFER=0000000000000000\n", false},
+        {"EIP=0009f000 EFL=00000046\nCR0=80000011\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.registers);
+        const auto cpu = ParseRegisters(c.registers);
+        ASSERT_TRUE(cpu);
+        EXPECT_EQ(RunsLinuxKernel(*cpu), c.kernel);
+        ScreenWatch watch;
+        const std::string recorded = Recorded("bios-memtest.log");
+        watch.FeedSerial(recorded.substr(0, recorded.find("Press [Tab]")));
+        ASSERT_EQ(watch.stage(), BootStage::kMenu);
+        watch.SeeRegisters(*cpu);
+        EXPECT_EQ(watch.stage(), BootStage::kMenu) << "not before Enter";
+        watch.EnterSent();
+        watch.SeeRegisters(*cpu);
+        EXPECT_EQ(watch.stage() == BootStage::kKernelStarted, c.kernel);
+        EXPECT_EQ(watch.kernel_seen_by_registers(), c.kernel);
+    }
+    EXPECT_FALSE(ParseRegisters("no registers here"));
+}
+
+TEST(ScreenWatchTest, ReadsTheVgaTextScreenWhereTheSerialLineIsSilent) {
+    // "xp" answers eight cells a line; a frame, a title and two entries.
+    auto cells = [](std::string_view text, unsigned attribute) {
+        std::string out;
+        for (const char c : text) {
+            char cell[8];
+            std::snprintf(cell, sizeof cell, " 0x%02x%02x", attribute,
+                          static_cast<unsigned char>(c));
+            out += cell;
+        }
+        return out;
+    };
+    auto row = [&](std::string_view text) {
+        std::string padded(text);
+        padded.resize(80, ' ');
+        return cells(padded, 7);
+    };
+    const std::string frame(40, '\xc4');
+    const std::string xp = "00000000000b8000:" + row("SeaBIOS") + row(" \xda" + frame + "\xbf") +
+                           row(" \xb3 Title here \xb3") + row(" \xc3" + frame + "\xb4") +
+                           row(" \xb3 First \xb3") + row(" \xb3 Second \xb3") +
+                           row(" \xc0" + frame + "\xd9") + row("No bootable device.");
+    const std::vector<std::string> rows = VgaRows(xp);
+    ASSERT_EQ(rows.size(), 8U);
+    EXPECT_EQ(rows[0], "SeaBIOS");
+    ScreenWatch watch;
+    watch.SeeScreen(std::vector<std::string>(rows.begin(), rows.end() - 1));
+    EXPECT_EQ(watch.stage(), BootStage::kMenu);
+    EXPECT_EQ(watch.menu().title, "Title here");
+    EXPECT_EQ(watch.menu().entries, (std::vector<std::string>{"First", "Second"}));
+    ScreenWatch failing;
+    failing.SeeScreen({"SeaBIOS", "Boot failed: not a bootable disk", "", "No bootable device."});
+    EXPECT_EQ(failing.cause(), StopCause::kError);
+    EXPECT_EQ(failing.LastRows().back(), "No bootable device.");
+}
+
+}  // namespace
+}  // namespace brinlo::linux_port
