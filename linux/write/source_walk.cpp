@@ -114,7 +114,7 @@ bool DiskWalk::List(const std::filesystem::path& folder, const Visit& visit) {
                 visit(listed);
                 continue;
             }
-            type = IFTODT(st.st_mode);
+            type = static_cast<unsigned char>(IFTODT(st.st_mode));
         }
         if (type == DT_DIR) {
             listed.info.kind = SourceKind::kFolder;
