@@ -302,7 +302,9 @@ inline constexpr std::string_view kHelp =
     "\n"
     "表格列出每个目标、稳定名称、结果和写入的内容。\n"
     "\n"
-    "--try 的退出码：0 表示每种固件下内核都启动了；4 表示都出现了菜单，但有的固件下内核没有启动；\n"
+    "--try 的退出码：0 "
+    "表示U盘声明的每种固件下内核都启动了（它不声明的固件照样试启动，结果不计入）；\n"
+    "4 表示都出现了菜单，但有的固件下内核没有启动；\n"
     "5 表示有的固件下连菜单都没有出现；1 表示无法试启动（目标已挂载，或缺少 QEMU、固件）。\n"
     "\n"
     "退出码：0 表示每一步都成功（几个目标时每个都就绪）；1 表示被拒绝、被取消或某一步失败；\n"
@@ -347,5 +349,23 @@ inline constexpr std::string_view kTryWithList = "--try 不能和 --list 一起�
 inline constexpr std::string_view kTryAfterFailedWrite = "制作没有成功，不试启动。";
 inline constexpr std::string_view kTryMenuAfter = "，{seconds} 秒后出现菜单";
 inline constexpr std::string_view kTryKernelAfter = "，{seconds} 秒后内核启动";
+// What the drive claims, read from its own files as the write reads the tree.
+inline constexpr std::string_view kTryClaims = "这个U盘声明能在这些固件下启动：{firmwares}。";
+inline constexpr std::string_view kTryClaimsUnknown =
+    "读不出这个U盘声明能在哪些固件下启动（{reason}），每种固件的结果都计入退出码。";
+inline constexpr std::string_view kTryClaimsNone =
+    "按U盘上的文件，默认项在哪种固件下都启动不了，每种固件的结果都计入退出码：{reason}";
+inline constexpr std::string_view kTryNoFatVolume = "U盘上没有 FAT 卷";
+inline constexpr std::string_view kTryNoConfig = "U盘上没有 {config}，它不是本工具制作的";
+inline constexpr std::string_view kTryImageBiosOnly =
+    "{file} 作为引导扇区或磁盘映像运行，只有 BIOS 能启动它";
+inline constexpr std::string_view kTryNotClaimed =
+    "  这个U盘不声明能在此固件下启动：{reason}。这里的结果不计入退出码。";
+inline constexpr std::string_view kTryClaimedFailed =
+    "  "
+    "这个U盘声明能在此固件下启动，默认项的内核却没有启动：这是U盘的故障，用这种固件的机器从它启动会"
+    "失败。";
+inline constexpr std::string_view kTryVerdictAllClaimed =
+    "试启动：这个U盘声明的每种固件下，默认项的内核都启动了。";
 
 }  // namespace brinlo::linux_port::texts

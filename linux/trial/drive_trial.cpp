@@ -12,14 +12,12 @@
 
 #include "core/text_format.h"
 #include "core/translation.h"
-#include "fat/read/fat_reader.h"
-#include "fat/read/first_sectors.h"
 #include "linux/device/exclusive_use.h"
-#include "linux/device/fd_block_device.h"
 #include "linux/device/mount_checks.h"
 #include "linux/device/mount_table.h"
 #include "linux/helpers/child_environment.h"
 #include "linux/linux_texts.h"
+#include "linux/trial/drive_claims.h"
 #include "linux/trial/kvm_probe.h"
 #include "linux/trial/trial_report.h"
 #include "linux/unique_fd.h"
@@ -28,7 +26,6 @@ namespace brinlo::linux_port {
 namespace {
 
 constexpr int kExitNotTried = 1;
-constexpr std::uint64_t kSectorBytes = 512;
 
 std::expected<void, std::string> Refused(std::string_view text,
                                          std::initializer_list<TextField> fields) {
@@ -47,26 +44,6 @@ std::expected<void, std::string> CheckUnused(const struct stat& st, const std::s
         return Refused(texts::kTryMounted, {{"target", name}, {"mount_point", *mount_point}});
     }
     return CheckNotHeld(StoragesOfDevice(disk, devices), name);
-}
-
-// Whether the drive holds the 32-bit UEFI loader: its FAT volume at the
-// start, or in the first FAT partition.
-bool HasIa32Loader(int fd, const std::string& name) {
-    const FdBlockDevice device(UniqueFd(::dup(fd)), name);
-    const auto probe = fat::ProbeDevice(device);
-    if (!probe) return false;
-    std::uint64_t offset = 0;
-    if (!probe->fat) {
-        const auto partition = std::find_if(
-            probe->partitions.begin(), probe->partitions.end(),
-            [](const fat::PartitionEntry& p) { return fat::IsFatPartitionType(p.type); });
-        if (partition == probe->partitions.end()) return false;
-        offset = partition->start_sector * kSectorBytes;
-    }
-    const auto volume = fat::FatVolume::Open(device, offset);
-    if (!volume) return false;
-    const auto found = volume->Find("/EFI/BOOT/BOOTIA32.EFI");
-    return found && found->has_value();
 }
 
 std::expected<std::string, std::string> MakeFolder(const std::string& wanted) {
@@ -119,7 +96,8 @@ int TryDrive(const TrialSettings& settings, std::ostream& out, std::ostream& err
 
     std::vector<Firmware> firmwares{Firmware::kBios, Firmware::kUefi64};
     const Environment env = ChildEnvironment();
-    if (HasIa32Loader(fd.get(), name)) {
+    const DriveClaims claims = ReadDriveClaims(fd.get(), name);
+    if (claims.loaders.uefi32) {
         if (const auto ready = MachineInstalled(Firmware::kUefi32, settings.files, env)) {
             firmwares.push_back(Firmware::kUefi32);
         } else {
@@ -138,6 +116,7 @@ int TryDrive(const TrialSettings& settings, std::ostream& out, std::ostream& err
         return kExitNotTried;
     }
 
+    out << DescribeClaims(claims) << '\n';
     Accelerator accelerator = ChooseAccelerator(settings.kvm_path);
     out << (accelerator.kvm ? std::string(Tr(texts::kTryWithKvm)) : accelerator.why_not) << '\n';
     std::vector<FirmwareBoot> boots;
@@ -170,6 +149,7 @@ int TryDrive(const TrialSettings& settings, std::ostream& out, std::ostream& err
                 << '\n';
             return kExitNotTried;
         }
+        boot->claim = ClaimFor(claims, firmware);
         out << BootReport(*boot);
         boots.push_back(std::move(*boot));
     }

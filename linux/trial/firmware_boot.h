@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "linux/helpers/child_process.h"
+#include "linux/trial/drive_claims.h"
 #include "linux/trial/qemu_command.h"
 #include "linux/trial/screen_watch.h"
 
@@ -37,6 +38,8 @@ struct FirmwareBoot {
     std::chrono::milliseconds to_kernel{0};
     // Under KVM the firmware showed nothing at all: KVM cannot run it here.
     bool silent = false;
+    // What the drive's own verdict says of this firmware.
+    FirmwareClaim claim;
 };
 
 // `drive_fd` is the drive opened read-only; `plan.work_dir` exists.

@@ -55,6 +55,7 @@ std::string BootReport(const FirmwareBoot& boot) {
     if (boot.seen.stage == BootStage::kKernelStarted)
         out += FormatText(Tr(texts::kTryKernelAfter), {{"seconds", Tenths(boot.to_kernel)}});
     out += ")\n";
+    if (!boot.claim.counts()) out += Line(texts::kTryNotClaimed, {{"reason", boot.claim.why}});
     if (boot.seen.menu_seen) {
         out += Line(texts::kTryMenuSeen,
                     {{"title", boot.seen.menu.title.empty() ? std::string(Tr(texts::kTryNoTitle))
@@ -69,6 +70,8 @@ std::string BootReport(const FirmwareBoot& boot) {
                                               {{"words", boot.seen.kernel_words}})}});
     } else {
         out += HowStopped(boot);
+        // The fault --try is for: the drive says it boots here, and it does not.
+        if (boot.claim.kind == ClaimKind::kClaimed) out += Line(texts::kTryClaimedFailed);
         if (!boot.last_rows.empty()) {
             out += Line(texts::kTryLastRows);
             for (const std::string& row : boot.last_rows) out += "    | " + row + "\n";
@@ -80,18 +83,23 @@ std::string BootReport(const FirmwareBoot& boot) {
 
 int TrialExitCode(const std::vector<FirmwareBoot>& boots) {
     const bool all_started = std::all_of(boots.begin(), boots.end(), [](const FirmwareBoot& b) {
-        return b.seen.stage == BootStage::kKernelStarted;
+        return !b.claim.counts() || b.seen.stage == BootStage::kKernelStarted;
     });
     if (all_started) return 0;
-    const bool all_menus = std::all_of(boots.begin(), boots.end(),
-                                       [](const FirmwareBoot& b) { return b.seen.menu_seen; });
+    const bool all_menus = std::all_of(boots.begin(), boots.end(), [](const FirmwareBoot& b) {
+        return !b.claim.counts() || b.seen.menu_seen;
+    });
     return all_menus ? kExitMenuOnly : kExitNoMenu;
 }
 
 std::string TrialVerdict(const std::vector<FirmwareBoot>& boots) {
     switch (TrialExitCode(boots)) {
-        case 0:
-            return Line(texts::kTryVerdictAll);
+        case 0: {
+            const bool some_not_claimed =
+                std::any_of(boots.begin(), boots.end(),
+                            [](const FirmwareBoot& b) { return !b.claim.counts(); });
+            return Line(some_not_claimed ? texts::kTryVerdictAllClaimed : texts::kTryVerdictAll);
+        }
         case kExitMenuOnly:
             return Line(texts::kTryVerdictMenu);
         default:

@@ -13,8 +13,9 @@ namespace brinlo::linux_port {
 
 std::string BootReport(const FirmwareBoot& boot);
 
-// Every kernel started: 0; every firmware reached its menu but some kernel
-// did not start: kExitMenuOnly; some firmware showed no menu: kExitNoMenu.
+// Of the firmwares that count (all but those the drive does not claim):
+// every kernel started: 0; every one reached its menu but some kernel did
+// not start: kExitMenuOnly; some showed no menu: kExitNoMenu.
 inline constexpr int kExitMenuOnly = 4;
 inline constexpr int kExitNoMenu = 5;
 int TrialExitCode(const std::vector<FirmwareBoot>& boots);

@@ -5,7 +5,8 @@
 # a made image with mtools.
 #   sample          the sample tree, made and tried in one run: the menu
 #                   and memtest86+ under BIOS and 64-bit UEFI; the 64-bit
-#                   kernel resets the machine under 32-bit UEFI (exit 4)
+#                   kernel resets the machine under 32-bit UEFI, which the
+#                   drive does not claim (exit 0)
 #   missing-menu    the configuration names a menu module the drive lacks
 #   missing-kernel  the default entry's kernel is gone (a 0444 image, whose
 #                   bytes and time stamp stay as they were)
@@ -79,7 +80,8 @@ export LANG
 case $CASE in
 sample)
     cat "$WORK/out.txt"
-    expect_code 4
+    expect_code 0
+    expect "This drive claims to boot under: BIOS (legacy mode), 64-bit UEFI."
     for firmware in BIOS "UEFI x64"; do
         expect_in "$firmware" "Menu: $TITLE"
         expect_in "$firmware" "- Install Brinlo server"
@@ -87,6 +89,8 @@ sample)
     done
     expect_in "UEFI ia32" "Menu: $TITLE"
     expect_in "UEFI ia32" "The machine reset after the loader handed over"
+    expect_in "UEFI ia32" "Not claimed by this drive: the setup header of /"
+    expect "Trial boot: the default entry's kernel started under every firmware the drive claims."
     # Real PNGs of a plausible size, in the folder the output names.
     folder=$(sed -n 's/^The screenshots and serial logs are in the folder \(.*\)\.$/\1/p' "$WORK/out.txt")
     [ -d "$folder" ] || fail "no folder named"
