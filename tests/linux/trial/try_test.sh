@@ -15,8 +15,10 @@
 #   mounted-loop    a loop device whose partition fusefat mounts is refused
 #   accepted        configurations the write accepts (those of
 #                   boot_verdict_test.cpp), one image each: the kernel starts
-#                   under every firmware its "Boots under:" line names. A
-#                   32-bit kernel is left out: --try always boots 64-bit UEFI.
+#                   under every firmware its "Boots under:" line names. Left
+#                   out: a 32-bit kernel (--try always boots 64-bit UEFI) and
+#                   vesamenu.c32, which under UEFI draws its menu on the
+#                   graphics screen only, where --try cannot read it.
 # Usage: try_test.sh BRINLO_USB SCRIPTS_DIR CASE
 set -eu
 
@@ -84,7 +86,7 @@ LANG=C.UTF-8
 export LANG
 
 # The configuration texts of boot_verdict_test.cpp, each written over the
-# sample tree's; a configuration whose file is not installed is skipped.
+# sample tree's.
 # The kernel's own console on the serial line shows memtest86+ starting.
 CONSOLE=console=ttyS0,115200
 HEAD='SERIAL 0 115200
@@ -107,13 +109,6 @@ configure() {
     menu-module-with-a-relative-configuration)
         printf '%s%sLABEL more\nKERNEL menu.c32\nAPPEND more.cfg\n' "$HEAD" "$ENTRY" > "$cfg"
         printf '%s' "$ENTRY" > "$WORK/tree/more.cfg"
-        ;;
-    path-with-vesamenu)
-        vesamenu=/usr/lib/syslinux/modules/bios/vesamenu.c32
-        [ -f "$vesamenu" ] || return 1
-        cp "$vesamenu" "$WORK/tree/isolinux/"
-        # A SERIAL line added, so that the watch reads the menu.
-        printf 'SERIAL 0 115200\nPATH /isolinux/\nUI vesamenu.c32\n%s' "$ENTRY" > "$cfg"
         ;;
     sample-64-bit-kernel) ;;
     esac
@@ -206,10 +201,10 @@ mounted-loop)
     ;;
 accepted)
     for row in config-with-a-folder menu-module-with-a-relative-configuration \
-        path-with-vesamenu sample-64-bit-kernel; do
+        sample-64-bit-kernel; do
         rm -rf "$WORK/tree" "$IMAGE"
         "$SCRIPTS/make-sample-tree.sh" "$WORK/tree" "$TITLE"
-        if ! configure "$row"; then echo "$row: skipped, a file it needs is not installed"; continue; fi
+        configure "$row"
         make_image
         cat "$WORK/out.txt" "$WORK/err.txt"
         expect_code 0
