@@ -14,6 +14,12 @@
 #   netboot         Debian's amd64 installer kernel, silent on the serial
 #                   line: its start is seen through the processor's state
 #   mounted-loop    a loop device whose partition fusefat mounts is refused
+#   accepted        configurations the write accepts (those of
+#                   boot_verdict_test.cpp), one image each: the kernel starts
+#                   under every firmware its "Boots under:" line names. Left
+#                   out: a 32-bit kernel (--try always boots 64-bit UEFI) and
+#                   vesamenu.c32, which under UEFI draws its menu on the
+#                   graphics screen only, where --try cannot read it.
 # Usage: try_test.sh BRINLO_USB SCRIPTS_DIR CASE
 set -eu
 
@@ -42,7 +48,7 @@ if [ "$CASE" = netboot ]; then
     SAMPLE_KERNEL=$NETBOOT "$SCRIPTS/make-sample-tree.sh" "$WORK/tree" "$TITLE"
     # Quiet on the serial line: only the processor's state shows the start.
     sed -i 's/ console=ttyS0,115200//' "$WORK/tree/isolinux/isolinux.cfg"
-else
+elif [ "$CASE" != accepted ]; then
     "$SCRIPTS/make-sample-tree.sh" "$WORK/tree" "$TITLE"
 fi
 IMAGE="$WORK/brinlo.img"
@@ -51,12 +57,15 @@ if [ "$CASE" = no-efi ]; then OPTIONS="--no-efi"; fi
 if [ "$CASE" = sample ]; then OPTIONS="--try"; fi
 # The folder for screenshots goes with the test's own.
 export TMPDIR="$WORK"
-set +e
-# shellcheck disable=SC2086
-"$BRINLO_USB" --source "$WORK/tree" --create-image 64M $OPTIONS --yes "$IMAGE" \
-    > "$WORK/out.txt" 2> "$WORK/err.txt"
-CODE=$?
-set -e
+make_image() {
+    set +e
+    # shellcheck disable=SC2086
+    "$BRINLO_USB" --source "$WORK/tree" --create-image 64M $OPTIONS --yes "$IMAGE" \
+        > "$WORK/out.txt" 2> "$WORK/err.txt"
+    CODE=$?
+    set -e
+}
+if [ "$CASE" != accepted ]; then make_image; fi
 
 # Only the firmwares asked about: the 32-bit loader goes where it is not.
 without_ia32() { mdel -i "$IMAGE@@1M" ::/EFI/BOOT/BOOTIA32.EFI; }
@@ -76,6 +85,35 @@ expect_in() {
 }
 LANG=C.UTF-8
 export LANG
+
+# The configuration texts of boot_verdict_test.cpp, each written over the
+# sample tree's.
+# The kernel's own console on the serial line shows memtest86+ starting.
+CONSOLE=console=ttyS0,115200
+HEAD='SERIAL 0 115200
+PATH /isolinux/
+UI menu.c32
+MENU TITLE T
+'
+ENTRY="LABEL a
+KERNEL /isolinux/vmlinuz
+APPEND initrd=/isolinux/initrd.gz $CONSOLE
+"
+configure() {
+    cfg="$WORK/tree/isolinux/isolinux.cfg"
+    case $1 in
+    config-with-a-folder)
+        printf 'DEFAULT go\nLABEL go\nCONFIG /isolinux/real.cfg /isolinux/\n' > "$cfg"
+        printf '%sLABEL a\nKERNEL vmlinuz\nAPPEND initrd=initrd.gz %s\n' "$HEAD" "$CONSOLE" \
+            > "$WORK/tree/isolinux/real.cfg"
+        ;;
+    menu-module-with-a-relative-configuration)
+        printf '%s%sLABEL more\nKERNEL menu.c32\nAPPEND more.cfg\n' "$HEAD" "$ENTRY" > "$cfg"
+        printf '%s' "$ENTRY" > "$WORK/tree/more.cfg"
+        ;;
+    sample-64-bit-kernel) ;;
+    esac
+}
 
 case $CASE in
 sample)
@@ -164,6 +202,32 @@ mounted-loop)
         grep -q "fusefat" "$WORK/err.txt" || fail "the refusal does not name fusefat"
     done
     [ "$(md5sum < "$IMAGE")" = "$sum" ] || fail "the image's bytes changed"
+    ;;
+accepted)
+    for row in config-with-a-folder menu-module-with-a-relative-configuration \
+        sample-64-bit-kernel; do
+        rm -rf "$WORK/tree" "$IMAGE"
+        "$SCRIPTS/make-sample-tree.sh" "$WORK/tree" "$TITLE"
+        configure "$row"
+        make_image
+        cat "$WORK/out.txt" "$WORK/err.txt"
+        expect_code 0
+        line=$(grep -m1 '^Boots under: ' "$WORK/out.txt") || fail "$row: no \"Boots under:\" line"
+        # The firmwares only: the notes after ";" name where it does not start.
+        line=${line%%;*}
+        named=""
+        case $line in *"BIOS (legacy mode)"*) named="BIOS" ;; esac
+        case $line in *"64-bit UEFI"*) named="$named,UEFI x64" ;; esac
+        case $line in *"32-bit UEFI"*) named="$named,UEFI ia32" ;; *) without_ia32 ;; esac
+        try "$IMAGE"
+        expect_code 0
+        IFS=,
+        for firmware in ${named#,}; do
+            expect_in "$firmware" "kernel started"
+        done
+        unset IFS
+        echo "$row: the kernel started under ${named#,}"
+    done
     ;;
 *) echo "unknown case $CASE"; exit 2 ;;
 esac
