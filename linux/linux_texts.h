@@ -328,6 +328,7 @@ inline constexpr std::string_view kTryStarting =
     "正在用 QEMU 试启动 {target}（{firmware}），不写入它…";
 inline constexpr std::string_view kTryMenuSeen = "  菜单：{title}";
 inline constexpr std::string_view kTryNoTitle = "（无标题）";
+inline constexpr std::string_view kTryMenuInGraphics = "  菜单画在图形屏幕上，见截图。";
 inline constexpr std::string_view kTryKernelStarted = "  默认项的内核已启动：{how}。";
 inline constexpr std::string_view kTryKernelByRegisters = "处理器在运行 Linux 内核自己的代码";
 inline constexpr std::string_view kTryKernelByWords = "它在屏幕上输出“{words}”";

@@ -32,6 +32,11 @@ constexpr milliseconds kEnterAgain{5000};
 // once, the loader when its configuration says SERIAL); silence or no menu
 // sends the boot to TCG.
 constexpr seconds kKvmSilence{15};
+// The loader started and the serial line and text screen then stay still
+// this long: its menu is drawn in graphics. Longer under TCG, where a
+// menu module may take seconds to load.
+constexpr seconds kGraphicsSilenceKvm{5};
+constexpr seconds kGraphicsSilenceTcg{15};
 
 std::string ReadWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -98,10 +103,16 @@ std::expected<FirmwareBoot, std::string> BootOnce(const MachinePlan& plan, int d
     fs::remove(screenshot, error);
     auto take_screenshot = [&] { (void)monitor->Command("screendump " + screenshot + " -f png"); };
     bool loading_shot = false;
+    // A menu drawn in graphics is what the screenshot is for: it is kept.
+    bool menu_shot = false;
+    auto last_change = started;
+    std::vector<std::string> last_vga;
+    const seconds graphics_silence = plan.kvm ? kGraphicsSilenceKvm : kGraphicsSilenceTcg;
     while (monitor) {
         const std::string bytes = ReadFrom(SerialLogPath(plan), serial_offset);
         if (!bytes.empty()) {
             any_serial = true;
+            last_change = Clock::now();
             watch.FeedSerial(bytes);
         }
         if (const auto code = ChildExitCode(*pid)) {
@@ -110,7 +121,7 @@ std::expected<FirmwareBoot, std::string> BootOnce(const MachinePlan& plan, int d
             watch.MachineEnded();
         }
         const BootStage stage = watch.stage();
-        if (stage == BootStage::kLoading && !loading_shot && !ended) {
+        if (stage == BootStage::kLoading && !loading_shot && !menu_shot && !ended) {
             loading_shot = true;
             take_screenshot();
         }
@@ -122,8 +133,19 @@ std::expected<FirmwareBoot, std::string> BootOnce(const MachinePlan& plan, int d
             if (plan.firmware == Firmware::kBios &&
                 (stage == BootStage::kStarting || !any_serial)) {
                 if (const auto xp = monitor->Command("xp /" + std::to_string(kVgaCells) + "hx " +
-                                                     std::to_string(kVgaTextAddress)))
-                    watch.SeeScreen(VgaRows(*xp));
+                                                     std::to_string(kVgaTextAddress))) {
+                    std::vector<std::string> rows = VgaRows(*xp);
+                    if (rows != last_vga) last_change = now;
+                    last_vga = rows;
+                    watch.SeeScreen(std::move(rows));
+                }
+            }
+            if (stage == BootStage::kStarting && now - last_change >= graphics_silence) {
+                watch.ScreenSilent();
+                if (watch.seen().menu_in_graphics) {
+                    take_screenshot();
+                    menu_shot = true;
+                }
             }
             if (enter_at) {
                 if (const auto text = monitor->Command("info registers"))
@@ -158,7 +180,7 @@ std::expected<FirmwareBoot, std::string> BootOnce(const MachinePlan& plan, int d
     if (plan.kvm && !watch.menu_seen() && watch.cause() != StopCause::kError) boot.silent = true;
     // The screen as it was at the end, to look at; a machine that reset is
     // gone by then and keeps the one taken while the loader loaded.
-    if (!ended && monitor) take_screenshot();
+    if (!ended && monitor && !menu_shot) take_screenshot();
     if (!ended) EndChild(*pid);
     if (fs::exists(screenshot, error)) boot.screenshot = screenshot;
     boot.seen = watch.seen();

@@ -91,6 +91,26 @@ void ScreenWatch::EnterSent() {
     enter_sent_ = true;
 }
 
+void ScreenWatch::ScreenSilent() {
+    if (seen_.stage != BootStage::kStarting || !LoaderStarted()) return;
+    seen_.menu_in_graphics = true;
+    seen_.menu_seen = true;
+    seen_.stage = BootStage::kMenu;
+}
+
+// SYSLINUX's banner, or OVMF starting the loader from the stick.
+bool ScreenWatch::LoaderStarted() const {
+    const std::string_view plain = serial_.Plain();
+    if (plain.find("SYSLINUX ") != std::string_view::npos ||
+        plain.find("ISOLINUX ") != std::string_view::npos)
+        return true;
+    for (std::size_t at = 0;
+         (at = plain.find("BdsDxe: starting Boot", at)) != std::string_view::npos; ++at) {
+        if (LineAround(plain, at).find("USB") != std::string::npos) return true;
+    }
+    return false;
+}
+
 void ScreenWatch::MachineEnded() {
     if (seen_.stage == BootStage::kKernelStarted || seen_.stage == BootStage::kStopped) return;
     Stop(seen_.stage == BootStage::kLoading ? StopCause::kResetAfterHandover
@@ -178,17 +198,23 @@ void ScreenWatch::LookForMenu(const std::vector<std::string>& rows) {
 }
 
 // After Enter: the loader's "Loading ... ok" lines, then anything that is
-// not the loader's is the kernel speaking.
+// not the loader's is the kernel speaking. A menu drawn in graphics loads
+// in silence: all that comes after Enter is the kernel's.
 void ScreenWatch::LookForKernel() {
     const std::string_view fresh = std::string_view(serial_.Plain()).substr(enter_mark_);
-    const std::size_t loading = fresh.rfind("Loading ");
-    if (loading == std::string_view::npos) return;
-    seen_.stage = BootStage::kLoading;
-    std::size_t line_end = fresh.find('\n', loading);
-    while (line_end != std::string_view::npos) {
-        const std::size_t next = fresh.find('\n', line_end + 1);
-        const std::string line = Trimmed(fresh.substr(
-            line_end + 1, (next == std::string_view::npos ? fresh.size() : next) - line_end - 1));
+    std::size_t begin = 0;
+    if (const std::size_t loading = fresh.rfind("Loading "); loading != std::string_view::npos) {
+        seen_.stage = BootStage::kLoading;
+        begin = fresh.find('\n', loading);
+        if (begin == std::string_view::npos) return;
+        ++begin;
+    } else if (!seen_.menu_in_graphics) {
+        return;
+    }
+    while (true) {
+        const std::size_t next = fresh.find('\n', begin);
+        const std::string line = Trimmed(
+            fresh.substr(begin, (next == std::string_view::npos ? fresh.size() : next) - begin));
         if (!line.empty() && !IsLoaderLine(line)) {
             // A line still being written may be the loader's.
             if (next == std::string_view::npos && line.size() < 8) return;
@@ -196,7 +222,8 @@ void ScreenWatch::LookForKernel() {
             seen_.stage = BootStage::kKernelStarted;
             return;
         }
-        line_end = next;
+        if (next == std::string_view::npos) return;
+        begin = next + 1;
     }
 }
 

@@ -41,6 +41,9 @@ struct BootSeen {
     std::string error_line;    // the line that named the error
     std::string kernel_words;  // the kernel's first words, when it spoke
     bool kernel_by_registers = false;
+    // The loader started and then nothing came on the serial line or the
+    // text screen: its menu is drawn in graphics (counts as a menu seen).
+    bool menu_in_graphics = false;
 };
 
 class ScreenWatch {
@@ -51,6 +54,8 @@ public:
     void SeeRegisters(const CpuState& cpu);
     // Enter was sent to start the default entry.
     void EnterSent();
+    // The serial line and the text screen have said nothing new for a while.
+    void ScreenSilent();
     void MachineEnded();
     void TimedOut();
 
@@ -70,6 +75,7 @@ private:
     void LookForMenu(const std::vector<std::string>& rows);
     bool LookForError(std::string_view text);
     void LookForKernel();
+    bool LoaderStarted() const;
     void Stop(StopCause cause);
 
     TerminalScreen serial_;

@@ -56,7 +56,9 @@ std::string BootReport(const FirmwareBoot& boot) {
         out += FormatText(Tr(texts::kTryKernelAfter), {{"seconds", Tenths(boot.to_kernel)}});
     out += ")\n";
     if (!boot.claim.counts()) out += Line(texts::kTryNotClaimed, {{"reason", boot.claim.why}});
-    if (boot.seen.menu_seen) {
+    if (boot.seen.menu_in_graphics) {
+        out += Line(texts::kTryMenuInGraphics);
+    } else if (boot.seen.menu_seen) {
         out += Line(texts::kTryMenuSeen,
                     {{"title", boot.seen.menu.title.empty() ? std::string(Tr(texts::kTryNoTitle))
                                                             : boot.seen.menu.title}});

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -31,14 +32,24 @@ struct Case {
     StopCause cause;
     std::string title;  // of the menu, when one shows
     std::string words;  // in the kernel's words or in the error line
+    // The screen stood still after the line with this text (a recorded
+    // pause), and whether the menu is then taken as drawn in graphics.
+    std::string silent_after = {};
+    bool graphics = false;
 };
 
 // Fed in small pieces as QEMU writes them; Enter goes in once the menu shows.
 ScreenWatch Watch(const Case& c) {
     ScreenWatch watch;
     constexpr std::size_t kPiece = 61;
-    for (std::size_t at = 0; at < c.serial.size(); at += kPiece) {
-        watch.FeedSerial(std::string_view(c.serial).substr(at, kPiece));
+    const std::size_t silent_at = c.silent_after.empty()
+                                      ? std::string::npos
+                                      : c.serial.find('\n', c.serial.find(c.silent_after)) + 1;
+    for (std::size_t at = 0; at < c.serial.size();) {
+        const std::size_t piece = at < silent_at ? std::min(kPiece, silent_at - at) : kPiece;
+        watch.FeedSerial(std::string_view(c.serial).substr(at, piece));
+        at += piece;
+        if (at == silent_at) watch.ScreenSilent();
         if (watch.stage() == BootStage::kMenu) watch.EnterSent();
     }
     if (c.machine_ends) watch.MachineEnded();
@@ -74,6 +85,12 @@ TEST(ScreenWatchTest, FollowsRecordedBootsAndLoaderErrors) {
          false, BootStage::kStopped, StopCause::kError, "", "USB HARDDRIVE"},
         {"OVMF exception", "!!!! X64 Exception Type - 0D(#GP - General Protection)\r\n", false,
          BootStage::kStopped, StopCause::kError, "", "#GP"},
+        {"64-bit UEFI, vesamenu.c32 draws the menu in graphics", Recorded("uefi-x64-vesamenu.log"),
+         false, BootStage::kKernelStarted, StopCause::kNone, "", "Memtest86+",
+         "BdsDxe: starting Boot", true},
+        {"OVMF still before the loader starts",
+         "BdsDxe: loading Boot0002 \"UEFI QEMU QEMU USB HARDDRIVE 1-0000:00:04.0-1\"\r\n", false,
+         BootStage::kStopped, StopCause::kTimeOut, "", "", "BdsDxe: loading", false},
         {"silence", "", false, BootStage::kStopped, StopCause::kTimeOut, "", ""},
         {"QEMU ends before the menu", "\r\nSeaBIOS", true, BootStage::kStopped,
          StopCause::kMachineEnded, "", ""},
@@ -83,7 +100,8 @@ TEST(ScreenWatchTest, FollowsRecordedBootsAndLoaderErrors) {
         const ScreenWatch watch = Watch(c);
         EXPECT_EQ(watch.stage(), c.stage);
         EXPECT_EQ(watch.cause(), c.cause);
-        EXPECT_EQ(watch.menu_seen(), !c.title.empty());
+        EXPECT_EQ(watch.seen().menu_in_graphics, c.graphics);
+        EXPECT_EQ(watch.menu_seen(), !c.title.empty() || c.graphics);
         if (!c.title.empty()) {
             EXPECT_EQ(watch.menu().title, c.title);
             EXPECT_EQ(watch.menu().entries,

@@ -16,10 +16,9 @@
 #   mounted-loop    a loop device whose partition fusefat mounts is refused
 #   accepted        configurations the write accepts (those of
 #                   boot_verdict_test.cpp), one image each: the kernel starts
-#                   under every firmware its "Boots under:" line names. Left
-#                   out: a 32-bit kernel (--try always boots 64-bit UEFI) and
-#                   vesamenu.c32, which under UEFI draws its menu on the
-#                   graphics screen only, where --try cannot read it.
+#                   under every firmware its "Boots under:" line names;
+#                   vesamenu.c32 draws its menu under UEFI in graphics only,
+#                   which --try takes as a menu and presses Enter on.
 # Usage: try_test.sh BRINLO_USB SCRIPTS_DIR CASE
 set -eu
 
@@ -110,6 +109,10 @@ configure() {
     menu-module-with-a-relative-configuration)
         printf '%s%sLABEL more\nKERNEL menu.c32\nAPPEND more.cfg\n' "$HEAD" "$ENTRY" > "$cfg"
         printf '%s' "$ENTRY" > "$WORK/tree/more.cfg"
+        ;;
+    path-with-vesamenu)
+        cp /usr/lib/syslinux/modules/bios/vesamenu.c32 "$WORK/tree/isolinux/"
+        printf 'SERIAL 0 115200\nPATH /isolinux/\nUI vesamenu.c32\n%s' "$ENTRY" > "$cfg"
         ;;
     sample-64-bit-kernel) ;;
     esac
@@ -205,7 +208,7 @@ mounted-loop)
     ;;
 accepted)
     for row in config-with-a-folder menu-module-with-a-relative-configuration \
-        sample-64-bit-kernel; do
+        path-with-vesamenu sample-64-bit-kernel; do
         rm -rf "$WORK/tree" "$IMAGE"
         "$SCRIPTS/make-sample-tree.sh" "$WORK/tree" "$TITLE"
         configure "$row"
