@@ -18,7 +18,8 @@
 #                   boot_verdict_test.cpp), one image each: the kernel starts
 #                   under every firmware its "Boots under:" line names;
 #                   vesamenu.c32 draws its menu under UEFI in graphics only,
-#                   which --try takes as a menu and presses Enter on.
+#                   which --try takes as a menu and presses Enter on; a
+#                   32-bit kernel counts under the firmwares it claims only.
 # Usage: try_test.sh BRINLO_USB SCRIPTS_DIR CASE
 set -eu
 
@@ -27,6 +28,7 @@ SCRIPTS=$2
 CASE=$3
 TITLE="Brinlo try test ($CASE)"
 NETBOOT=/usr/lib/debian-installer/images/12/amd64/text/debian-installer/amd64/linux
+KERNEL32=/usr/lib/debian-installer/images/12/i386/text/debian-installer/i386/linux
 
 WORK=$(mktemp -d)
 LOOP=""
@@ -114,6 +116,7 @@ configure() {
         cp /usr/lib/syslinux/modules/bios/vesamenu.c32 "$WORK/tree/isolinux/"
         printf 'SERIAL 0 115200\nPATH /isolinux/\nUI vesamenu.c32\n%s' "$ENTRY" > "$cfg"
         ;;
+    a-32-bit-kernel) cp "$KERNEL32" "$WORK/tree/isolinux/vmlinuz" ;;
     sample-64-bit-kernel) ;;
     esac
 }
@@ -208,7 +211,11 @@ mounted-loop)
     ;;
 accepted)
     for row in config-with-a-folder menu-module-with-a-relative-configuration \
-        path-with-vesamenu sample-64-bit-kernel; do
+        path-with-vesamenu a-32-bit-kernel sample-64-bit-kernel; do
+        if [ "$row" = a-32-bit-kernel ] && [ ! -f "$KERNEL32" ]; then
+            echo "$row: left out, missing $KERNEL32 (package debian-installer-12-netboot-i386)"
+            continue
+        fi
         rm -rf "$WORK/tree" "$IMAGE"
         "$SCRIPTS/make-sample-tree.sh" "$WORK/tree" "$TITLE"
         configure "$row"
