@@ -1,7 +1,7 @@
 #!/bin/sh
 # The whole road on Linux: set up, build, make a sample tree, prepare an
-# image with brinlo-usb, and boot it in QEMU until the menu title shows:
-# under SeaBIOS, then under 64-bit UEFI (OVMF).
+# image with brinlo-usb, and try it: boot it in QEMU under each firmware
+# it claims until its kernel starts (brinlo-usb --try).
 # Usage: demo-linux.sh [WORK_DIR]
 set -eu
 
@@ -18,5 +18,4 @@ rm -rf "$WORK"
 mkdir -p "$WORK"
 "$ROOT/scripts/make-sample-tree.sh" "$WORK/tree" "$TITLE"
 "$ROOT/build/host/linux/brinlo-usb" --source "$WORK/tree" --create-image 64M --yes "$WORK/brinlo.img"
-"$ROOT/scripts/boot-in-qemu.sh" "$WORK/brinlo.img" "$TITLE" 60
-"$ROOT/scripts/boot-in-qemu.sh" --uefi "$WORK/brinlo.img" "$TITLE" 120
+"$ROOT/build/host/linux/brinlo-usb" --try "$WORK/brinlo.img"
