@@ -17,6 +17,7 @@
 #include "fat/fat_texts.h"
 #include "fat/format/mbr_writer.h"
 #include "fat/read/first_sectors.h"
+#include "fat/update/boot_backup.h"
 #include "linux/boot/placed_files.h"
 #include "linux/device/uncached_reads.h"
 #include "linux/drive_readback.h"
@@ -400,6 +401,11 @@ StepResult LinuxExecutor::InstallLoader() {
     if (installed.exit_code != 0) return {.exit_code = installed.exit_code, .reason = {}};
     if (const auto loader = CheckLoaderInstalled(drive.device(), drive.volume_offset()); !loader) {
         return Unverified(loader.error());
+    }
+    // The installer rewrote the boot sector alone; FAT32's copy follows it.
+    if (const auto backup = fat::RefreshBootBackup(drive.device(), drive.volume_offset());
+        !backup) {
+        return Failed(FormatText(Tr(texts::kBootBackupNotWritten), {{"reason", backup.error()}}));
     }
     if (!settings_.mbr) return {};
     if (const auto written =

@@ -84,6 +84,8 @@ inline constexpr std::string_view kBadImageSize =
     "镜像大小 {size} 太小：FAT32 镜像至少要 {minimum}。";
 inline constexpr std::string_view kImageNotCreated = "无法创建镜像文件 {target}：{reason}";
 inline constexpr std::string_view kMbrNotWritten = "无法写入 MBR：{reason}";
+inline constexpr std::string_view kBootBackupNotWritten =
+    "无法把 SYSLINUX 写好的引导扇区复制到 FAT32 的备份引导扇区：{reason}。请检查目标后重新运行。";
 
 inline constexpr std::string_view kNoBootCode =
     "磁盘 {disk} 的 MBR 里没有引导代码，BIOS 可能无法从它启动；加上 --mbr 可以写入 SYSLINUX 的 "

@@ -125,6 +125,10 @@ std::expected<FatBootRecord, std::string> ParseFatBootSector(std::span<const std
     if (fat32) {
         const std::uint32_t info = Le16(b, kBootInfoSector);
         if (info != 0 && info != 0xFFFF && info < reserved) layout.info_sector = info;
+        const std::uint32_t backup = Le16(b, kBootBackupSector);
+        if (backup != 0 && backup < reserved && backup != layout.info_sector) {
+            layout.backup_sector = backup;
+        }
     }
     if (fat32) {
         layout.root_cluster = Le32(b, kBootRootCluster);
@@ -133,6 +137,17 @@ std::expected<FatBootRecord, std::string> ParseFatBootSector(std::span<const std
         }
     }
     return layout;
+}
+
+std::vector<SectorCopy> BackupCopies(const FatBootRecord& record) {
+    if (record.type != FatType::kFat32 || record.backup_sector == 0) return {};
+    std::vector<SectorCopy> copies{{0, record.backup_sector}};
+    const std::uint64_t reserved = record.first_fat_start / record.sector_bytes;
+    const std::uint32_t info_copy = record.backup_sector + record.info_sector;
+    if (record.info_sector != 0 && info_copy < reserved && info_copy != record.info_sector) {
+        copies.push_back({record.info_sector, info_copy});
+    }
+    return copies;
 }
 
 std::expected<void, std::string> CheckBootLimits(const FatBootRecord& record, std::uint64_t room) {

@@ -8,6 +8,7 @@
 #include <expected>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "fat/format/constants.h"
 
@@ -73,7 +74,10 @@ struct FatBootRecord {
     std::uint32_t fat_copies = 1;
     bool mirrored = true;
     std::uint32_t info_sector = 0;  // FAT32's FSInfo; 0 when there is none
-    std::uint8_t media = 0;         // the media byte, which FAT[0] repeats
+    // FAT32's copy of the boot sector; 0 when the block names none, or a
+    // place outside the reserved area or on FSInfo.
+    std::uint32_t backup_sector = 0;
+    std::uint8_t media = 0;  // the media byte, which FAT[0] repeats
 
     // Where a cluster's bytes start, from the start of the volume.
     std::uint64_t ClusterOffset(std::uint32_t cluster) const {
@@ -85,6 +89,17 @@ struct FatBootRecord {
 // label text some formatters write. A sector that is no FAT boot sector,
 // or whose numbers do not fit together, gives the reason in Chinese.
 std::expected<FatBootRecord, std::string> ParseFatBootSector(std::span<const std::uint8_t> sector);
+
+// A sector of the reserved area and the place of its copy.
+struct SectorCopy {
+    std::uint32_t sector = 0;
+    std::uint32_t copy = 0;
+};
+
+// What FAT32 keeps a copy of: the boot sector, and FSInfo as many sectors
+// after the copy as it lies after the boot sector, where that is still in
+// the reserved area. Nothing for FAT12/16 or without a backup sector.
+std::vector<SectorCopy> BackupCopies(const FatBootRecord& record);
 
 // Whether a parsed volume stays within what fsck.fat and mtools take for a
 // volume they would write to: one or two FATs, all of it on the `room`

@@ -99,6 +99,9 @@ TEST(StorageSharingTest, TwoRunsThroughTwoNamesOfOneStorageLetExactlyOneGoAhead)
         const ChildOutput fsck =
             RunChildCaptured({"fsck.fat", "-n", c.volume(image, loop)}, ChildEnvironment());
         EXPECT_EQ(fsck.exit_code, 0) << fsck.text;
+        EXPECT_EQ(fsck.text.find("differences between boot sector and its backup"),
+                  std::string::npos)
+            << fsck.text;
     }
 }
 

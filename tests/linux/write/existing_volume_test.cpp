@@ -42,11 +42,13 @@ ChildOutput RunBrinlo(const fs::path& tree, const fs::path& image,
     return RunChildCaptured(argv, ChildEnvironment());
 }
 
-// Whatever fsck.fat says beyond the loader's boot sector, which the
-// installer writes without its backup.
+// Whatever fsck.fat says, a backup that differs from the boot sector
+// included: the loader's step brings FAT32's copy in line.
+constexpr const char* kBackupDiffers = "There are differences between boot sector and its backup.";
 std::vector<std::string> FsckComplaints(const fs::path& image) {
     const test::FsckReport report = test::Fsck(image);
     std::vector<std::string> complaints = report.complaints;
+    if (!report.backup_differences.empty()) complaints.emplace_back(kBackupDiffers);
     if (report.exit_code != 0 && complaints.empty()) complaints.push_back("exit code");
     return complaints;
 }
@@ -387,9 +389,10 @@ TEST(ExistingVolumeKillTest, EveryFileIsOldOrNewAfterKillNine) {
             std::uniform_int_distribution<long>(0, whole.count())(random));
         if (KillAfter(tree, image, delay)) ++killed;
         for (const std::string& complaint : NotLostClusters(FsckComplaints(image))) {
-            // Stopped between the two copies of the FAT: the first is whole.
+            // Stopped between the two copies of the FAT: the first is whole;
+            // or between the installer and the boot sector's copy.
             if (complaint == "FATs differ but appear to be intact." ||
-                complaint == "  Using first FAT.") {
+                complaint == "  Using first FAT." || complaint == kBackupDiffers) {
                 continue;
             }
             ADD_FAILURE() << "seed " << seed << ": " << complaint;
