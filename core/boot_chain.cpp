@@ -88,6 +88,7 @@ DefaultEntry FindDefault(const BootConfig& config, const DriveReader& read) {
     const std::string word = config_words::FirstWord(config.default_command);
     const BootEntry* entry = nullptr;
     BootEntry command;
+    out.config_file = config.config_file;
     if (!config.ui_module.empty()) {
         if (config.entries.empty()) {
             out.menu_without_entries = true;
@@ -105,6 +106,12 @@ DefaultEntry FindDefault(const BootConfig& config, const DriveReader& read) {
     }
     out.label = entry->label;
     out.file = entry->file;
+    if (entry == &command) {
+        out.config_file = config.default_file;
+    } else {
+        out.config_file =
+            config.entry_files[static_cast<std::size_t>(entry - config.entries.data())];
+    }
     out.runs = HowEntryRuns(*entry);
     if (out.runs == EntryRuns::kNothing) return out;
     const auto missing = [&](const std::string& file, const std::vector<std::string>& looked) {
@@ -360,7 +367,8 @@ std::string NameFirmwares(Firmwares firmwares) {
 }
 
 std::expected<Firmwares, std::string> CheckDefaultStarts(const BootChainReport& report,
-                                                         Firmwares written) {
+                                                         Firmwares written,
+                                                         const ConfigShown& shown) {
     const DefaultEntry& entry = report.default_entry;
     // Without a menu or a DEFAULT the loader waits at its prompt; whether
     // anything there can start is CheckBootReachable's to say.
@@ -372,10 +380,11 @@ std::expected<Firmwares, std::string> CheckDefaultStarts(const BootChainReport& 
     const std::string name = entry.label.empty() ? entry.file : entry.label;
     const std::string_view text =
         entry.menu_without_entries ? texts::kMenuStartsNothing : texts::kDefaultStartsNothing;
-    return std::unexpected(FormatText(Tr(text), {{"firmwares", NameFirmwares(written)},
-                                                 {"entry", name},
-                                                 {"config", report.config_path},
-                                                 {"reason", WhyNothingStarts(report, written)}}));
+    return std::unexpected(
+        FormatText(Tr(text), {{"firmwares", NameFirmwares(written)},
+                              {"entry", name},
+                              {"config", shown ? shown(entry.config_file) : entry.config_file},
+                              {"reason", WhyNothingStarts(report, written)}}));
 }
 
 }  // namespace brinlo

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,9 @@ struct DefaultEntry {
     std::string missing;     // the first of its files that will not be there
     std::string missing_at;  // where the loader looks for that file
     KernelStarts starts;     // what its file is, for a Linux entry
+    // The configuration that sets it out, as a drive path: its LABEL's, or
+    // DEFAULT's for a command line, or the one the loader stays in.
+    std::string config_file;
     EntryRuns runs = EntryRuns::kNothing;
     bool menu_without_entries = false;  // the menu would show no LABEL at all
     bool none = false;                  // neither a menu nor a DEFAULT
@@ -117,13 +121,19 @@ std::string DescribeKernelsRunOtherwise(const BootChainReport& report);
 std::expected<void, std::string> CheckBootReachable(const BootChainReport& report,
                                                     bool menu_supplied);
 
+// How a refusal names a configuration file of the drive: the user edits
+// the source's copy, which only the platform's plan knows.
+using ConfigShown = std::function<std::string(const std::string& drive_path)>;
+
 // Of the firmwares the drive is `written` for, those under which the
 // default entry starts: its kernel and initrds are there and the kernel
 // can start under that firmware (a module or a chained menu counts as
 // starting where the loader runs it). Refused, naming the firmwares, the
-// entry, the file, why and what to do, when it starts under none of them.
+// entry, the file, why and what to do, when it starts under none of them;
+// the configuration to change as `shown` names it, else by its drive path.
 std::expected<Firmwares, std::string> CheckDefaultStarts(const BootChainReport& report,
-                                                         Firmwares written);
+                                                         Firmwares written,
+                                                         const ConfigShown& shown = {});
 
 // The firmwares named for the user, joined in the program's language.
 std::string NameFirmwares(Firmwares firmwares);

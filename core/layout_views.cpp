@@ -125,6 +125,21 @@ DriveReader LayoutReader(const DriveLayout& layout, SourceFileRead read,
     };
 }
 
+std::string SourceShown(const DriveLayout& layout, std::string_view drive_path, char separator) {
+    const std::string key = DrivePathKey(drive_path);
+    std::string shown(drive_path);
+    // Of equal keys the later entry wins, as the reader takes it.
+    for (const DriveEntry& entry : layout.entries) {
+        if (entry.folder || entry.source_tail.empty() || DrivePathKey(entry.drive_path) != key) {
+            continue;
+        }
+        const std::u8string source = std::filesystem::path(entry.source_tail).generic_u8string();
+        shown.assign(source.begin(), source.end());
+        std::replace(shown.begin(), shown.end(), '/', separator);
+    }
+    return shown;
+}
+
 // The layout spells every drive path from a step's target, so a step's
 // share is found by plain comparison; no per-entry folding is needed.
 DriveLayout StepLayout(const DriveLayout& layout, const Step& step) {

@@ -24,6 +24,11 @@ std::string DrivePathKey(std::string_view drive_path);
 // there; names match as FAT matches them, whatever their case.
 DriveReader LayoutReader(const DriveLayout& layout);
 
+// How the user names the file the layout copies to `drive_path`: its path
+// in the source tree, `separator` between the names; the drive path itself
+// where the layout copies no source there.
+std::string SourceShown(const DriveLayout& layout, std::string_view drive_path, char separator);
+
 // A source file read whole as the platform opens it for the copy: the one
 // the walk saw (`seen`, at `size` bytes), or the reason, naming it.
 using SourceFileRead = std::function<std::expected<std::string, std::string>(

@@ -36,6 +36,7 @@ void AppendInitrdOptions(std::string_view command_line, std::vector<std::string>
 // the end of the configuration.
 struct PendingLabel {
     std::string label;
+    std::string config_file;  // where its LABEL line is
     std::string kind;
     std::string file;
     std::string kernel_options;  // the rest of the KERNEL/LINUX/... line
@@ -67,10 +68,12 @@ private:
         // The core keeps its PATH list when a new config is loaded, so
         // search_path stays.
         out_.entries.clear();
+        out_.entry_files.clear();
         entry_options_.clear();
         out_.ui_module.clear();
         out_.ui_source.clear();
         out_.default_command.clear();
+        out_.default_file.clear();
         out_.menu_default.clear();
         pending_.reset();
         global_append_.reset();
@@ -127,8 +130,10 @@ private:
             pending_ = PendingLabel{};
             pending_->label = FirstWord(*label);
             pending_->file = pending_->label;
+            pending_->config_file = reading_;
         } else if (const auto startup = After(line, "default")) {
             out_.default_command = std::string(TrimEnd(SkipBlanks(*startup)));
+            out_.default_file = reading_;
             if (start_level_ < 2) {
                 start_level_ = 1;
                 start_command_ = std::string(TrimEnd(SkipBlanks(*startup)));
@@ -211,6 +216,7 @@ private:
         if (label.initrd) AppendPieces(FirstWord(*label.initrd), ',', entry.initrds);
         entry_options_.push_back(std::move(options));
         out_.entries.push_back(std::move(entry));
+        out_.entry_files.push_back(std::move(label.config_file));
     }
 
     // Sets the menu the config starts; when it boots straight into a CONFIG

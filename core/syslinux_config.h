@@ -42,6 +42,7 @@ struct BootConfig {
     // The last DEFAULT line's value as written, kept beside a UI: with no
     // menu the loader runs it as a command line, a menu starts at its label.
     std::string default_command;
+    std::string default_file;  // the configuration file that line is in
     // The label marked MENU DEFAULT, the last one; empty if none.
     std::string menu_default;
     // PATH entries as written, in the order they appear.
@@ -50,6 +51,8 @@ struct BootConfig {
     // labels that only move between menus (MENU GOTO/EXIT/QUIT) are left
     // out; nested menus are flattened.
     std::vector<BootEntry> entries;
+    // For each entry, the configuration file its LABEL line is in.
+    std::vector<std::string> entry_files;
     // The configuration the loader stays in: the one asked for, or the
     // last a CONFIG label moved to.
     std::string config_file;

@@ -184,7 +184,11 @@ std::expected<SourcePlan, std::string> LinuxExecutor::PlanSource() const {
     }
     // Ready only where the entry the loader starts by itself reaches a
     // kernel that can start there.
-    auto starts = CheckDefaultStarts(boot, WrittenFor(plan.efi));
+    // A refusal names the configuration as the source holds it: the user
+    // edits isolinux/isolinux.cfg, not the drive's copy.
+    auto starts = CheckDefaultStarts(boot, WrittenFor(plan.efi), [&](const std::string& path) {
+        return SourceShown(plan.layout, path, '/');
+    });
     if (!starts) return std::unexpected(std::move(starts.error()));
     plan.starts = *starts;
     return plan;

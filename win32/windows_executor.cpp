@@ -113,7 +113,12 @@ std::expected<void, std::string> WindowsExecutor::CheckTree() {
     if (auto runs = CheckLegacyLoaderRuns(plan->boot); !runs) return runs;
     // Ready only where the entry the loader starts by itself reaches a
     // kernel that starts there: the BIOS, and 64-bit UEFI when carried.
-    if (auto starts = CheckDefaultStarts(plan->boot, {true, efi_.has_value(), false}); !starts) {
+    // The configuration to change is named as the source folder holds it.
+    const auto as_source = [&](const std::string& path) {
+        return SourceShown(plan->layout, path, ShownPaths().separator);
+    };
+    if (auto starts = CheckDefaultStarts(plan->boot, {true, efi_.has_value(), false}, as_source);
+        !starts) {
         return std::unexpected(std::move(starts.error()));
     }
     warnings_ = BootChainWarnings(plan->boot, false);

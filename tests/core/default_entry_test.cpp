@@ -23,7 +23,15 @@ struct DefaultCase {
     std::string label;    // the default entry's label
     Firmwares starts;     // of BIOS, 64-bit and 32-bit UEFI
     std::string refusal;  // a piece of it; empty when it starts somewhere
+    // The configuration that sets the entry out, which a refusal names.
+    std::string config = "/syslinux.cfg";
 };
+
+// The configuration as the source holds it: the tools copy the source's
+// isolinux/isolinux.cfg to /syslinux.cfg and the rest where it stands.
+std::string Shown(const std::string& drive_path) {
+    return drive_path == "/syslinux.cfg" ? "isolinux/isolinux.cfg" : drive_path.substr(1);
+}
 
 class DefaultEntryTest : public testing::TestWithParam<DefaultCase> {};
 
@@ -31,13 +39,16 @@ TEST_P(DefaultEntryTest, StartsWhereItsKernelCan) {
     DefaultCase c = GetParam();
     const BootChainReport report = CheckBootChain(c.drive.Reader());
     EXPECT_EQ(report.default_entry.label, c.label);
-    const auto starts = CheckDefaultStarts(report, {true, true, true});
+    EXPECT_EQ(report.default_entry.config_file, c.config);
+    const auto starts = CheckDefaultStarts(report, {true, true, true}, Shown);
     if (c.refusal.empty()) {
         ASSERT_TRUE(starts) << starts.error();
         EXPECT_EQ(*starts, c.starts);
     } else {
         ASSERT_FALSE(starts);
         EXPECT_NE(starts.error().find(c.refusal), std::string::npos) << starts.error();
+        EXPECT_NE(starts.error().find("请修改 " + Shown(c.config) + "，"), std::string::npos)
+            << starts.error();
     }
 }
 
@@ -82,7 +93,19 @@ INSTANTIATE_TEST_SUITE_P(Configs, DefaultEntryTest, testing::Values(
         "a", {}, "不是 Linux 内核"},
     DefaultCase{"ALocalBootIsTheUsersChoice",
         {{"/syslinux.cfg", "DEFAULT a\nLABEL a\nLOCALBOOT 0\n"}},
-        "a", {true, true, true}, ""}),
+        "a", {true, true, true}, ""},
+    DefaultCase{"ALabelFromAnIncludedFile",
+        {{"/syslinux.cfg", "UI menu.c32\nINCLUDE /isolinux/entries.cfg\n"},
+         {"/isolinux/entries.cfg", "LABEL a\nKERNEL /gone\n"}},
+        "a", {}, "/gone 不会出现在U盘上", "/isolinux/entries.cfg"},
+    DefaultCase{"ADefaultCommandLineFromAnIncludedFile",
+        {{"/syslinux.cfg", "INCLUDE /isolinux/start.cfg\nLABEL a\nKERNEL /k64\n"},
+         {"/isolinux/start.cfg", "DEFAULT /gone quiet\n"}, {"/k64", k64}},
+        "", {}, "/gone 不会出现在U盘上", "/isolinux/start.cfg"},
+    DefaultCase{"ALabelOfTheConfigurationMovedTo",
+        {{"/syslinux.cfg", "DEFAULT go\nLABEL go\nCONFIG /isolinux/real.cfg\n"},
+         {"/isolinux/real.cfg", "DEFAULT a\nLABEL a\nKERNEL /app.efi\n"}, {"/app.efi", kPe}},
+        "a", {}, "是 EFI 应用程序", "/isolinux/real.cfg"}),
     [](const testing::TestParamInfo<DefaultCase>& p) { return p.param.name; });
 // clang-format on
 

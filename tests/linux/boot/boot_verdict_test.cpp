@@ -54,8 +54,8 @@ const VerdictCase kCases[] = {
      nullptr,
      true,
      {"the default entry a starts no kernel", "vmlinuz will not be on the drive",
-      "looks for it at /vmlinuz"},
-     {},
+      "looks for it at /vmlinuz", "Change isolinux/isolinux.cfg so"},
+     {"Change /syslinux.cfg"},
      {}},
     {"relative_include",
      [](const fs::path& tree) {
@@ -64,8 +64,18 @@ const VerdictCase kCases[] = {
      },
      nullptr,
      true,
-     {"has no LABEL entry", "/entries.cfg", "looked up from /"},
-     {},
+     {"has no LABEL entry", "/entries.cfg", "looked up from /", "Change isolinux/isolinux.cfg so"},
+     {"Change /syslinux.cfg"},
+     {}},
+    {"a_default_label_from_an_included_file",
+     [](const fs::path& tree) {
+         Config(tree, std::string(kHead) + "INCLUDE /isolinux/entries.cfg\n");
+         WriteAll(tree / "isolinux/entries.cfg", "LABEL a\nKERNEL /isolinux/gone\n");
+     },
+     nullptr,
+     true,
+     {"the default entry a starts no kernel", "Change isolinux/entries.cfg so"},
+     {"Change /syslinux.cfg", "Change /isolinux/entries.cfg"},
      {}},
     {"config_with_a_folder",
      [](const fs::path& tree) {
@@ -125,8 +135,8 @@ const VerdictCase kCases[] = {
      },
      "/usr/lib/SYSLINUX.EFI/efi64/syslinux.efi",
      true,
-     {"/isolinux/vmlinuz is an EFI application"},
-     {},
+     {"/isolinux/vmlinuz is an EFI application", "Change isolinux/isolinux.cfg so"},
+     {"Change /syslinux.cfg"},
      {}},
     {"debian_netboot_configuration_as_shipped",
      [](const fs::path& tree) {
@@ -139,8 +149,9 @@ const VerdictCase kCases[] = {
      },
      "/usr/lib/debian-installer/images/12/amd64/text/debian-installer/amd64/boot-screens",
      true,
-     {"has no LABEL entry", "/debian-installer/amd64/boot-screens/menu.cfg"},
-     {},
+     {"has no LABEL entry", "/debian-installer/amd64/boot-screens/menu.cfg",
+      "Change isolinux/isolinux.cfg so"},
+     {"Change /syslinux.cfg"},
      {}},
 };
 
