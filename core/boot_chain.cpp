@@ -79,62 +79,93 @@ const BootEntry* Labelled(const BootConfig& config, std::string_view label) {
     return nullptr;
 }
 
-// The entry the loader starts when nobody chooses, and whether its files
-// are there: a menu starts at MENU DEFAULT, else at the label a UI
-// configuration's DEFAULT names, else at its first; with no menu the
-// loader runs DEFAULT as a command line, a label's or a file's name.
-DefaultEntry FindDefault(const BootConfig& config, const DriveReader& read) {
+// Whether an entry's files are there, and what its kernel is; `config_file`
+// is where it is set out.
+DefaultEntry Resolved(const BootEntry& entry, std::string config_file, const BootConfig& config,
+                      const DriveReader& read) {
     DefaultEntry out;
-    const std::string word = config_words::FirstWord(config.default_command);
-    const BootEntry* entry = nullptr;
-    BootEntry command;
-    out.config_file = config.config_file;
-    if (!config.ui_module.empty()) {
-        if (config.entries.empty()) {
-            out.menu_without_entries = true;
-            return out;
-        }
-        if (!config.menu_default.empty()) entry = Labelled(config, config.menu_default);
-        if (!entry && config.ui_source == "UI" && !word.empty()) entry = Labelled(config, word);
-        if (!entry) entry = &config.entries.front();
-    } else if (word.empty()) {
-        out.none = true;
-        return out;
-    } else if (entry = Labelled(config, word); !entry) {
-        command.file = word;
-        entry = &command;
-    }
-    out.label = entry->label;
-    out.file = entry->file;
-    if (entry == &command) {
-        out.config_file = config.default_file;
-    } else {
-        out.config_file =
-            config.entry_files[static_cast<std::size_t>(entry - config.entries.data())];
-    }
-    out.runs = HowEntryRuns(*entry);
+    out.label = entry.label;
+    out.file = entry.file;
+    out.config_file = std::move(config_file);
+    out.runs = HowEntryRuns(entry);
     if (out.runs == EntryRuns::kNothing) return out;
     const auto missing = [&](const std::string& file, const std::vector<std::string>& looked) {
         out.missing = file;
         out.missing_at = looked.empty() ? file : looked.front();
     };
-    const auto candidates = out.runs == EntryRuns::kModule ? ModuleCandidates(entry->file, config)
-                                                           : FileCandidates(entry->file, config);
+    const auto candidates = out.runs == EntryRuns::kModule ? ModuleCandidates(entry.file, config)
+                                                           : FileCandidates(entry.file, config);
     const std::optional<Found> found = FindFirst(candidates, read);
     if (!found) {
-        missing(entry->file, candidates);
+        missing(entry.file, candidates);
         return out;
     }
     out.drive_path = found->drive_path;
     if (out.runs != EntryRuns::kLinux) return out;
     out.starts = ReadKernelHeader(AsBytes(found->bytes));
-    for (const std::string& initrd : entry->initrds) {
+    for (const std::string& initrd : entry.initrds) {
         const auto looked = FileCandidates(initrd, config);
         if (FindFirst(looked, read)) continue;
         missing(initrd, looked);
         break;
     }
     return out;
+}
+
+DefaultEntry ResolvedLabel(const BootConfig& config, const BootEntry& entry,
+                           const DriveReader& read) {
+    const auto index = static_cast<std::size_t>(&entry - config.entries.data());
+    return Resolved(entry, config.entry_files[index], config, read);
+}
+
+// A command line as the loader runs DEFAULT and ONTIMEOUT: the label its
+// first word names, else that word as a file; `config_file` holds the line.
+DefaultEntry ResolvedCommand(const BootConfig& config, const std::string& command_line,
+                             const std::string& config_file, const DriveReader& read) {
+    const std::string word = config_words::FirstWord(command_line);
+    if (const BootEntry* entry = Labelled(config, word)) return ResolvedLabel(config, *entry, read);
+    BootEntry command;
+    command.file = word;
+    return Resolved(command, config_file, config, read);
+}
+
+// The entry the loader starts when nobody chooses, and whether its files
+// are there: a menu starts at MENU DEFAULT, else at the label a UI
+// configuration's DEFAULT names, else at its first; with no menu the
+// loader runs DEFAULT as a command line, a label's or a file's name.
+DefaultEntry FindDefault(const BootConfig& config, const DriveReader& read) {
+    DefaultEntry out;
+    out.config_file = config.config_file;
+    const std::string word = config_words::FirstWord(config.default_command);
+    if (config.ui_module.empty()) {
+        if (word.empty()) {
+            out.none = true;
+            return out;
+        }
+        return ResolvedCommand(config, config.default_command, config.default_file, read);
+    }
+    if (config.entries.empty()) {
+        out.menu_without_entries = true;
+        return out;
+    }
+    const BootEntry* entry = nullptr;
+    if (!config.menu_default.empty()) entry = Labelled(config, config.menu_default);
+    if (!entry && config.ui_source == "UI" && !word.empty()) entry = Labelled(config, word);
+    if (!entry) entry = &config.entries.front();
+    return ResolvedLabel(config, *entry, read);
+}
+
+// What runs when the wait runs out, where that is ONTIMEOUT and not the
+// default entry: a menu that waits for a time, or the prompt PROMPT asks
+// for; without either DEFAULT runs at once, and without a time nothing
+// runs by itself.
+std::optional<DefaultEntry> FindTimeoutEntry(const BootConfig& config, const DriveReader& read) {
+    const bool waits = !config.ui_module.empty() || config.prompt;
+    const bool times_out = config.timeout > 0 || config.total_timeout > 0;
+    if (!waits || !times_out || config_words::FirstWord(config.on_timeout).empty()) {
+        return std::nullopt;
+    }
+    return ResolvedCommand(config, config.on_timeout, config.on_timeout_file, read);
 }
 
 }  // namespace
@@ -181,6 +212,7 @@ BootChainReport CheckBootChain(const DriveReader& read, const std::string& confi
     }
     CheckEntries(config, read, report);
     report.default_entry = FindDefault(config, read);
+    report.timeout_entry = FindTimeoutEntry(config, read);
     return report;
 }
 
@@ -326,8 +358,8 @@ Firmwares StartsUnder(const DefaultEntry& entry) {
     return {entry.starts.bios, entry.starts.uefi64, entry.starts.uefi32};
 }
 
-std::string WhyNothingStarts(const BootChainReport& report, Firmwares written) {
-    const DefaultEntry& entry = report.default_entry;
+std::string WhyNothingStarts(const BootChainReport& report, const DefaultEntry& entry,
+                             Firmwares written) {
     if (entry.menu_without_entries) {
         std::string reason = FormatText(Tr(texts::kDefaultNoLabels), {{"menu", report.menu_name}});
         std::vector<std::string> lost;
@@ -356,6 +388,23 @@ std::string WhyNothingStarts(const BootChainReport& report, Firmwares written) {
                       {file, {"firmwares", NameFirmwares(written)}});
 }
 
+// Of `written`, where the entry starts a kernel; none while a file is missing.
+Firmwares StartsWhere(const DefaultEntry& entry, Firmwares written) {
+    if (entry.menu_without_entries || !entry.missing.empty()) return {};
+    return Both(StartsUnder(entry), written);
+}
+
+// Why `entry` starts nothing under `firmwares`, in the words of `text`,
+// naming the configuration that sets it out as the user knows it.
+std::string Refusal(std::string_view text, const BootChainReport& report, const DefaultEntry& entry,
+                    Firmwares firmwares, const ConfigShown& shown) {
+    const std::string name = entry.label.empty() ? entry.file : entry.label;
+    return FormatText(Tr(text), {{"firmwares", NameFirmwares(firmwares)},
+                                 {"entry", name},
+                                 {"config", shown ? shown(entry.config_file) : entry.config_file},
+                                 {"reason", WhyNothingStarts(report, entry, firmwares)}});
+}
+
 }  // namespace
 
 std::string NameFirmwares(Firmwares firmwares) {
@@ -373,18 +422,21 @@ std::expected<Firmwares, std::string> CheckDefaultStarts(const BootChainReport& 
     // Without a menu or a DEFAULT the loader waits at its prompt; whether
     // anything there can start is CheckBootReachable's to say.
     if (entry.none || !report.config_found) return written;
-    if (!entry.menu_without_entries && entry.missing.empty()) {
-        const Firmwares starts = Both(StartsUnder(entry), written);
-        if (starts.any()) return starts;
+    const Firmwares starts = StartsWhere(entry, written);
+    if (!starts.any()) {
+        const std::string_view text =
+            entry.menu_without_entries ? texts::kMenuStartsNothing : texts::kDefaultStartsNothing;
+        return std::unexpected(Refusal(text, report, entry, written, shown));
     }
-    const std::string name = entry.label.empty() ? entry.file : entry.label;
-    const std::string_view text =
-        entry.menu_without_entries ? texts::kMenuStartsNothing : texts::kDefaultStartsNothing;
+    // Nobody at the keyboard gets ONTIMEOUT: it must start wherever the
+    // default entry does.
+    if (!report.timeout_entry) return starts;
+    const Firmwares timed = StartsWhere(*report.timeout_entry, starts);
+    if (timed == starts) return starts;
+    const Firmwares lacking{starts.bios && !timed.bios, starts.uefi64 && !timed.uefi64,
+                            starts.uefi32 && !timed.uefi32};
     return std::unexpected(
-        FormatText(Tr(text), {{"firmwares", NameFirmwares(written)},
-                              {"entry", name},
-                              {"config", shown ? shown(entry.config_file) : entry.config_file},
-                              {"reason", WhyNothingStarts(report, written)}}));
+        Refusal(texts::kTimeoutStartsNothing, report, *report.timeout_entry, lacking, shown));
 }
 
 }  // namespace brinlo

@@ -36,9 +36,10 @@ struct Firmwares {
 
 // The entry the loader starts when the user only presses Enter or waits:
 // with a menu the MENU DEFAULT label, else DEFAULT's label, else the
-// first; without one the DEFAULT command line.
+// first; without one the DEFAULT command line. The same for what ONTIMEOUT
+// runs when the wait runs out.
 struct DefaultEntry {
-    std::string label;       // empty for a DEFAULT that names no label
+    std::string label;       // empty for a command line that names no label
     std::string file;        // as written
     std::string drive_path;  // where the loader finds it; empty when nowhere
     std::string missing;     // the first of its files that will not be there
@@ -82,6 +83,9 @@ struct BootChainReport {
     std::size_t bootable_entries = 0;   // entries that boot a file
     std::size_t reachable_entries = 0;  // of those, the ones whose file is there
     DefaultEntry default_entry;
+    // What runs by itself when the menu's or the prompt's time runs out,
+    // where ONTIMEOUT names it; none where the default entry runs then.
+    std::optional<DefaultEntry> timeout_entry;
 };
 
 // `read` serves both the configuration files and the modules' bytes.
@@ -129,8 +133,9 @@ using ConfigShown = std::function<std::string(const std::string& drive_path)>;
 // default entry starts: its kernel and initrds are there and the kernel
 // can start under that firmware (a module or a chained menu counts as
 // starting where the loader runs it). Refused, naming the firmwares, the
-// entry, the file, why and what to do, when it starts under none of them;
-// the configuration to change as `shown` names it, else by its drive path.
+// entry, the file, why and what to do, when it starts under none of them,
+// or when what ONTIMEOUT runs does not start under each of those; the
+// configuration to change as `shown` names it, else by its drive path.
 std::expected<Firmwares, std::string> CheckDefaultStarts(const BootChainReport& report,
                                                          Firmwares written,
                                                          const ConfigShown& shown = {});

@@ -34,6 +34,10 @@ inline constexpr std::string_view kFirmwareUefi32 = "32 位 UEFI";
 inline constexpr std::string_view kDefaultStartsNothing =
     "在 {firmwares} 下，默认菜单项 {entry} 启动不了内核：{reason}。请修改 {config}，"
     "让默认菜单项指向U盘上能在这种固件下启动的内核，并放齐它要的文件；U盘没有改动。";
+inline constexpr std::string_view kTimeoutStartsNothing =
+    "在 {firmwares} 下，等待超时后 SYSLINUX 运行的 ONTIMEOUT {entry} 启动不了内核：{reason}。"
+    "请修改 {config}，让 ONTIMEOUT 指向U盘上能在这种固件下启动的内核，并放齐它要的文件；"
+    "U盘没有改动。";
 inline constexpr std::string_view kMenuStartsNothing =
     "在 {firmwares} 下，SYSLINUX 的菜单启动不了内核：{reason}。请修改 {config}，"
     "让菜单项指向U盘上的内核，并放齐它要的文件；U盘没有改动。";

@@ -17,6 +17,20 @@ constexpr int kMaxNesting = 16;
 
 bool EndsWithC32(std::string_view name) { return HasExtension(name, ".c32"); }
 
+// A number as the loader's atoi reads it: blanks, a sign, then digits up
+// to the first other character; 0 where there are none.
+long long LeadingNumber(std::string_view text) {
+    text = SkipBlanks(text);
+    const bool negative = !text.empty() && text.front() == '-';
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+    long long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || value > 1'000'000'000'000LL) break;
+        value = value * 10 + (c - '0');
+    }
+    return negative ? -value : value;
+}
+
 // Every initrd=a,b option on a command line, the names in order.
 void AppendInitrdOptions(std::string_view command_line, std::vector<std::string>& out) {
     constexpr std::string_view kOption = "initrd=";
@@ -74,6 +88,11 @@ private:
         out_.ui_source.clear();
         out_.default_command.clear();
         out_.default_file.clear();
+        out_.on_timeout.clear();
+        out_.on_timeout_file.clear();
+        out_.timeout = 0;
+        out_.total_timeout = 0;
+        out_.prompt = false;
         out_.menu_default.clear();
         pending_.reset();
         global_append_.reset();
@@ -143,9 +162,31 @@ private:
             start_command_ = std::string(TrimEnd(SkipBlanks(*ui)));
         } else if (const auto path = After(line, "path")) {
             AppendPieces(*path, ':', out_.search_path);
-        } else {
+        } else if (const auto prompt = After(line, "prompt")) {
+            out_.prompt = LeadingNumber(*prompt) != 0;
+        } else if (!TimeoutDirective(line)) {
             KernelDirective(line);
         }
+    }
+
+    // TIMEOUT, TOTALTIMEOUT and ONTIMEOUT. TOTALTIMEOUT holds for every
+    // menu; a submenu's TIMEOUT and ONTIMEOUT are its own.
+    bool TimeoutDirective(std::string_view line) {
+        const auto timeout = After(line, "timeout");
+        const auto total = After(line, "totaltimeout");
+        const auto on_timeout = After(line, "ontimeout");
+        if (!timeout && !total && !on_timeout) return false;
+        if (total) {
+            out_.total_timeout = LeadingNumber(*total);
+        } else if (menu_depth_ > 0) {
+            return true;
+        } else if (timeout) {
+            out_.timeout = LeadingNumber(*timeout);
+        } else {
+            out_.on_timeout = std::string(TrimEnd(SkipBlanks(*on_timeout)));
+            out_.on_timeout_file = reading_;
+        }
+        return true;
     }
 
     void KernelDirective(std::string_view line) {

@@ -43,6 +43,16 @@ struct BootConfig {
     // menu the loader runs it as a command line, a menu starts at its label.
     std::string default_command;
     std::string default_file;  // the configuration file that line is in
+    // What runs when the wait at the menu or the prompt runs out, as
+    // written; ONTIMEOUT and TIMEOUT of the top menu level, where it starts.
+    std::string on_timeout;
+    std::string on_timeout_file;  // the configuration file that line is in
+    // TIMEOUT and TOTALTIMEOUT in tenths of a second; 0 waits for ever.
+    long long timeout = 0;
+    long long total_timeout = 0;
+    // PROMPT: without a menu the loader waits at its boot: prompt for a
+    // command line instead of running DEFAULT at once.
+    bool prompt = false;
     // The label marked MENU DEFAULT, the last one; empty if none.
     std::string menu_default;
     // PATH entries as written, in the order they appear.

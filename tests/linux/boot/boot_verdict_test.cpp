@@ -77,6 +77,16 @@ const VerdictCase kCases[] = {
      {"the default entry a starts no kernel", "Change isolinux/entries.cfg so"},
      {"Change /syslinux.cfg", "Change /isolinux/entries.cfg"},
      {}},
+    {"on_timeout_a_missing_kernel",
+     [](const fs::path& tree) {
+         Config(tree, std::string(kHead) + "TIMEOUT 50\nONTIMEOUT /isolinux/gone quiet\n" + kEntry);
+     },
+     nullptr,
+     true,
+     {"ONTIMEOUT /isolinux/gone, which SYSLINUX runs when the wait times out, starts no kernel",
+      "/isolinux/gone will not be on the drive", "Change isolinux/isolinux.cfg so that ONTIMEOUT"},
+     {},
+     {}},
     {"config_with_a_folder",
      [](const fs::path& tree) {
          Config(tree, "DEFAULT go\nLABEL go\nCONFIG /isolinux/real.cfg /isolinux/\n");
