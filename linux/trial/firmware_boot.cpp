@@ -25,7 +25,8 @@ using std::chrono::seconds;
 constexpr milliseconds kTick{50};
 constexpr milliseconds kLookEvery{1000};
 // The menu draws, then reads keys: Enter is sent a moment after it shows,
-// and again while nothing loads, in case the first came too early.
+// and looked at again after a while, in case the first came too early
+// (the watch says whether it did).
 constexpr milliseconds kEnterDelay{500};
 constexpr milliseconds kEnterAgain{5000};
 // Under KVM a firmware speaks on the serial line within seconds (OVMF at
@@ -97,7 +98,15 @@ std::expected<FirmwareBoot, std::string> BootOnce(const MachinePlan& plan, int d
     bool ended = false;
     auto last_look = started;
     std::optional<Clock::time_point> menu_at;
-    std::optional<Clock::time_point> enter_at;
+    std::optional<Clock::time_point> enter_at;  // the first
+    // When Enter is next looked at; never, once the watch wants no more.
+    constexpr Clock::time_point kNever = Clock::time_point::max();
+    Clock::time_point enter_due = kNever;
+    auto see_reads = [&] {
+        if (const auto stats = monitor->Command("info blockstats")) {
+            if (const auto reads = ParseDriveReads(*stats, kDriveId)) watch.SeeDriveReads(*reads);
+        }
+    };
     // QEMU may write the file after it answered: whether there is one is
     // looked at once it has ended.
     fs::remove(screenshot, error);
@@ -154,13 +163,18 @@ std::expected<FirmwareBoot, std::string> BootOnce(const MachinePlan& plan, int d
         }
         if (watch.menu_seen() && !menu_at) {
             menu_at = now;
+            enter_due = now + kEnterDelay;
             boot.to_menu = Since(started);
         }
-        if (menu_at && watch.stage() == BootStage::kMenu &&
-            (enter_at ? now - *enter_at >= kEnterAgain : now - *menu_at >= kEnterDelay)) {
-            (void)monitor->Command("sendkey ret");
-            watch.EnterSent();
-            enter_at = now;
+        if (now >= enter_due) {
+            see_reads();
+            enter_due = kNever;
+            if (watch.EnterWanted()) {
+                (void)monitor->Command("sendkey ret");
+                watch.EnterSent();
+                if (!enter_at) enter_at = now;
+                enter_due = now + kEnterAgain;
+            }
         }
         if (plan.kvm && !any_serial && now - started >= kKvmSilence && !watch.menu_seen()) {
             boot.silent = true;

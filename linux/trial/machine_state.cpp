@@ -1,5 +1,6 @@
 #include "linux/trial/machine_state.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "linux/trial/terminal_screen.h"
@@ -12,15 +13,16 @@ constexpr std::uint64_t kKernelHalf32 = 0xc0000000ULL;
 constexpr std::uint64_t kLongModeActive = 1ULL << 10;  // EFER.LMA
 constexpr std::uint64_t kPagingOn = 1ULL << 31;        // CR0.PG
 
-// The hexadecimal value after "NAME=" standing as a word of its own.
-std::optional<std::uint64_t> Field(std::string_view text, std::string_view name) {
+// The value after "NAME=" standing as a word of its own, in `base`.
+std::optional<std::uint64_t> Field(std::string_view text, std::string_view name, int base = 16) {
     std::size_t at = 0;
     const std::string key = std::string(name) + "=";
     while ((at = text.find(key, at)) != std::string_view::npos) {
         if (at == 0 || text[at - 1] == ' ' || text[at - 1] == '\n' || text[at - 1] == '\r') {
             const char* begin = text.data() + at + key.size();
             std::uint64_t value = 0;
-            const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value, 16);
+            const auto [end, error] =
+                std::from_chars(begin, text.data() + text.size(), value, base);
             if (error == std::errc() && end != begin) return value;
         }
         at += key.size();
@@ -42,6 +44,17 @@ std::optional<CpuState> ParseRegisters(std::string_view text) {
         return std::nullopt;
     }
     return cpu;
+}
+
+std::optional<std::uint64_t> ParseDriveReads(std::string_view text, std::string_view drive) {
+    const std::string head = std::string(drive) + ":";
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view line = text.substr(at, end - at);
+        if (line.starts_with(head)) return Field(line.substr(head.size()), "rd_bytes", 10);
+        at = end + 1;
+    }
+    return std::nullopt;
 }
 
 bool RunsLinuxKernel(const CpuState& cpu) {

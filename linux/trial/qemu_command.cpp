@@ -92,8 +92,9 @@ Argv QemuArgv(const MachinePlan& plan) {
     // before it says that the stick did not boot.
     add({"-m", std::string(kMemory), "-display", "none", "-no-reboot", "-nic", "none", "-add-fd",
          "fd=" + std::to_string(kChildTargetFd) + ",set=1", "-drive",
-         "file=/dev/fdset/1,format=raw,if=none,id=stick,snapshot=on,file.locking=off", "-device",
-         "qemu-xhci", "-device", "usb-storage,drive=stick", "-serial",
+         "file=/dev/fdset/1,format=raw,if=none,id=" + std::string(kDriveId) +
+             ",snapshot=on,file.locking=off",
+         "-device", "qemu-xhci", "-device", "usb-storage,drive=" + std::string(kDriveId), "-serial",
          "file:" + SerialLogPath(plan), "-monitor",
          "unix:" + MonitorPath(plan) + ",server=on,wait=off"});
     return argv;

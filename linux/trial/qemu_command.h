@@ -41,6 +41,9 @@ struct MachinePlan {
     FirmwareFiles files;
 };
 
+// QEMU's id of the drive, by which the monitor names it.
+inline constexpr std::string_view kDriveId = "stick";
+
 std::string SerialLogPath(const MachinePlan& plan);
 std::string MonitorPath(const MachinePlan& plan);
 

@@ -86,9 +86,24 @@ void ScreenWatch::SeeRegisters(const CpuState& cpu) {
     seen_.stage = BootStage::kKernelStarted;
 }
 
+void ScreenWatch::SeeDriveReads(std::uint64_t bytes) { drive_reads_ = bytes; }
+
+bool ScreenWatch::EnterWanted() const {
+    if (seen_.stage != BootStage::kMenu) return false;
+    if (!enter_sent_) return true;
+    if (enters_ >= kMostEnters) return false;
+    // Unknown reads say nothing either way: no Enter on a guess.
+    const bool reads_still = drive_reads_ && last_enter_reads_ == drive_reads_;
+    return reads_still && serial_.Plain().size() == last_enter_plain_ && vga_ == last_enter_vga_;
+}
+
 void ScreenWatch::EnterSent() {
     if (!enter_sent_) enter_mark_ = serial_.Plain().size();
     enter_sent_ = true;
+    ++enters_;
+    last_enter_plain_ = serial_.Plain().size();
+    last_enter_vga_ = vga_;
+    last_enter_reads_ = drive_reads_;
 }
 
 void ScreenWatch::ScreenSilent() {

@@ -6,6 +6,8 @@
 // firmware's own words. Knows no QEMU, so recorded logs can drive it.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +54,14 @@ public:
     // A snapshot of the VGA text screen.
     void SeeScreen(std::vector<std::string> rows);
     void SeeRegisters(const CpuState& cpu);
+    // How many bytes have been read from the drive so far.
+    void SeeDriveReads(std::uint64_t bytes);
+    // Whether Enter is to go now: at the menu, the first; then again only
+    // while nothing shows that the last was taken (no new text on the
+    // serial line or the screen, no read from the drive, no kernel), for
+    // one pressed late on the kernel or the installer would be a keystroke
+    // of theirs. At most kMostEnters in all.
+    bool EnterWanted() const;
     // Enter was sent to start the default entry.
     void EnterSent();
     // The serial line and the text screen have said nothing new for a while.
@@ -83,7 +93,17 @@ private:
     BootSeen seen_;
     std::size_t enter_mark_ = 0;  // where the plain text stood at Enter
     bool enter_sent_ = false;
+    std::optional<std::uint64_t> drive_reads_;
+    // How many Enters went, and what stood at the last one.
+    int enters_ = 0;
+    std::size_t last_enter_plain_ = 0;
+    std::vector<std::string> last_enter_vga_;
+    std::optional<std::uint64_t> last_enter_reads_;
 };
+
+// The first Enter and at most two more, each only while the one before
+// shows no sign of being taken.
+inline constexpr int kMostEnters = 3;
 
 // Messages that stop a boot, as the firmware or the loader prints them.
 const std::vector<std::string_view>& BootErrorTexts();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "linux/trial/machine_state.h"
@@ -142,6 +143,79 @@ TEST(ScreenWatchTest, TheKernelIsSeenThroughTheProcessorAfterEnter) {
         EXPECT_EQ(watch.kernel_seen_by_registers(), c.kernel);
     }
     EXPECT_FALSE(ParseRegisters("no registers here"));
+}
+
+// Enter goes once the menu shows, and again only while nothing says the
+// loader took it: a keystroke that comes late lands in the kernel or the
+// installer. Each case starts at a menu drawn in graphics (the loader's
+// banner, then silence), the drive read 4096 bytes, and Enter sent.
+TEST(ScreenWatchTest, EnterGoesAgainOnlyWhileNothingSaysTheLastWasTaken) {
+    const struct {
+        const char* name;
+        std::function<void(ScreenWatch&)> since;  // what happens after the first Enter
+        bool again;
+    } cases[] = {
+        {"nothing changed", [](ScreenWatch&) {}, true},
+        {"the same count read again", [](ScreenWatch& w) { w.SeeDriveReads(4096); }, true},
+        {"the loader reads the kernel", [](ScreenWatch& w) { w.SeeDriveReads(1 << 20); }, false},
+        {"the serial line speaks", [](ScreenWatch& w) { w.FeedSerial("Loading /vmlinuz"); }, false},
+        {"the text screen changes", [](ScreenWatch& w) { w.SeeScreen({"Loading /vmlinuz"}); },
+         false},
+        {"the kernel runs",
+         [](ScreenWatch& w) {
+             w.SeeRegisters(*ParseRegisters("RIP=ffffffff81000000\nCR0=80050033\nEFER=d01\n"));
+         },
+         false},
+        {"a second Enter and nothing changed",
+         [](ScreenWatch& w) {
+             ASSERT_TRUE(w.EnterWanted());
+             w.EnterSent();
+         },
+         true},
+        {"the second Enter taken",
+         [](ScreenWatch& w) {
+             w.EnterSent();
+             w.SeeDriveReads(8192);
+         },
+         false},
+        {"three Enters in all",
+         [](ScreenWatch& w) {
+             w.EnterSent();
+             w.EnterSent();
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenWatch watch;
+        watch.FeedSerial("\r\nSYSLINUX 6.04 EFI Copyright (C) 1994-2015 H. Peter Anvin et al\r\n");
+        EXPECT_FALSE(watch.EnterWanted()) << "no menu yet";
+        watch.ScreenSilent();
+        ASSERT_EQ(watch.stage(), BootStage::kMenu);
+        watch.SeeDriveReads(4096);
+        EXPECT_TRUE(watch.EnterWanted()) << "the first";
+        watch.EnterSent();
+        c.since(watch);
+        EXPECT_EQ(watch.EnterWanted(), c.again);
+    }
+    // Where the drive's reads cannot be told, no Enter goes on a guess.
+    ScreenWatch unknown;
+    const std::string recorded = Recorded("bios-memtest.log");
+    unknown.FeedSerial(recorded.substr(0, recorded.find("Press [Tab]")));
+    ASSERT_EQ(unknown.stage(), BootStage::kMenu);
+    EXPECT_TRUE(unknown.EnterWanted());
+    unknown.EnterSent();
+    EXPECT_FALSE(unknown.EnterWanted());
+}
+
+TEST(ScreenWatchTest, ReadsTheDriveCountFromTheMonitor) {
+    const std::string stats =
+        "stick: rd_bytes=1536000 wr_bytes=0 rd_operations=3000 wr_operations=0\r\n"
+        "ide1-cd0: rd_bytes=7 wr_bytes=0 rd_operations=1 wr_operations=0\r\n";
+    EXPECT_EQ(ParseDriveReads(stats, "stick"), 1536000U);
+    EXPECT_EQ(ParseDriveReads(stats, "ide1-cd0"), 7U);
+    EXPECT_FALSE(ParseDriveReads(stats, "floppy0"));
+    EXPECT_FALSE(ParseDriveReads("", "stick"));
 }
 
 TEST(ScreenWatchTest, ReadsTheVgaTextScreenWhereTheSerialLineIsSilent) {
