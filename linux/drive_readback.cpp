@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <unordered_set>
 #include <vector>
 
@@ -193,7 +192,7 @@ namespace {
 
 // The target's copy of a file against the source's pieces as they come;
 // false at the first byte that differs, or where one ends first.
-bool SameAsPulled(const fat::FatVolume& volume, const fat::FatEntry& found, PieceSource& pull,
+bool SameAsPulled(const fat::FatVolume& volume, const fat::FatEntry& found, SourcePull& pull,
                   const std::function<void(std::uint64_t)>& compared) {
     SourcePiece piece;
     std::uint64_t used = 0;
@@ -236,68 +235,28 @@ bool SameAsPulled(const fat::FatVolume& volume, const fat::FatEntry& found, Piec
 
 std::expected<void, std::string> CompareContents(
     const fat::BlockDevice& device, std::uint64_t offset, const DriveLayout& layout,
-    const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress,
-    const SourceAhead& ahead, const SharedSource& shared) {
+    const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress, HeldSeat feed,
+    StopCheck stop) {
     // One record a file, not the walk's list and a map of strings.
     const auto volume = fat::FatVolume::Open(device, offset);
     if (!volume) return std::unexpected(volume.error());
     DriveContents on_drive;
     if (auto loaded = on_drive.Load(*volume); !loaded) return loaded;
 
+    if (!feed) feed = HeldSeat::Alone();
+    feed.Expect(LayoutFiles(layout, 0));
     std::vector<std::string> different;
     std::uint64_t bytes = 0;
     std::uint64_t files = 0;
-    std::vector<char> expected;
     for (const DriveEntry& entry : layout.entries) {
         if (entry.folder || entry.source_tail.empty()) continue;
         std::string path(entry.drive_path);
         const std::optional<fat::FatEntry> found = on_drive.Entry(path);
-        if (shared) {
-            const std::unique_ptr<PieceSource> pull = shared(layout.SourceOf(entry), entry);
-            const bool same = found && SameAsPulled(*volume, *found, *pull, [&](std::uint64_t n) {
-                                  bytes += n;
-                                  progress(bytes, files);
-                              });
-            if (!same) different.push_back(std::move(path));
-            progress(bytes, ++files);
-            continue;
-        }
-        const std::filesystem::path source_path = layout.SourceOf(entry);
-        const auto* const read_ahead = ahead ? ahead(source_path) : nullptr;
-        bool same = found.has_value();
-        if (same && read_ahead != nullptr) {
-            // The source's bytes, all of them, against the drive's.
-            same = read_ahead->has_value();
-            const std::span<const std::uint8_t> source =
-                same ? **read_ahead : std::span<const std::uint8_t>{};
-            std::size_t at = 0;
-            const auto read = volume->ReadFile(*found, [&](std::span<const std::uint8_t> chunk) {
-                if (!same) return;
-                same = chunk.size() <= source.size() - at &&
-                       std::memcmp(source.data() + at, chunk.data(), chunk.size()) == 0;
-                at += chunk.size();
-                bytes += chunk.size();
-                progress(bytes, files);
-            });
-            same = same && read.has_value() && at == source.size();
-        } else if (same) {
-            std::ifstream source(source_path, std::ios::binary);
-            same = source.good();
-            if (same) {
-                const auto read =
-                    volume->ReadFile(*found, [&](std::span<const std::uint8_t> chunk) {
-                        if (!same) return;
-                        expected.resize(chunk.size());
-                        source.read(expected.data(), static_cast<std::streamsize>(chunk.size()));
-                        same = source.gcount() == static_cast<std::streamsize>(chunk.size()) &&
-                               std::memcmp(expected.data(), chunk.data(), chunk.size()) == 0;
-                        bytes += chunk.size();
-                        progress(bytes, files);
-                    });
-                // Nothing may be left in the source once the drive's copy ends.
-                same = same && read.has_value() && source.peek() == std::char_traits<char>::eof();
-            }
-        }
+        SourcePull pull = feed.PullAny(layout.SourceOf(entry), entry.identity, entry.size, stop);
+        const bool same = found && SameAsPulled(*volume, *found, pull, [&](std::uint64_t n) {
+                              bytes += n;
+                              progress(bytes, files);
+                          });
         if (!same) different.push_back(std::move(path));
         progress(bytes, ++files);
     }

@@ -13,9 +13,7 @@
 namespace brinlo::linux_port {
 namespace {
 
-// Below this a file is one piece, read in one call of a byte more than
-// planned, so growth shows without a stat.
-constexpr std::uint64_t kSmallFile = 64 * 1024;
+constexpr std::uint64_t kSmallFile = kSmallSourceFile;
 // A larger file's pieces: the unit one writer hands the others.
 constexpr std::uint64_t kPieceBytes = 256 * 1024;
 
@@ -42,6 +40,9 @@ std::expected<SourcePiece, std::string> SourceCursor::Next(std::span<std::uint8_
         auto opened = OpenSource(path_, seen_);
         if (!opened) return std::unexpected(std::move(opened.error()));
         fd_ = std::move(*opened);
+    }
+    if (!started_) {
+        started_ = true;
         if (size_ >= kSmallFile) {
             if (const std::uint64_t now = SizeNow(); now != size_) return changed(now);
             ::posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -1,7 +1,8 @@
-// Files read once for several writers on real files: each writer gets
-// every byte of every file, holes as zeros, while the others leave, fail
-// or ask in another order; a source that changed is every writer's error.
-#include "linux/write/shared_reads.h"
+// The source feed on real files, for one writer and for several: each
+// writer gets every byte of every file, holes as zeros, while the others
+// leave, fail or ask in another order than the plan they told; a source
+// that changed is every writer's error.
+#include "linux/write/source_feed.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +64,16 @@ std::vector<SourceFile> MakeTree(const TempDir& dir) {
     return files;
 }
 
+// The plan's order, as a writer tells it to the feed.
+fat::NextUpcoming Told(const std::vector<SourceFile>& files) {
+    return [&files, at = std::size_t{0}](fat::UpcomingFile& upcoming) mutable {
+        if (at == files.size()) return false;
+        const SourceFile& file = files[at++];
+        upcoming = {file.path, file.seen, file.size};
+        return true;
+    };
+}
+
 // What one writer does.
 struct Writer {
     bool reverse = false;        // asks for the files in the other order
@@ -75,13 +86,13 @@ struct Case {
     std::vector<Writer> writers;
 };
 
-class SharedReadsTest : public ::testing::TestWithParam<Case> {};
+class SourceFeedTest : public ::testing::TestWithParam<Case> {};
 
-TEST_P(SharedReadsTest, EachWriterGetsEveryByteAndNoneHoldsUpAnother) {
+TEST_P(SourceFeedTest, EachWriterGetsEveryByteAndNoneHoldsUpAnother) {
     TempDir dir;
     const std::vector<SourceFile> files = MakeTree(dir);
     const Case& c = GetParam();
-    auto reads = std::make_shared<SharedReads>(c.writers.size());
+    auto feed = std::make_shared<SourceFeed>(c.writers.size());
     std::vector<std::vector<std::string>> got(c.writers.size());
     std::vector<std::string> errors(c.writers.size());
     {
@@ -89,12 +100,13 @@ TEST_P(SharedReadsTest, EachWriterGetsEveryByteAndNoneHoldsUpAnother) {
         for (std::size_t seat = 0; seat < c.writers.size(); ++seat) {
             threads.emplace_back([&, seat] {
                 const Writer& writer = c.writers[seat];
-                HeldSeat held(SharedSeat{reads, seat});
+                HeldSeat held(FeedSeat{feed, seat});
+                held.Expect(Told(files));
                 std::vector<SourceFile> order = files;
                 if (writer.reverse) std::ranges::reverse(order);
                 int pieces = 0;
                 for (std::size_t i = 0; i < order.size(); ++i) {
-                    if (static_cast<int>(i) == writer.leave_after_files) reads->Leave(seat);
+                    if (static_cast<int>(i) == writer.leave_after_files) held.Leave();
                     std::string bytes;
                     const auto take =
                         [&](const SourcePiece& piece) -> std::expected<void, std::string> {
@@ -131,7 +143,7 @@ TEST_P(SharedReadsTest, EachWriterGetsEveryByteAndNoneHoldsUpAnother) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Writers, SharedReadsTest,
+    Writers, SourceFeedTest,
     ::testing::Values(Case{"three_alike", {{}, {}, {}}},
                       Case{"one_fails_in_the_large_file", {{}, {.fail_at_piece = 6}, {}}},
                       Case{"one_leaves_after_two_files", {{.leave_after_files = 2}, {}, {}}},
@@ -141,20 +153,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A source that grew after it was planned is refused, by name, to every
 // writer, and none waits for another after it.
-TEST(SharedReadsChangedTest, ASourceThatChangedIsEveryWritersErrorNamingIt) {
+TEST(SourceFeedChangedTest, ASourceThatChangedIsEveryWritersErrorNamingIt) {
     for (const std::size_t size : {std::size_t{5}, std::size_t{3 * 1024 * 1024}}) {
         TempDir dir;
         test::WriteAll(dir / "grows", Pattern(size, 'x'));
         const SourceFile planned = Seen(dir / "grows");
         test::WriteAll(dir / "grows", Pattern(size + 2, 'x'));
-        auto reads = std::make_shared<SharedReads>(3);
+        auto feed = std::make_shared<SourceFeed>(3);
+        const std::vector<SourceFile> plan{planned};
         std::vector<std::string> errors(3);
         {
             std::vector<std::jthread> threads;
             for (std::size_t seat = 0; seat < 3; ++seat) {
                 threads.emplace_back([&, seat] {
-                    const auto read = reads->Read(
-                        seat, planned.path, planned.seen, planned.size,
+                    HeldSeat held(FeedSeat{feed, seat});
+                    held.Expect(Told(plan));
+                    const auto read = held.Read(
+                        planned.path, planned.seen, planned.size,
                         [](const SourcePiece&) -> std::expected<void, std::string> { return {}; },
                         nullptr);
                     if (!read) errors[seat] = read.error();
