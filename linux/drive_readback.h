@@ -16,7 +16,6 @@
 #include "core/fault_messages.h"
 #include "core/target_fit.h"
 #include "fat/read/fat_reader.h"
-#include "linux/write/source_feed.h"
 
 namespace brinlo::linux_port {
 
@@ -77,14 +76,5 @@ std::expected<void, std::string> CheckWritten(const DriveContents& contents,
 // The loader's files in the root and its code in the volume boot sector.
 std::expected<void, std::string> CheckLoaderInstalled(const fat::BlockDevice& device,
                                                       std::uint64_t offset);
-
-// Every copied file's bytes on the target against its source; `progress`
-// hears the bytes compared so far. Sources come from `feed`, a seat at the
-// feed several targets share, else from a feed of the comparison's own;
-// the seat is given up at the end.
-std::expected<void, std::string> CompareContents(
-    const fat::BlockDevice& device, std::uint64_t offset, const DriveLayout& layout,
-    const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress,
-    HeldSeat feed = {}, StopCheck stop = nullptr);
 
 }  // namespace brinlo::linux_port

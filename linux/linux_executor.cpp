@@ -18,6 +18,7 @@
 #include "fat/format/mbr_writer.h"
 #include "fat/read/first_sectors.h"
 #include "linux/boot/placed_files.h"
+#include "linux/content_compare.h"
 #include "linux/device/uncached_reads.h"
 #include "linux/drive_readback.h"
 #include "linux/helpers/child_environment.h"

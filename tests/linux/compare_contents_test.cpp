@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fat/fresh/fat_writer.h"
+#include "linux/content_compare.h"
 #include "linux/device/fd_block_device.h"
-#include "linux/drive_readback.h"
 #include "linux/unique_fd.h"
 #include "linux/write/sequential_writer.h"
 #include "linux/write/source_files.h"

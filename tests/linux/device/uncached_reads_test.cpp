@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "core/drive_layout.h"
+#include "linux/content_compare.h"
 #include "linux/device/fd_block_device.h"
-#include "linux/drive_readback.h"
 #include "linux/write/source_feed.h"
 #include "linux/write/source_walk.h"
 #include "tests/linux/test_support.h"
