@@ -52,12 +52,13 @@ std::expected<SourcePiece, std::string> SourceCursor::Next(std::span<std::uint8_
         // A regular file reads short only at its end: one call, as a rule.
         std::size_t got = 0;
         while (got < room.size()) {
-            const ssize_t n =
-                ::pread(fd_.get(), room.data() + got, room.size() - got, static_cast<off_t>(got));
+            const std::size_t asked = room.size() - got;
+            const ssize_t n = ::pread(fd_.get(), room.data() + got, asked, static_cast<off_t>(got));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return unreadable(errno);
-            if (n == 0) break;
             got += static_cast<std::size_t>(n);
+            // A regular file reads short only at its end.
+            if (static_cast<std::size_t>(n) < asked) break;
         }
         if (got != size_) return changed(got);
         done_ = true;

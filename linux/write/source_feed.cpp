@@ -23,10 +23,31 @@ constexpr std::size_t kStoreBytes = 256 * 1024;
 constexpr std::size_t kSharedStoreBytes = 2 * 1024 * 1024;
 // Files read ahead at most, so that empty ones do not pile up either.
 constexpr std::uint64_t kFilesAhead = 256;
+// Small files go to a thread and back in batches, so that the locking and
+// waking is not paid for each file.
+constexpr std::size_t kBatchFiles = 16;
+constexpr std::size_t kBatchBytes = 64 * 1024;
 // Files passed over before a consumer is taken to ask in another order.
 constexpr std::size_t kPassedOverMost = 64;
 // How often a consumer that waits looks for a stop asked.
 constexpr auto kStopLook = std::chrono::milliseconds(50);
+
+// The lock is held for short stretches: trying a while spares the
+// consumer and the threads a sleep and a wake each.
+constexpr int kLockTries = 200;
+
+void SpinLock(std::unique_lock<std::mutex>& lock) {
+    for (int i = 0; i < kLockTries; ++i) {
+        if (lock.try_lock()) return;
+    }
+    lock.lock();
+}
+
+std::unique_lock<std::mutex> Locked(std::mutex& mutex) {
+    std::unique_lock lock(mutex, std::defer_lock);
+    SpinLock(lock);
+    return lock;
+}
 
 std::unexpected<std::string> Stopped() {
     return std::unexpected(std::string(Tr(texts::kWriteStopped)));
@@ -105,22 +126,63 @@ std::uint64_t SourceFeed::Slowest() const {
 
 void SourceFeed::Work() {
     Folder folder;
-    std::unique_lock lock(mutex_);
+    std::vector<Batch> batch;
+    std::unique_lock lock = Locked(mutex_);
     while (true) {
+        // The threads wake when half the store is free again, or a
+        // consumer waits for what is not read yet.
         room_.wait(lock, [&] {
             if (stopping_ || ended_) return true;
             const std::uint64_t slowest = Slowest();
             return Told() && claimed_ - slowest < kFilesAhead &&
-                   (held_ < store_bytes_ || claimed_ == slowest);
+                   (held_ <= store_bytes_ / 2 || claimed_ == slowest);
         });
         if (stopping_ || ended_) return;
-        if (!Claim(lock)) {
-            ended_ = true;
-            fed_.notify_all();
-            room_.notify_all();
-            return;
+        // Small files, up to a batch; a large one ends it and is read alone.
+        batch.clear();
+        const std::size_t bytes =
+            std::min(kBatchBytes, store_bytes_ - std::min(held_, store_bytes_));
+        std::size_t reserved = 0;
+        std::optional<std::uint64_t> large;
+        while (batch.size() < kBatchFiles && claimed_ - Slowest() < kFilesAhead) {
+            if (!Claim(lock)) {
+                ended_ = true;
+                fed_.notify_all();
+                room_.notify_all();
+                break;
+            }
+            File& file = files_.back();
+            if (!file.fed) continue;
+            if (file.size >= kSmallSourceFile) {
+                large = claimed_ - 1;
+                break;
+            }
+            batch.push_back(Batch{.file = &file,
+                                  .number = claimed_ - 1,
+                                  .room = static_cast<std::size_t>(file.size + 1),
+                                  .into = nullptr,
+                                  .length = 0,
+                                  .error = {}});
+            reserved += batch.back().room;
+            if (reserved >= bytes) break;
         }
-        ReadFile(lock, claimed_ - 1, folder);
+        held_ += reserved;
+        lock.unlock();
+        // One block for the batch, let go with its last file.
+        std::shared_ptr<std::uint8_t[]> block;
+        if (reserved > 0) block = std::make_shared_for_overwrite<std::uint8_t[]>(reserved);
+        std::size_t at = 0;
+        for (Batch& one : batch) {
+            one.into = block.get() + at;
+            at += one.room;
+            ReadSmall(one, folder);
+        }
+        SpinLock(lock);
+        if (!batch.empty()) {
+            for (Batch& one : batch) Publish(one, block);
+            fed_.notify_all();
+        }
+        if (large) ReadLarge(lock, *large, folder);
     }
 }
 
@@ -142,28 +204,70 @@ bool SourceFeed::Claim(std::unique_lock<std::mutex>&) {
     file.fed = file.size < largest_;
     file.complete = !file.fed;
     ++claimed_;
-    if (!file.fed) fed_.notify_all();
     return true;
 }
 
-// As a consumer reads the file, piece by piece into the store; a file that
-// every consumer passed over is left.
-void SourceFeed::ReadFile(std::unique_lock<std::mutex>& lock, std::uint64_t number,
-                          Folder& folder) {
+// A small file in one piece, as the consumer would read it; outside the lock.
+void SourceFeed::ReadSmall(Batch& one, Folder& folder) const {
+    auto opened = folder.Open(one.file->source, one.file->seen);
+    if (!opened) {
+        one.error = std::move(opened.error());
+        return;
+    }
+    SourceCursor cursor(std::move(*opened), one.file->source, one.file->size);
+    auto piece = cursor.Next(std::span<std::uint8_t>(one.into, one.room));
+    if (!piece) {
+        one.error = std::move(piece.error());
+        return;
+    }
+    one.length = piece->bytes.size();
+}
+
+// Each consumer not past the file is to take it; none left, it is let go.
+std::size_t SourceFeed::Takers(std::uint64_t number) const {
+    return static_cast<std::size_t>(
+        std::count_if(seats_.begin(), seats_.end(),
+                      [&](const Seat& seat) { return seat.present && seat.next_file <= number; }));
+}
+
+void SourceFeed::Publish(Batch& one, const std::shared_ptr<std::uint8_t[]>& block) {
+    File& file = *one.file;
+    file.complete = true;
+    const std::size_t left = Takers(one.number);
+    if (!one.error.empty() || left == 0) {
+        Free(one.room);
+        file.error = std::move(one.error);
+        return;
+    }
+    file.pieces.push_back(Piece{.block = block,
+                                .bytes = one.into,
+                                .length = one.length,
+                                .zeros = 0,
+                                .room = one.room,
+                                .left = left});
+}
+
+void SourceFeed::Free(std::size_t room) {
+    const bool was_full = held_ > store_bytes_ / 2;
+    held_ -= room;
+    if (was_full && held_ <= store_bytes_ / 2) room_.notify_all();
+}
+
+// A large file piece by piece into the store; a file that every consumer
+// passed over is left.
+void SourceFeed::ReadLarge(std::unique_lock<std::mutex>& lock, std::uint64_t number,
+                           Folder& folder) {
     File& file = files_[number - first_file_];
-    if (!file.fed) return;
     const auto end = [&](std::string error) {
         file.error = std::move(error);
         file.complete = true;
         fed_.notify_all();
     };
-    const std::filesystem::path source = file.source;
-    const SourceIdentity seen = file.seen;
     lock.unlock();
-    auto opened = folder.Open(source, seen);
-    lock.lock();
+    auto opened = folder.Open(file.source, file.seen);
+    SpinLock(lock);
     if (!opened) return end(std::move(opened.error()));
-    SourceCursor cursor(std::move(*opened), source, file.size);
+    SourceCursor cursor(std::move(*opened), file.source, file.size);
     while (!cursor.done()) {
         const std::size_t room = cursor.Room();
         // The file the slowest consumer waits for is read whatever the store holds.
@@ -172,21 +276,21 @@ void SourceFeed::ReadFile(std::unique_lock<std::mutex>& lock, std::uint64_t numb
         if (stopping_ || Slowest() > number) return end({});
         held_ += room;
         lock.unlock();
-        auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+        std::shared_ptr<std::uint8_t[]> bytes =
+            std::make_shared_for_overwrite<std::uint8_t[]>(room);
         auto piece = cursor.Next(std::span<std::uint8_t>(bytes.get(), room));
-        lock.lock();
+        SpinLock(lock);
         if (!piece) {
-            held_ -= room;
+            Free(room);
             return end(std::move(piece.error()));
         }
-        const auto left = static_cast<std::size_t>(std::count_if(
-            seats_.begin(), seats_.end(),
-            [&](const Seat& seat) { return seat.present && seat.next_file <= number; }));
+        const std::size_t left = Takers(number);
         if (left == 0) {
-            held_ -= room;
+            Free(room);
             return end({});
         }
-        file.pieces.push_back(Piece{.bytes = std::move(bytes),
+        file.pieces.push_back(Piece{.block = bytes,
+                                    .bytes = bytes.get(),
                                     .length = piece->bytes.size(),
                                     .zeros = piece->zeros,
                                     .room = room,
@@ -198,9 +302,10 @@ void SourceFeed::ReadFile(std::unique_lock<std::mutex>& lock, std::uint64_t numb
 
 std::optional<SourcePull> SourceFeed::Pull(std::size_t seat, const std::filesystem::path& source,
                                            std::uint64_t size, StopCheck stop) {
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock = Locked(mutex_);
     if (seat >= seats_.size() || !seats_[seat].present) return std::nullopt;
     Seat& own = seats_[seat];
+    PassFinished(own);
     for (std::size_t passed = 0;; ++passed) {
         while (own.next_file >= claimed_) {
             if (ended_ || stopping_) {
@@ -209,13 +314,26 @@ std::optional<SourcePull> SourceFeed::Pull(std::size_t seat, const std::filesyst
                 return std::nullopt;
             }
             if (!Told() || (stop != nullptr && stop())) return std::nullopt;
+            room_.notify_all();
             fed_.wait_for(lock, kStopLook);
         }
         const File& file = files_[own.next_file - first_file_];
         if (file.source.native() == source.native() && file.size == size) {
-            if (file.fed) return SourcePull(this, seat, stop);
-            PassFile(own);
-            return std::nullopt;
+            if (!file.fed) {
+                PassFile(own);
+                return std::nullopt;
+            }
+            if (file.pieces.empty()) return SourcePull(this, seat, stop, std::nullopt, false);
+            // The first piece taken now, and a file of one piece whole: the
+            // file is let go when the consumer asks for the next.
+            const Piece& piece = file.pieces.front();
+            own.holding = true;
+            own.finished = file.complete && file.pieces.size() == 1;
+            return SourcePull(
+                this, seat, stop,
+                SourcePiece{.bytes = std::span<const std::uint8_t>(piece.bytes, piece.length),
+                            .zeros = piece.zeros},
+                own.finished);
         }
         if (passed == kPassedOverMost) {
             LeaveLocked(seat);
@@ -227,7 +345,7 @@ std::optional<SourcePull> SourceFeed::Pull(std::size_t seat, const std::filesyst
 
 std::expected<std::optional<SourcePiece>, std::string> SourceFeed::NextPiece(std::size_t seat,
                                                                              StopCheck stop) {
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock = Locked(mutex_);
     Seat& own = seats_[seat];
     if (!own.present) return Stopped();
     File& file = files_[own.next_file - first_file_];
@@ -239,9 +357,8 @@ std::expected<std::optional<SourcePiece>, std::string> SourceFeed::NextPiece(std
         if (own.next_piece < file.pieces.size()) {
             own.holding = true;
             const Piece& piece = file.pieces[own.next_piece];
-            return SourcePiece{
-                .bytes = std::span<const std::uint8_t>(piece.bytes.get(), piece.length),
-                .zeros = piece.zeros};
+            return SourcePiece{.bytes = std::span<const std::uint8_t>(piece.bytes, piece.length),
+                               .zeros = piece.zeros};
         }
         if (file.complete) {
             if (!file.error.empty()) {
@@ -257,15 +374,22 @@ std::expected<std::optional<SourcePiece>, std::string> SourceFeed::NextPiece(std
             LeaveLocked(seat);
             return Stopped();
         }
+        // A large file's thread may wait for this consumer to need it.
+        if (file.size >= kSmallSourceFile) room_.notify_all();
         fed_.wait_for(lock, kStopLook);
     }
 }
 
 void SourceFeed::Drop(Piece& piece) {
     if (--piece.left > 0) return;
-    held_ -= piece.room;
-    piece.bytes.reset();
-    room_.notify_all();
+    Free(piece.room);
+    piece.block.reset();
+}
+
+void SourceFeed::PassFinished(Seat& seat) {
+    if (!seat.finished) return;
+    seat.finished = false;
+    PassFile(seat);
 }
 
 void SourceFeed::PassFile(Seat& seat) {
@@ -275,7 +399,8 @@ void SourceFeed::PassFile(Seat& seat) {
     seat.next_piece = 0;
     seat.holding = false;
     Release();
-    room_.notify_all();
+    // Half the files ahead taken: the threads go on.
+    if (claimed_ - Slowest() == kFilesAhead / 2) room_.notify_all();
 }
 
 void SourceFeed::Leave(std::size_t seat) {
@@ -320,6 +445,8 @@ SourcePull::SourcePull(SourcePull&& other) noexcept
     : feed_(std::exchange(other.feed_, nullptr)),
       seat_(other.seat_),
       stop_(other.stop_),
+      first_(other.first_),
+      whole_(other.whole_),
       done_(other.done_),
       alone_(std::move(other.alone_)) {}
 
@@ -330,6 +457,11 @@ SourcePull::~SourcePull() {
 std::expected<std::optional<SourcePiece>, std::string> SourcePull::Next() {
     if (done_) return std::nullopt;
     if (feed_ != nullptr) {
+        if (first_) return *std::exchange(first_, std::nullopt);
+        if (whole_) {
+            done_ = true;
+            return std::nullopt;
+        }
         auto piece = feed_->NextPiece(seat_, stop_);
         // Done, or given up by the error.
         if (!piece || !*piece) done_ = true;

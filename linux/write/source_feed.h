@@ -51,13 +51,18 @@ public:
 
 private:
     friend class SourceFeed;
-    SourcePull(SourceFeed* feed, std::size_t seat, StopCheck stop)
-        : feed_(feed), seat_(seat), stop_(stop) {}
+    SourcePull(SourceFeed* feed, std::size_t seat, StopCheck stop, std::optional<SourcePiece> first,
+               bool whole)
+        : feed_(feed), seat_(seat), stop_(stop), first_(first), whole_(whole) {}
     explicit SourcePull(SourceCursor alone) : alone_(std::move(alone)) {}
 
     SourceFeed* feed_ = nullptr;
     std::size_t seat_ = 0;
     StopCheck stop_ = nullptr;
+    // Taken with the file: its first piece, and whether that is all of it
+    // (then nothing more is asked of the feed for this file).
+    std::optional<SourcePiece> first_;
+    bool whole_ = false;
     bool done_ = false;
     std::optional<SourceCursor> alone_;
 };
@@ -89,7 +94,9 @@ public:
 private:
     friend class SourcePull;
     struct Piece {
-        std::unique_ptr<std::uint8_t[]> bytes;
+        // The bytes, in a block that holds a batch's files or one piece.
+        std::shared_ptr<std::uint8_t[]> block;
+        const std::uint8_t* bytes = nullptr;
         std::size_t length = 0;
         std::uint64_t zeros = 0;
         std::size_t room = 0;  // bytes held for it
@@ -106,7 +113,8 @@ private:
     };
     struct Seat {
         bool present = true;
-        bool holding = false;  // has its piece at next_piece in hand
+        bool holding = false;   // has its piece at next_piece in hand
+        bool finished = false;  // took all of its file, let go at its next ask
         std::uint64_t next_file = 0;
         std::size_t next_piece = 0;
         fat::NextUpcoming next;   // the order it told
@@ -114,17 +122,33 @@ private:
     };
     // The folder of the files a thread last read, open.
     struct Folder;
+    // A small file a thread reads with others, outside the lock.
+    struct Batch {
+        File* file;
+        std::uint64_t number;
+        std::size_t room;
+        std::uint8_t* into = nullptr;  // in the batch's block
+        std::size_t length = 0;
+        std::string error;
+    };
 
     void Work();
     // The next planned file, told by a seat still at work; false at the end.
     bool Claim(std::unique_lock<std::mutex>& lock);
-    void ReadFile(std::unique_lock<std::mutex>& lock, std::uint64_t number, Folder& folder);
+    void ReadSmall(Batch& one, Folder& folder) const;
+    void Publish(Batch& one, const std::shared_ptr<std::uint8_t[]>& block);
+    void ReadLarge(std::unique_lock<std::mutex>& lock, std::uint64_t number, Folder& folder);
+    std::size_t Takers(std::uint64_t number) const;
+    // Room given back to the store; the threads wake when half is free.
+    void Free(std::size_t room);
     std::uint64_t Slowest() const;
     bool Told() const;
     std::expected<std::optional<SourcePiece>, std::string> NextPiece(std::size_t seat,
                                                                      StopCheck stop);
     // The seat's file let go: what it had not taken, then the file itself.
     void PassFile(Seat& seat);
+    // The file a seat took whole let go, now that it asks again.
+    void PassFinished(Seat& seat);
     void Drop(Piece& piece);
     void LeaveLocked(std::size_t seat);
     void Release();
