@@ -14,8 +14,7 @@ namespace brinlo::linux_port {
 namespace {
 
 constexpr std::uint64_t kSmallFile = kSmallSourceFile;
-// A larger file's pieces: the unit one writer hands the others.
-constexpr std::uint64_t kPieceBytes = 256 * 1024;
+constexpr std::uint64_t kPieceBytes = kSourcePieceBytes;
 
 }  // namespace
 

@@ -24,6 +24,8 @@ struct SourcePiece {
 // Below this a file is one piece, read in one call of a byte more than
 // planned, so growth shows without a stat.
 inline constexpr std::uint64_t kSmallSourceFile = 64 * 1024;
+// A larger file's pieces at most: the unit one reader hands the others.
+inline constexpr std::uint64_t kSourcePieceBytes = 256 * 1024;
 
 class SourceCursor {
 public:

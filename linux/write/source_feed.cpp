@@ -244,7 +244,8 @@ void SourceFeed::Publish(Batch& one, const std::shared_ptr<std::uint8_t[]>& bloc
                                 .length = one.length,
                                 .zeros = 0,
                                 .room = one.room,
-                                .left = left});
+                                .left = left,
+                                .pooled = false});
 }
 
 void SourceFeed::Free(std::size_t room) {
@@ -270,14 +271,26 @@ void SourceFeed::ReadLarge(std::unique_lock<std::mutex>& lock, std::uint64_t num
     SourceCursor cursor(std::move(*opened), file.source, file.size);
     while (!cursor.done()) {
         const std::size_t room = cursor.Room();
-        // The file the slowest consumer waits for is read whatever the store holds.
-        room_.wait(
-            lock, [&] { return stopping_ || held_ + room <= store_bytes_ || Slowest() >= number; });
+        // When every consumer took all there is of it, the next piece is
+        // read whatever the store holds: what fills it comes after.
+        room_.wait(lock, [&] {
+            const std::uint64_t slowest = Slowest();
+            return stopping_ || held_ + room <= store_bytes_ || slowest > number ||
+                   (slowest == number &&
+                    std::none_of(seats_.begin(), seats_.end(), [&](const Seat& seat) {
+                        return seat.present && seat.next_file == number &&
+                               seat.next_piece < file.pieces.size();
+                    }));
+        });
         if (stopping_ || Slowest() > number) return end({});
         held_ += room;
+        std::shared_ptr<std::uint8_t[]> bytes;
+        if (!spare_.empty()) {
+            bytes = std::move(spare_.back());
+            spare_.pop_back();
+        }
         lock.unlock();
-        std::shared_ptr<std::uint8_t[]> bytes =
-            std::make_shared_for_overwrite<std::uint8_t[]>(room);
+        if (!bytes) bytes = std::make_shared_for_overwrite<std::uint8_t[]>(kSourcePieceBytes);
         auto piece = cursor.Next(std::span<std::uint8_t>(bytes.get(), room));
         SpinLock(lock);
         if (!piece) {
@@ -289,12 +302,14 @@ void SourceFeed::ReadLarge(std::unique_lock<std::mutex>& lock, std::uint64_t num
             Free(room);
             return end({});
         }
-        file.pieces.push_back(Piece{.block = bytes,
-                                    .bytes = bytes.get(),
+        std::uint8_t* const data = bytes.get();
+        file.pieces.push_back(Piece{.block = std::move(bytes),
+                                    .bytes = data,
                                     .length = piece->bytes.size(),
                                     .zeros = piece->zeros,
                                     .room = room,
-                                    .left = left});
+                                    .left = left,
+                                    .pooled = true});
         file.complete = cursor.done();
         fed_.notify_all();
     }
@@ -383,6 +398,9 @@ std::expected<std::optional<SourcePiece>, std::string> SourceFeed::NextPiece(std
 void SourceFeed::Drop(Piece& piece) {
     if (--piece.left > 0) return;
     Free(piece.room);
+    if (piece.pooled && spare_.size() < store_bytes_ / kSourcePieceBytes + kThreads) {
+        spare_.push_back(std::move(piece.block));
+    }
     piece.block.reset();
 }
 

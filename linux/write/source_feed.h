@@ -101,6 +101,7 @@ private:
         std::uint64_t zeros = 0;
         std::size_t room = 0;  // bytes held for it
         std::size_t left = 0;  // seats yet to take it
+        bool pooled = false;   // its block is a large file's, used again
     };
     struct File {
         std::filesystem::path source;
@@ -166,6 +167,9 @@ private:
     bool ended_ = false;         // the order said there is no more
     bool stopping_ = false;
     std::size_t held_ = 0;  // bytes in pieces kept
+    // Blocks of large files' pieces let go, for the next ones: their pages
+    // stay mapped, so neither the memory nor its faults grow with the file.
+    std::vector<std::shared_ptr<std::uint8_t[]>> spare_;
     std::vector<std::thread> threads_;
 };
 
