@@ -421,6 +421,11 @@ void SourceFeed::PassFile(Seat& seat) {
     if (claimed_ - Slowest() == kFilesAhead / 2) room_.notify_all();
 }
 
+std::size_t SourceFeed::Held() {
+    const std::lock_guard lock(mutex_);
+    return held_;
+}
+
 void SourceFeed::Leave(std::size_t seat) {
     const std::lock_guard lock(mutex_);
     if (seat < seats_.size()) LeaveLocked(seat);

@@ -90,6 +90,8 @@ public:
     // The consumer in `seat` takes no more; what it held back goes on.
     void Leave(std::size_t seat);
     bool Shared() const { return consumers_ > 1; }
+    // The bytes the store keeps now.
+    std::size_t Held();
 
 private:
     friend class SourcePull;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "tests/support/scratch_files.h"
@@ -150,6 +152,45 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"one_asks_in_another_order", {{}, {.reverse = true}, {}}},
                       Case{"alone", {{}}}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+// However far one writer falls behind, the others run at most the store
+// ahead of it: the feed keeps no whole file and no whole tree.
+TEST(SourceFeedBoundTest, ASlowWriterKeepsTheFeedWithinItsStore) {
+    TempDir dir;
+    const std::vector<SourceFile> files = MakeTree(dir);
+    // The store several writers share, and a piece for each reading thread.
+    constexpr std::size_t kMost = 2 * 1024 * 1024 + 2 * 256 * 1024;
+    auto feed = std::make_shared<SourceFeed>(3);
+    std::atomic<std::size_t> most{0};
+    std::vector<std::string> errors(3);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t seat = 0; seat < 3; ++seat) {
+            threads.emplace_back([&, seat] {
+                HeldSeat held(FeedSeat{feed, seat});
+                held.Expect(Told(files));
+                for (const SourceFile& file : files) {
+                    const auto read = held.Read(
+                        file.path, file.seen, file.size,
+                        [&](const SourcePiece&) -> std::expected<void, std::string> {
+                            if (seat == 0)
+                                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                            std::size_t now = feed->Held();
+                            std::size_t seen = most.load();
+                            while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                            }
+                            return {};
+                        },
+                        nullptr);
+                    if (!read) errors[seat] = read.error();
+                }
+            });
+        }
+    }
+    for (const std::string& error : errors) EXPECT_EQ(error, "");
+    EXPECT_LE(most.load(), kMost);
+    EXPECT_GT(most.load(), 0u);
+}
 
 // A source that grew after it was planned is refused, by name, to every
 // writer, and none waits for another after it.
