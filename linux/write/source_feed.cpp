@@ -144,6 +144,7 @@ void SourceFeed::Work() {
             std::min(kBatchBytes, store_bytes_ - std::min(held_, store_bytes_));
         std::size_t reserved = 0;
         std::optional<std::uint64_t> large;
+        const std::uint64_t before = claimed_;
         while (batch.size() < kBatchFiles && claimed_ - Slowest() < kFilesAhead) {
             if (!Claim(lock)) {
                 ended_ = true;
@@ -167,6 +168,8 @@ void SourceFeed::Work() {
             if (reserved >= bytes) break;
         }
         held_ += reserved;
+        // Files not fed are known to be so at once.
+        if (claimed_ > before) fed_.notify_all();
         lock.unlock();
         // One block for the batch, let go with its last file.
         std::shared_ptr<std::uint8_t[]> block;
