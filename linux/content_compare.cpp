@@ -61,14 +61,17 @@ std::expected<void, std::string> CompareContents(
     const fat::BlockDevice& device, std::uint64_t offset, const DriveLayout& layout,
     const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress, HeldSeat feed,
     StopCheck stop) {
+    // By path, as the comparison always opened its sources: what it asks
+    // is whether the bytes there are the drive's. Told first, the sources
+    // are read while the drive's folders are.
+    if (!feed) feed = HeldSeat::Alone();
+    feed.Expect(LayoutFiles(layout, 0, false));
     // One record a file, not the walk's list and a map of strings.
     const auto volume = fat::FatVolume::Open(device, offset);
     if (!volume) return std::unexpected(volume.error());
     DriveContents on_drive;
     if (auto loaded = on_drive.Load(*volume); !loaded) return loaded;
 
-    if (!feed) feed = HeldSeat::Alone();
-    feed.Expect(LayoutFiles(layout, 0));
     std::vector<std::string> different;
     std::uint64_t bytes = 0;
     std::uint64_t files = 0;
@@ -76,7 +79,7 @@ std::expected<void, std::string> CompareContents(
         if (entry.folder || entry.source_tail.empty()) continue;
         std::string path(entry.drive_path);
         const std::optional<fat::FatEntry> found = on_drive.Entry(path);
-        SourcePull pull = feed.PullAny(layout.SourceOf(entry), entry.identity, entry.size, stop);
+        SourcePull pull = feed.PullAny(layout.SourceOf(entry), SourceIdentity{}, entry.size, stop);
         const bool same = found && SameAsPulled(*volume, *found, pull, [&](std::uint64_t n) {
                               bytes += n;
                               progress(bytes, files);

@@ -105,7 +105,7 @@ CopyResult ExistingVolume::Copy(std::size_t index, const DriveLayout& part,
             }
         }
         ahead = HeldSeat::Alone();
-        ahead.Expect(LayoutFiles(part, at));
+        ahead.Expect(LayoutFiles(part, at, true));
     };
     const fat::SourceReader read =
         [&](const std::filesystem::path& source, const SourceIdentity& seen, std::uint64_t size,

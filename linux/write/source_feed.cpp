@@ -524,15 +524,16 @@ std::expected<void, std::string> TakeAll(SourcePull& pull, const TakePiece& take
     }
 }
 
-fat::NextUpcoming LayoutFiles(const DriveLayout& layout, std::size_t from) {
-    return [&layout, at = from](fat::UpcomingFile& upcoming) mutable {
+fat::NextUpcoming LayoutFiles(const DriveLayout& layout, std::size_t from, bool identity) {
+    return [&layout, at = from, identity](fat::UpcomingFile& upcoming) mutable {
         const std::vector<DriveEntry>& entries = layout.entries;
         while (at < entries.size() && (entries[at].folder || entries[at].source_tail.empty())) {
             ++at;
         }
         if (at == entries.size()) return false;
         const DriveEntry& entry = entries[at++];
-        upcoming = {layout.SourceOf(entry), entry.identity, entry.size};
+        upcoming = {layout.SourceOf(entry), identity ? entry.identity : SourceIdentity{},
+                    entry.size};
         return true;
     };
 }

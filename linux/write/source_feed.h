@@ -179,8 +179,9 @@ private:
 std::expected<void, std::string> TakeAll(SourcePull& pull, const TakePiece& take);
 
 // The files of `layout` that have a source, in its order from entry `from`
-// on, each checked against the walk.
-fat::NextUpcoming LayoutFiles(const DriveLayout& layout, std::size_t from);
+// on; each checked against the walk with `identity`, else opened by its
+// path alone.
+fat::NextUpcoming LayoutFiles(const DriveLayout& layout, std::size_t from, bool identity);
 
 // A consumer's seat at a feed.
 struct FeedSeat {
