@@ -27,6 +27,8 @@ constexpr std::uint64_t kFilesAhead = 256;
 // waking is not paid for each file.
 constexpr std::size_t kBatchFiles = 16;
 constexpr std::size_t kBatchBytes = 64 * 1024;
+// Whole files a consumer takes in hand at once, without the lock after.
+constexpr std::size_t kInHand = 16;
 // Files passed over before a consumer is taken to ask in another order.
 constexpr std::size_t kPassedOverMost = 64;
 // How often a consumer that waits looks for a stop asked.
@@ -320,6 +322,21 @@ void SourceFeed::ReadLarge(std::unique_lock<std::mutex>& lock, std::uint64_t num
 
 std::optional<SourcePull> SourceFeed::Pull(std::size_t seat, const std::filesystem::path& source,
                                            std::uint64_t size, StopCheck stop) {
+    if (seat < seats_.size()) {
+        Seat& own = seats_[seat];
+        if (own.ahead_taken < own.ahead.size()) {
+            const File& file = *own.ahead[own.ahead_taken];
+            if (file.source.native() == source.native() && file.size == size) {
+                ++own.ahead_taken;
+                const Piece& piece = file.pieces.front();
+                return SourcePull(
+                    this, seat, stop,
+                    SourcePiece{.bytes = std::span<const std::uint8_t>(piece.bytes, piece.length),
+                                .zeros = piece.zeros},
+                    true);
+            }
+        }
+    }
     std::unique_lock lock = Locked(mutex_);
     if (seat >= seats_.size() || !seats_[seat].present) return std::nullopt;
     Seat& own = seats_[seat];
@@ -347,6 +364,7 @@ std::optional<SourcePull> SourceFeed::Pull(std::size_t seat, const std::filesyst
             const Piece& piece = file.pieces.front();
             own.holding = true;
             own.finished = file.complete && file.pieces.size() == 1;
+            if (own.finished) TakeInHand(own);
             return SourcePull(
                 this, seat, stop,
                 SourcePiece{.bytes = std::span<const std::uint8_t>(piece.bytes, piece.length),
@@ -407,10 +425,22 @@ void SourceFeed::Drop(Piece& piece) {
     piece.block.reset();
 }
 
+void SourceFeed::TakeInHand(Seat& seat) {
+    for (std::uint64_t number = seat.next_file + 1;
+         number < claimed_ && seat.ahead.size() < kInHand; ++number) {
+        const File& file = files_[number - first_file_];
+        if (!file.complete || !file.fed || !file.error.empty() || file.pieces.size() != 1) break;
+        seat.ahead.push_back(&file);
+    }
+}
+
 void SourceFeed::PassFinished(Seat& seat) {
     if (!seat.finished) return;
     seat.finished = false;
     PassFile(seat);
+    for (std::size_t i = 0; i < seat.ahead_taken; ++i) PassFile(seat);
+    seat.ahead.clear();
+    seat.ahead_taken = 0;
 }
 
 void SourceFeed::PassFile(Seat& seat) {
@@ -445,6 +475,9 @@ void SourceFeed::LeaveLocked(std::size_t seat) {
     }
     own.present = false;
     own.next = nullptr;
+    own.finished = false;
+    own.ahead.clear();
+    own.ahead_taken = 0;
     if (std::none_of(seats_.begin(), seats_.end(), [](const Seat& s) { return s.present; })) {
         stopping_ = true;
     }

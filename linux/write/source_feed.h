@@ -118,6 +118,11 @@ private:
         bool present = true;
         bool holding = false;   // has its piece at next_piece in hand
         bool finished = false;  // took all of its file, let go at its next ask
+        // Whole files read after it, in hand with it: the consumer takes
+        // them without the lock, and they are let go with it. Only the
+        // consumer's own thread touches these two.
+        std::vector<const File*> ahead;
+        std::size_t ahead_taken = 0;
         std::uint64_t next_file = 0;
         std::size_t next_piece = 0;
         fat::NextUpcoming next;   // the order it told
@@ -150,8 +155,11 @@ private:
                                                                      StopCheck stop);
     // The seat's file let go: what it had not taken, then the file itself.
     void PassFile(Seat& seat);
-    // The file a seat took whole let go, now that it asks again.
+    // The file a seat took whole let go, now that it asks again, with the
+    // files it took in hand after it.
     void PassFinished(Seat& seat);
+    // The whole files read after the seat's, taken in hand.
+    void TakeInHand(Seat& seat);
     void Drop(Piece& piece);
     void LeaveLocked(std::size_t seat);
     void Release();
