@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "tests/support/scratch_files.h"
@@ -153,6 +154,34 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"alone", {{}}}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
+using TakeAt =
+    std::function<std::expected<void, std::string>(std::size_t seat, const SourcePiece& piece)>;
+
+// Each of `writers` writers reads `files` in order from `feed`, every piece
+// to `take`; its error, empty where none.
+std::vector<std::string> EachReads(const std::shared_ptr<SourceFeed>& feed, std::size_t writers,
+                                   const std::vector<SourceFile>& files, const TakeAt& take) {
+    std::vector<std::string> errors(writers);
+    std::vector<std::jthread> threads;
+    for (std::size_t seat = 0; seat < writers; ++seat) {
+        threads.emplace_back([&, seat] {
+            HeldSeat held(FeedSeat{feed, seat});
+            held.Expect(Told(files));
+            for (const SourceFile& file : files) {
+                const auto read = held.Read(
+                    file.path, file.seen, file.size,
+                    [&](const SourcePiece& piece) { return take(seat, piece); }, nullptr);
+                if (!read) {
+                    errors[seat] = read.error();
+                    return;
+                }
+            }
+        });
+    }
+    threads.clear();
+    return errors;
+}
+
 // However far one writer falls behind, the others run at most the store
 // ahead of it: the feed keeps no whole file and no whole tree.
 TEST(SourceFeedBoundTest, ASlowWriterKeepsTheFeedWithinItsStore) {
@@ -162,31 +191,15 @@ TEST(SourceFeedBoundTest, ASlowWriterKeepsTheFeedWithinItsStore) {
     constexpr std::size_t kMost = 2 * 1024 * 1024 + 2 * 256 * 1024;
     auto feed = std::make_shared<SourceFeed>(3);
     std::atomic<std::size_t> most{0};
-    std::vector<std::string> errors(3);
-    {
-        std::vector<std::jthread> threads;
-        for (std::size_t seat = 0; seat < 3; ++seat) {
-            threads.emplace_back([&, seat] {
-                HeldSeat held(FeedSeat{feed, seat});
-                held.Expect(Told(files));
-                for (const SourceFile& file : files) {
-                    const auto read = held.Read(
-                        file.path, file.seen, file.size,
-                        [&](const SourcePiece&) -> std::expected<void, std::string> {
-                            if (seat == 0)
-                                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                            std::size_t now = feed->Held();
-                            std::size_t seen = most.load();
-                            while (now > seen && !most.compare_exchange_weak(seen, now)) {
-                            }
-                            return {};
-                        },
-                        nullptr);
-                    if (!read) errors[seat] = read.error();
-                }
-            });
-        }
-    }
+    const std::vector<std::string> errors =
+        EachReads(feed, 3, files, [&](std::size_t seat, const SourcePiece&) {
+            if (seat == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const std::size_t now = feed->Held();
+            std::size_t seen = most.load();
+            while (now > seen && !most.compare_exchange_weak(seen, now)) {
+            }
+            return std::expected<void, std::string>{};
+        });
     for (const std::string& error : errors) EXPECT_EQ(error, "");
     EXPECT_LE(most.load(), kMost);
     EXPECT_GT(most.load(), 0u);
@@ -200,23 +213,9 @@ TEST(SourceFeedChangedTest, ASourceThatChangedIsEveryWritersErrorNamingIt) {
         test::WriteAll(dir / "grows", Pattern(size, 'x'));
         const SourceFile planned = Seen(dir / "grows");
         test::WriteAll(dir / "grows", Pattern(size + 2, 'x'));
-        auto feed = std::make_shared<SourceFeed>(3);
-        const std::vector<SourceFile> plan{planned};
-        std::vector<std::string> errors(3);
-        {
-            std::vector<std::jthread> threads;
-            for (std::size_t seat = 0; seat < 3; ++seat) {
-                threads.emplace_back([&, seat] {
-                    HeldSeat held(FeedSeat{feed, seat});
-                    held.Expect(Told(plan));
-                    const auto read = held.Read(
-                        planned.path, planned.seen, planned.size,
-                        [](const SourcePiece&) -> std::expected<void, std::string> { return {}; },
-                        nullptr);
-                    if (!read) errors[seat] = read.error();
-                });
-            }
-        }
+        const std::vector<std::string> errors = EachReads(
+            std::make_shared<SourceFeed>(3), 3, {planned},
+            [](std::size_t, const SourcePiece&) -> std::expected<void, std::string> { return {}; });
         for (const std::string& error : errors)
             EXPECT_NE(error.find("grows"), std::string::npos) << size << ": " << error;
     }
