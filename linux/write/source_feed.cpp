@@ -185,7 +185,10 @@ void SourceFeed::Work() {
         SpinLock(lock);
         if (!batch.empty()) {
             for (Batch& one : batch) Publish(one, block);
+            // Woken outside the lock, a consumer does not wait for it again.
+            lock.unlock();
             fed_.notify_all();
+            SpinLock(lock);
         }
         if (large) ReadLarge(lock, *large, folder);
     }
