@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <unordered_set>
 #include <vector>
 
@@ -187,123 +186,6 @@ std::expected<void, std::string> CheckLoaderInstalled(const fat::BlockDevice& de
             FormatText(Tr(texts::kLoaderNotInBootSector), {{"target", device.Name()}}));
     }
     return {};
-}
-
-namespace {
-
-// The target's copy of a file against the source's pieces as they come;
-// false at the first byte that differs, or where one ends first.
-bool SameAsPulled(const fat::FatVolume& volume, const fat::FatEntry& found, PieceSource& pull,
-                  const std::function<void(std::uint64_t)>& compared) {
-    SourcePiece piece;
-    std::uint64_t used = 0;
-    bool same = true;
-    const auto left = [&] { return piece.bytes.size() + piece.zeros - used; };
-    // A source that could not be read to its end is not the same.
-    bool unread = false;
-    const auto next = [&] {
-        auto pulled = pull.Next();
-        unread = unread || !pulled;
-        if (!pulled || !*pulled) return false;
-        piece = **pulled;
-        used = 0;
-        return true;
-    };
-    const auto read = volume.ReadFile(found, [&](std::span<const std::uint8_t> chunk) {
-        while (same && !chunk.empty()) {
-            if (left() == 0 && !next()) {
-                same = false;
-                break;
-            }
-            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left(), chunk.size()));
-            if (used < piece.bytes.size()) {
-                same = std::memcmp(piece.bytes.data() + used, chunk.data(), n) == 0;
-            } else {
-                same = std::all_of(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n),
-                                   [](std::uint8_t byte) { return byte == 0; });
-            }
-            used += n;
-            compared(n);
-            chunk = chunk.subspan(n);
-        }
-    });
-    // Nothing may be left in the source once the drive's copy ends.
-    while (same && read && (left() > 0 || next())) same = left() == 0;
-    return same && !unread && read.has_value();
-}
-
-}  // namespace
-
-std::expected<void, std::string> CompareContents(
-    const fat::BlockDevice& device, std::uint64_t offset, const DriveLayout& layout,
-    const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress,
-    const SourceAhead& ahead, const SharedSource& shared) {
-    // One record a file, not the walk's list and a map of strings.
-    const auto volume = fat::FatVolume::Open(device, offset);
-    if (!volume) return std::unexpected(volume.error());
-    DriveContents on_drive;
-    if (auto loaded = on_drive.Load(*volume); !loaded) return loaded;
-
-    std::vector<std::string> different;
-    std::uint64_t bytes = 0;
-    std::uint64_t files = 0;
-    std::vector<char> expected;
-    for (const DriveEntry& entry : layout.entries) {
-        if (entry.folder || entry.source_tail.empty()) continue;
-        std::string path(entry.drive_path);
-        const std::optional<fat::FatEntry> found = on_drive.Entry(path);
-        if (shared) {
-            const std::unique_ptr<PieceSource> pull = shared(layout.SourceOf(entry), entry);
-            const bool same = found && SameAsPulled(*volume, *found, *pull, [&](std::uint64_t n) {
-                                  bytes += n;
-                                  progress(bytes, files);
-                              });
-            if (!same) different.push_back(std::move(path));
-            progress(bytes, ++files);
-            continue;
-        }
-        const std::filesystem::path source_path = layout.SourceOf(entry);
-        const auto* const read_ahead = ahead ? ahead(source_path) : nullptr;
-        bool same = found.has_value();
-        if (same && read_ahead != nullptr) {
-            // The source's bytes, all of them, against the drive's.
-            same = read_ahead->has_value();
-            const std::span<const std::uint8_t> source =
-                same ? **read_ahead : std::span<const std::uint8_t>{};
-            std::size_t at = 0;
-            const auto read = volume->ReadFile(*found, [&](std::span<const std::uint8_t> chunk) {
-                if (!same) return;
-                same = chunk.size() <= source.size() - at &&
-                       std::memcmp(source.data() + at, chunk.data(), chunk.size()) == 0;
-                at += chunk.size();
-                bytes += chunk.size();
-                progress(bytes, files);
-            });
-            same = same && read.has_value() && at == source.size();
-        } else if (same) {
-            std::ifstream source(source_path, std::ios::binary);
-            same = source.good();
-            if (same) {
-                const auto read =
-                    volume->ReadFile(*found, [&](std::span<const std::uint8_t> chunk) {
-                        if (!same) return;
-                        expected.resize(chunk.size());
-                        source.read(expected.data(), static_cast<std::streamsize>(chunk.size()));
-                        same = source.gcount() == static_cast<std::streamsize>(chunk.size()) &&
-                               std::memcmp(expected.data(), chunk.data(), chunk.size()) == 0;
-                        bytes += chunk.size();
-                        progress(bytes, files);
-                    });
-                // Nothing may be left in the source once the drive's copy ends.
-                same = same && read.has_value() && source.peek() == std::char_traits<char>::eof();
-            }
-        }
-        if (!same) different.push_back(std::move(path));
-        progress(bytes, ++files);
-    }
-    if (different.empty()) return {};
-    return std::unexpected(
-        FormatText(Tr(texts::kContentDiffers), {{"list", NamedPaths(different)}}));
 }
 
 }  // namespace brinlo::linux_port

@@ -16,7 +16,6 @@
 #include "core/fault_messages.h"
 #include "core/target_fit.h"
 #include "fat/read/fat_reader.h"
-#include "linux/source_pieces.h"
 
 namespace brinlo::linux_port {
 
@@ -77,20 +76,5 @@ std::expected<void, std::string> CheckWritten(const DriveContents& contents,
 // The loader's files in the root and its code in the volume boot sector.
 std::expected<void, std::string> CheckLoaderInstalled(const fat::BlockDevice& device,
                                                       std::uint64_t offset);
-
-// A small source's bytes read ahead, asked for in the layout's order:
-// valid until the next call; nothing where the caller reads it itself.
-using SourceAhead = std::function<const std::expected<std::span<const std::uint8_t>, std::string>*(
-    const std::filesystem::path& source)>;
-
-// Every copied file's bytes on the target against its source; `progress`
-// hears the bytes compared so far. Sources come from `ahead` where it has
-// them; with `shared`, from there instead (read once for several targets).
-using SharedSource = std::function<std::unique_ptr<PieceSource>(const std::filesystem::path& source,
-                                                                const DriveEntry& entry)>;
-std::expected<void, std::string> CompareContents(
-    const fat::BlockDevice& device, std::uint64_t offset, const DriveLayout& layout,
-    const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress,
-    const SourceAhead& ahead = {}, const SharedSource& shared = {});
 
 }  // namespace brinlo::linux_port

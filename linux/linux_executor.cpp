@@ -19,6 +19,7 @@
 #include "fat/read/first_sectors.h"
 #include "fat/update/boot_backup.h"
 #include "linux/boot/placed_files.h"
+#include "linux/content_compare.h"
 #include "linux/device/uncached_reads.h"
 #include "linux/drive_readback.h"
 #include "linux/helpers/child_environment.h"
@@ -27,8 +28,8 @@
 #include "linux/linux_texts.h"
 #include "linux/refusal.h"
 #include "linux/write/fresh_volume.h"
+#include "linux/write/source_feed.h"
 #include "linux/write/source_files.h"
-#include "linux/write/source_prefetch.h"
 #include "linux/write/source_walk.h"
 #include "linux/write/strategy_factory.h"
 
@@ -373,22 +374,12 @@ StepResult LinuxExecutor::Verify(const Step& step) {
         UncachedReads::Open(target().device(), target().fd(), settings_.target);
     const fat::BlockDevice& device =
         uncached ? static_cast<const fat::BlockDevice&>(*uncached) : target().device();
-    // Small sources are read ahead on other threads, by path as the
-    // comparison always opened them; several targets share one read instead.
-    const std::unique_ptr<SourcePrefetch> ahead =
-        compare_seat_ ? nullptr : SourcePrefetch::ForLayout(plan_->layout, 0, false);
+    // The sources from the feed several targets share, else from one of
+    // its own; compared, the others do not wait for this target any more.
     const auto compared = CompareContents(
         device, target().volume_offset(), plan_->layout,
         [&](std::uint64_t bytes, std::uint64_t files) { progress_.Advance(bytes, files); },
-        ahead ? SourceAhead([&](const fs::path& source) { return ahead->Take(source); })
-              : SourceAhead(),
-        compare_seat_ ? SharedSource([this](const fs::path& source, const DriveEntry& entry) {
-            return std::make_unique<SourcePull>(
-                compare_seat_.Pull(source, entry.identity, entry.size, StopAsked));
-        })
-                      : SharedSource());
-    // Compared: the others do not wait for this target any more.
-    compare_seat_ = HeldSeat();
+        std::move(compare_seat_), StopAsked);
     if (!compared) return Unverified(compared.error());
     progress_.StepDone();
     return {};

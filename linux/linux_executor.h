@@ -53,7 +53,7 @@ public:
     void UsePlan(std::shared_ptr<const SourcePlan> plan) { plan_ = std::move(plan); }
     // The seats this target takes at the source's reads shared with
     // others: for writing, and for comparing with --verify.
-    void ShareReads(SharedSeat write, SharedSeat compare) {
+    void ShareReads(FeedSeat write, FeedSeat compare) {
         strategy_->ShareReads(std::move(write));
         compare_seat_ = HeldSeat(std::move(compare));
     }

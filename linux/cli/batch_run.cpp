@@ -22,7 +22,7 @@
 #include "linux/linux_texts.h"
 #include "linux/progress_report.h"
 #include "linux/shared_storage.h"
-#include "linux/write/shared_reads.h"
+#include "linux/write/source_feed.h"
 
 namespace brinlo::linux_port {
 namespace {
@@ -201,15 +201,15 @@ std::vector<Outcome> RunSeveral(const Options& options, const ExecutorSettings& 
         const auto writing = static_cast<std::size_t>(
             std::count_if(runs.begin(), runs.end(),
                           [](const TargetRun& run) { return run.executor != nullptr; }));
-        const auto reads = writing > 1 ? std::make_shared<SharedReads>(writing) : nullptr;
+        const auto reads = writing > 1 ? std::make_shared<SourceFeed>(writing) : nullptr;
         // And once more for all the comparisons of --verify.
         const auto compares =
-            writing > 1 && settings.verify ? std::make_shared<SharedReads>(writing) : nullptr;
+            writing > 1 && settings.verify ? std::make_shared<SourceFeed>(writing) : nullptr;
         std::vector<std::jthread> threads;
         for (TargetRun& run : runs) {
             if (!run.executor) continue;
-            const SharedSeat seat{reads, threads.size()};
-            const SharedSeat compare{compares, threads.size()};
+            const FeedSeat seat{reads, threads.size()};
+            const FeedSeat compare{compares, threads.size()};
             run.executor->ShareReads(seat, compare);
             threads.emplace_back([&run, seat, compare] {
                 // However the run ends, the others no longer wait for it.

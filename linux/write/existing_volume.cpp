@@ -10,8 +10,8 @@
 #include "linux/drive_readback.h"
 #include "linux/helpers/interrupts.h"
 #include "linux/linux_texts.h"
+#include "linux/write/source_feed.h"
 #include "linux/write/source_files.h"
-#include "linux/write/source_prefetch.h"
 
 namespace brinlo::linux_port {
 namespace {
@@ -87,11 +87,11 @@ std::string ExistingVolume::Describe() const {
     return text;
 }
 
-// Small sources are read ahead on other threads, from the first file the
-// update asks for on; the files it leaves alone are passed over.
+// Sources come from a feed of their own, from the first file the update
+// asks for on; the files it leaves alone are passed over.
 CopyResult ExistingVolume::Copy(std::size_t index, const DriveLayout& part,
                                 ProgressReport& progress) {
-    std::unique_ptr<SourcePrefetch> ahead;
+    HeldSeat ahead;
     const auto start = [&](const std::filesystem::path& first) {
         const std::string& root = part.source_root.native();
         const std::string& wanted = first.native();
@@ -104,7 +104,8 @@ CopyResult ExistingVolume::Copy(std::size_t index, const DriveLayout& part,
                 break;
             }
         }
-        ahead = SourcePrefetch::ForLayout(part, at, true);
+        ahead = HeldSeat::Alone();
+        ahead.Expect(LayoutFiles(part, at, true));
     };
     const fat::SourceReader read =
         [&](const std::filesystem::path& source, const SourceIdentity& seen, std::uint64_t size,
@@ -112,11 +113,19 @@ CopyResult ExistingVolume::Copy(std::size_t index, const DriveLayout& part,
         if (InterruptSignal() != 0)
             return std::unexpected(std::string(::strsignal(InterruptSignal())));
         if (!ahead) start(source);
-        if (const SourcePrefetch::Taken* taken = ahead->Take(source)) {
-            if (!*taken) return std::unexpected(taken->error());
-            return chunk(**taken);
-        }
-        return ReadSource(source, seen, size, chunk);
+        auto pull = ahead.Pull(source, size, nullptr);
+        if (!pull) return ReadSource(source, seen, size, chunk);
+        return TakeAll(*pull, [&](const SourcePiece& piece) -> std::expected<void, std::string> {
+            static constexpr std::uint8_t kZeros[4096] = {};
+            for (std::uint64_t left = piece.zeros; left > 0;) {
+                const std::size_t n = std::min<std::uint64_t>(left, sizeof kZeros);
+                if (auto taken = chunk(std::span<const std::uint8_t>(kZeros, n)); !taken) {
+                    return taken;
+                }
+                left -= n;
+            }
+            return piece.zeros > 0 ? std::expected<void, std::string>{} : chunk(piece.bytes);
+        });
     };
     return {.written = update_->WriteStep(
                 target_->device(), index, part, read,

@@ -23,7 +23,7 @@ public:
         return {.written = {}, .volume_changed = false};
     }
     Target* target() override { return target_ ? &*target_ : nullptr; }
-    void ShareReads(SharedSeat seat) override { shared_ = std::move(seat); }
+    void ShareReads(FeedSeat seat) override { shared_ = std::move(seat); }
 
 protected:
     FreshVolume(std::string name, std::string mbr_code)
@@ -37,7 +37,7 @@ protected:
     std::string mbr_code_;
     std::optional<Target> target_;
     std::optional<fat::FreshDisk> plan_;
-    SharedSeat shared_;  // files read once for several targets
+    FeedSeat shared_;  // files read once for several targets
 };
 
 // The one-pass write of a new volume is the first step the user reads.

@@ -41,8 +41,7 @@ constexpr std::size_t kSmallFile = 64 * 1024;
 
 std::expected<SequentialWriter, std::string> SequentialWriter::Open(int fd, std::uint64_t start,
                                                                     std::uint64_t end,
-                                                                    StopCheck stop,
-                                                                    HeldSeat shared) {
+                                                                    StopCheck stop, HeldSeat feed) {
     const auto failed = [](std::uint64_t offset, int error) {
         return std::unexpected(
             FormatText(Tr(fat::texts::kFatWriteFailed),
@@ -65,19 +64,20 @@ std::expected<SequentialWriter, std::string> SequentialWriter::Open(int fd, std:
                             {"volume", FormatBytes(end - start)}}));
         }
     }
-    return SequentialWriter(fd, start, regular, stop, std::move(shared));
+    return SequentialWriter(fd, start, regular, stop, std::move(feed));
 }
 
 SequentialWriter::SequentialWriter(int fd, std::uint64_t start, bool regular_file, StopCheck stop,
-                                   HeldSeat shared)
+                                   HeldSeat feed)
     : fd_(fd),
       stop_(stop),
       punch_holes_(regular_file),
-      kernel_copy_(regular_file && !shared),
-      buffer_(shared ? kSharedBufferBytes : kBufferBytes),
+      kernel_copy_(regular_file && !feed.Shared()),
+      buffer_(feed.Shared() ? kSharedBufferBytes : kBufferBytes),
       flushed_(start),
       behind_(fd, start),
-      shared_(std::move(shared)) {}
+      own_feed_(!feed),
+      feed_(std::move(feed)) {}
 
 std::string SequentialWriter::WriteError(std::uint64_t offset, int error) const {
     return FormatText(Tr(fat::texts::kFatWriteFailed),
@@ -218,23 +218,16 @@ std::expected<void, std::string> SequentialWriter::PutSmallFile(
 }
 
 void SequentialWriter::ReadAhead(fat::NextUpcoming next) {
-    ahead_.reset();
-    // Several targets already share one read of each file.
-    if (next && !shared_)
-        ahead_ = std::make_unique<SourcePrefetch>(std::move(next), kReadAheadBelow);
+    if (own_feed_) feed_ = next ? HeldSeat::Alone() : HeldSeat();
+    feed_.Expect(std::move(next));
 }
 
 std::expected<void, std::string> SequentialWriter::PutFile(
     const std::filesystem::path& path, const SourceIdentity& seen, std::uint64_t size,
     const std::function<void(std::uint64_t)>& advance) {
     if (auto go_on = CheckStop(); !go_on) return go_on;
-    if (shared_) return PutShared(path, seen, size, advance);
-    if (const SourcePrefetch::Taken* ahead = ahead_ ? ahead_->Take(path) : nullptr) {
-        if (!*ahead) return std::unexpected(ahead->error());
-        if (auto put = Append(**ahead); !put) return put;
-        if (advance) advance((*ahead)->size());
-        return {};
-    }
+    if (auto pull = feed_.Pull(path, size, stop_)) return PutPulled(*pull, advance);
+    // Not fed (large files of one target, or out of the feed's order).
     auto opened = OpenSource(path, seen);
     if (!opened) return std::unexpected(std::move(opened.error()));
     const UniqueFd source = std::move(*opened);
@@ -300,18 +293,16 @@ std::expected<void, std::string> SequentialWriter::PutFile(
     return {};
 }
 
-std::expected<void, std::string> SequentialWriter::PutShared(
-    const std::filesystem::path& path, const SourceIdentity& seen, std::uint64_t size,
-    const std::function<void(std::uint64_t)>& advance) {
-    const auto take = [&](const SourcePiece& piece) -> std::expected<void, std::string> {
+std::expected<void, std::string> SequentialWriter::PutPulled(
+    SourcePull& pull, const std::function<void(std::uint64_t)>& advance) {
+    return TakeAll(pull, [&](const SourcePiece& piece) -> std::expected<void, std::string> {
         auto put = piece.zeros > 0                       ? PutZeros(piece.zeros)
                    : piece.bytes.size() >= kWriteThrough ? WriteThrough(piece.bytes)
-                                                         : Put(piece.bytes);
+                                                         : Append(piece.bytes);
         if (!put) return put;
         if (advance) advance(piece.zeros + piece.bytes.size());
         return {};
-    };
-    return shared_.Read(path, seen, size, take, stop_);
+    });
 }
 
 std::expected<void, std::string> SequentialWriter::WriteThrough(
@@ -321,7 +312,8 @@ std::expected<void, std::string> SequentialWriter::WriteThrough(
 }
 
 std::expected<void, std::string> SequentialWriter::Finish() {
-    ahead_.reset();
+    // Nothing more is read: the others do not wait for this writer.
+    feed_.Leave();
     if (auto flushed = Flush(); !flushed) return flushed;
     if (::fdatasync(fd_) != 0) {
         return std::unexpected(

@@ -1,7 +1,8 @@
 // Writes a new volume to a file or device from front to back through one
 // large buffer, and starts the kernel's writeback behind itself so that the
-// sync at the end has little left to do. Source files are copied by the
-// kernel where it can, holes staying holes; small ones are read ahead.
+// sync at the end has little left to do. Source files come from the
+// source feed; those it leaves to the writer are copied by the kernel where
+// it can, holes staying holes.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +14,7 @@
 
 #include "fat/volume_stream.h"
 #include "linux/device/write_behind.h"
-#include "linux/write/shared_reads.h"
-#include "linux/write/source_prefetch.h"
+#include "linux/write/source_feed.h"
 
 namespace brinlo::linux_port {
 
@@ -27,11 +27,12 @@ public:
     // For a volume from byte `start` to `end` of `fd`: an image file grows
     // to `end`, a device must reach it. On a regular file long runs of zeros
     // become holes and the kernel may copy from other files itself. With a
-    // seat at shared reads, files come from there, through a smaller buffer.
+    // seat at a feed several writers share, files come from there, through
+    // a smaller buffer; else from a feed of its own.
     static std::expected<SequentialWriter, std::string> Open(int fd, std::uint64_t start,
                                                              std::uint64_t end,
                                                              StopCheck stop = nullptr,
-                                                             HeldSeat shared = {});
+                                                             HeldSeat feed = {});
 
     std::uint64_t position() const { return flushed_ + fill_; }
 
@@ -41,7 +42,7 @@ public:
         const std::filesystem::path& source, const SourceIdentity& seen, std::uint64_t size,
         const std::function<void(std::uint64_t bytes)>& advance) override;
 
-    // Small files are read ahead on other threads.
+    // The files to come, told to the feed.
     void ReadAhead(fat::NextUpcoming next) override;
 
     // Free room at the end of the buffer to read into; Commit what was put
@@ -58,8 +59,7 @@ public:
     std::expected<void, std::string> Finish() override;
 
 private:
-    SequentialWriter(int fd, std::uint64_t start, bool regular_file, StopCheck stop,
-                     HeldSeat shared);
+    SequentialWriter(int fd, std::uint64_t start, bool regular_file, StopCheck stop, HeldSeat feed);
     std::expected<void, std::string> CheckStop() const;
     // Bytes into the buffer, as Put without keeping them cached.
     std::expected<void, std::string> Append(std::span<const std::uint8_t> bytes);
@@ -67,8 +67,7 @@ private:
         const std::filesystem::path& path, int source, std::uint64_t size,
         const std::function<void(std::uint64_t)>& advance);
     std::expected<void, std::string> Flush();
-    std::expected<void, std::string> PutShared(const std::filesystem::path& path,
-                                               const SourceIdentity& seen, std::uint64_t size,
+    std::expected<void, std::string> PutPulled(SourcePull& pull,
                                                const std::function<void(std::uint64_t)>& advance);
     // `bytes` to the medium where the buffer's bytes go.
     std::expected<void, std::string> WriteOut(std::span<const std::uint8_t> bytes);
@@ -84,8 +83,8 @@ private:
     std::size_t fill_ = 0;
     std::uint64_t flushed_;  // where the buffer's first byte goes
     WriteBehind behind_;
-    HeldSeat shared_;
-    std::unique_ptr<SourcePrefetch> ahead_;
+    bool own_feed_;  // the feed is this writer's alone
+    HeldSeat feed_;
 };
 
 }  // namespace brinlo::linux_port

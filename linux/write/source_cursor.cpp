@@ -13,11 +13,8 @@
 namespace brinlo::linux_port {
 namespace {
 
-// Below this a file is one piece, read in one call of a byte more than
-// planned, so growth shows without a stat.
-constexpr std::uint64_t kSmallFile = 64 * 1024;
-// A larger file's pieces: the unit one writer hands the others.
-constexpr std::uint64_t kPieceBytes = 256 * 1024;
+constexpr std::uint64_t kSmallFile = kSmallSourceFile;
+constexpr std::uint64_t kPieceBytes = kSourcePieceBytes;
 
 }  // namespace
 
@@ -42,6 +39,9 @@ std::expected<SourcePiece, std::string> SourceCursor::Next(std::span<std::uint8_
         auto opened = OpenSource(path_, seen_);
         if (!opened) return std::unexpected(std::move(opened.error()));
         fd_ = std::move(*opened);
+    }
+    if (!started_) {
+        started_ = true;
         if (size_ >= kSmallFile) {
             if (const std::uint64_t now = SizeNow(); now != size_) return changed(now);
             ::posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -51,12 +51,13 @@ std::expected<SourcePiece, std::string> SourceCursor::Next(std::span<std::uint8_
         // A regular file reads short only at its end: one call, as a rule.
         std::size_t got = 0;
         while (got < room.size()) {
-            const ssize_t n =
-                ::pread(fd_.get(), room.data() + got, room.size() - got, static_cast<off_t>(got));
+            const std::size_t asked = room.size() - got;
+            const ssize_t n = ::pread(fd_.get(), room.data() + got, asked, static_cast<off_t>(got));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return unreadable(errno);
-            if (n == 0) break;
             got += static_cast<std::size_t>(n);
+            // A regular file reads short only at its end.
+            if (static_cast<std::size_t>(n) < asked) break;
         }
         if (got != size_) return changed(got);
         done_ = true;

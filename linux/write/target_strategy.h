@@ -15,7 +15,7 @@
 #include "fat/read/fat_reader.h"
 #include "linux/device/target.h"
 #include "linux/progress_report.h"
-#include "linux/write/shared_reads.h"
+#include "linux/write/source_feed.h"
 
 namespace brinlo::linux_port {
 
@@ -67,8 +67,8 @@ public:
     // The seat this target's writer takes at reads shared with other
     // targets; a strategy that reads otherwise gives it up at once, so
     // that the others do not wait for it.
-    virtual void ShareReads(SharedSeat seat) {
-        if (seat.reads) seat.reads->Leave(seat.seat);
+    virtual void ShareReads(FeedSeat seat) {
+        if (seat.feed) seat.feed->Leave(seat.seat);
     }
 };
 

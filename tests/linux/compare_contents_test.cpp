@@ -9,12 +9,11 @@
 #include <vector>
 
 #include "fat/fresh/fat_writer.h"
+#include "linux/content_compare.h"
 #include "linux/device/fd_block_device.h"
-#include "linux/drive_readback.h"
 #include "linux/unique_fd.h"
 #include "linux/write/sequential_writer.h"
 #include "linux/write/source_files.h"
-#include "linux/write/source_prefetch.h"
 #include "tests/fat/file_sources.h"
 #include "tests/support/scratch_files.h"
 
@@ -93,11 +92,8 @@ TEST(CompareContentsTest, NamesTheSourcesThatNoLongerMatchTheDrive) {
             if (change.apply != nullptr) change.apply(changed);
             auto device = FdBlockDevice::Open(image.string(), false);
             ASSERT_TRUE(device) << device.error();
-            // As the run compares: small sources read ahead.
-            const auto ahead = SourcePrefetch::ForLayout(layout, 0, false);
-            const auto compared = CompareContents(
-                *device, 0, layout, [](auto, auto) {},
-                [&](const fs::path& source) { return ahead->Take(source); });
+            // As the run compares: small sources fed, read ahead.
+            const auto compared = CompareContents(*device, 0, layout, [](auto, auto) {});
             EXPECT_EQ(!compared, change.named);
             if (!compared) {
                 EXPECT_NE(compared.error().find(names[17]), std::string::npos) << compared.error();

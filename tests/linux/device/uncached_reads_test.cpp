@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "core/drive_layout.h"
+#include "linux/content_compare.h"
 #include "linux/device/fd_block_device.h"
-#include "linux/drive_readback.h"
-#include "linux/write/shared_reads.h"
+#include "linux/write/source_feed.h"
 #include "linux/write/source_walk.h"
 #include "tests/linux/test_support.h"
 
@@ -99,20 +99,15 @@ TEST(UncachedReadsTest, TheComparisonNamesExactlyTheFilesThatDiffer) {
     // comparison must say what one alone says.
     const auto compare_shared = [&](const fat::BlockDevice& device) {
         constexpr std::size_t kTargets = 3;
-        auto reads = std::make_shared<SharedReads>(kTargets);
+        auto feed = std::make_shared<SourceFeed>(kTargets);
         std::vector<std::expected<void, std::string>> results(kTargets);
         {
             std::vector<std::jthread> threads;
             for (std::size_t seat = 0; seat < kTargets; ++seat) {
                 threads.emplace_back([&, seat] {
-                    HeldSeat held(SharedSeat{reads, seat});
-                    const SharedSource shared = [&](const fs::path& source,
-                                                    const DriveEntry& entry) {
-                        return std::make_unique<SourcePull>(
-                            held.Pull(source, entry.identity, entry.size, nullptr));
-                    };
                     results[seat] = CompareContents(
-                        device, 0, copied.layout, [](std::uint64_t, std::uint64_t) {}, {}, shared);
+                        device, 0, copied.layout, [](std::uint64_t, std::uint64_t) {},
+                        HeldSeat(FeedSeat{feed, seat}));
                 });
             }
         }

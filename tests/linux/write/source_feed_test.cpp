@@ -1,7 +1,8 @@
-// Files read once for several writers on real files: each writer gets
-// every byte of every file, holes as zeros, while the others leave, fail
-// or ask in another order; a source that changed is every writer's error.
-#include "linux/write/shared_reads.h"
+// The source feed on real files, for one writer and for several: each
+// writer gets every byte of every file, holes as zeros, while the others
+// leave, fail or ask in another order than the plan they told; a source
+// that changed is every writer's error.
+#include "linux/write/source_feed.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 #include "tests/support/scratch_files.h"
@@ -63,6 +67,16 @@ std::vector<SourceFile> MakeTree(const TempDir& dir) {
     return files;
 }
 
+// The plan's order, as a writer tells it to the feed.
+fat::NextUpcoming Told(const std::vector<SourceFile>& files) {
+    return [&files, at = std::size_t{0}](fat::UpcomingFile& upcoming) mutable {
+        if (at == files.size()) return false;
+        const SourceFile& file = files[at++];
+        upcoming = {file.path, file.seen, file.size};
+        return true;
+    };
+}
+
 // What one writer does.
 struct Writer {
     bool reverse = false;        // asks for the files in the other order
@@ -75,13 +89,13 @@ struct Case {
     std::vector<Writer> writers;
 };
 
-class SharedReadsTest : public ::testing::TestWithParam<Case> {};
+class SourceFeedTest : public ::testing::TestWithParam<Case> {};
 
-TEST_P(SharedReadsTest, EachWriterGetsEveryByteAndNoneHoldsUpAnother) {
+TEST_P(SourceFeedTest, EachWriterGetsEveryByteAndNoneHoldsUpAnother) {
     TempDir dir;
     const std::vector<SourceFile> files = MakeTree(dir);
     const Case& c = GetParam();
-    auto reads = std::make_shared<SharedReads>(c.writers.size());
+    auto feed = std::make_shared<SourceFeed>(c.writers.size());
     std::vector<std::vector<std::string>> got(c.writers.size());
     std::vector<std::string> errors(c.writers.size());
     {
@@ -89,12 +103,13 @@ TEST_P(SharedReadsTest, EachWriterGetsEveryByteAndNoneHoldsUpAnother) {
         for (std::size_t seat = 0; seat < c.writers.size(); ++seat) {
             threads.emplace_back([&, seat] {
                 const Writer& writer = c.writers[seat];
-                HeldSeat held(SharedSeat{reads, seat});
+                HeldSeat held(FeedSeat{feed, seat});
+                held.Expect(Told(files));
                 std::vector<SourceFile> order = files;
                 if (writer.reverse) std::ranges::reverse(order);
                 int pieces = 0;
                 for (std::size_t i = 0; i < order.size(); ++i) {
-                    if (static_cast<int>(i) == writer.leave_after_files) reads->Leave(seat);
+                    if (static_cast<int>(i) == writer.leave_after_files) held.Leave();
                     std::string bytes;
                     const auto take =
                         [&](const SourcePiece& piece) -> std::expected<void, std::string> {
@@ -131,7 +146,7 @@ TEST_P(SharedReadsTest, EachWriterGetsEveryByteAndNoneHoldsUpAnother) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Writers, SharedReadsTest,
+    Writers, SourceFeedTest,
     ::testing::Values(Case{"three_alike", {{}, {}, {}}},
                       Case{"one_fails_in_the_large_file", {{}, {.fail_at_piece = 6}, {}}},
                       Case{"one_leaves_after_two_files", {{.leave_after_files = 2}, {}, {}}},
@@ -139,28 +154,68 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"alone", {{}}}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
+using TakeAt =
+    std::function<std::expected<void, std::string>(std::size_t seat, const SourcePiece& piece)>;
+
+// Each of `writers` writers reads `files` in order from `feed`, every piece
+// to `take`; its error, empty where none.
+std::vector<std::string> EachReads(const std::shared_ptr<SourceFeed>& feed, std::size_t writers,
+                                   const std::vector<SourceFile>& files, const TakeAt& take) {
+    std::vector<std::string> errors(writers);
+    std::vector<std::jthread> threads;
+    for (std::size_t seat = 0; seat < writers; ++seat) {
+        threads.emplace_back([&, seat] {
+            HeldSeat held(FeedSeat{feed, seat});
+            held.Expect(Told(files));
+            for (const SourceFile& file : files) {
+                const auto read = held.Read(
+                    file.path, file.seen, file.size,
+                    [&](const SourcePiece& piece) { return take(seat, piece); }, nullptr);
+                if (!read) {
+                    errors[seat] = read.error();
+                    return;
+                }
+            }
+        });
+    }
+    threads.clear();
+    return errors;
+}
+
+// However far one writer falls behind, the others run at most the store
+// ahead of it: the feed keeps no whole file and no whole tree.
+TEST(SourceFeedBoundTest, ASlowWriterKeepsTheFeedWithinItsStore) {
+    TempDir dir;
+    const std::vector<SourceFile> files = MakeTree(dir);
+    // The store several writers share, and a piece for each reading thread.
+    constexpr std::size_t kMost = 2 * 1024 * 1024 + 2 * 256 * 1024;
+    auto feed = std::make_shared<SourceFeed>(3);
+    std::atomic<std::size_t> most{0};
+    const std::vector<std::string> errors =
+        EachReads(feed, 3, files, [&](std::size_t seat, const SourcePiece&) {
+            if (seat == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const std::size_t now = feed->Held();
+            std::size_t seen = most.load();
+            while (now > seen && !most.compare_exchange_weak(seen, now)) {
+            }
+            return std::expected<void, std::string>{};
+        });
+    for (const std::string& error : errors) EXPECT_EQ(error, "");
+    EXPECT_LE(most.load(), kMost);
+    EXPECT_GT(most.load(), 0u);
+}
+
 // A source that grew after it was planned is refused, by name, to every
 // writer, and none waits for another after it.
-TEST(SharedReadsChangedTest, ASourceThatChangedIsEveryWritersErrorNamingIt) {
+TEST(SourceFeedChangedTest, ASourceThatChangedIsEveryWritersErrorNamingIt) {
     for (const std::size_t size : {std::size_t{5}, std::size_t{3 * 1024 * 1024}}) {
         TempDir dir;
         test::WriteAll(dir / "grows", Pattern(size, 'x'));
         const SourceFile planned = Seen(dir / "grows");
         test::WriteAll(dir / "grows", Pattern(size + 2, 'x'));
-        auto reads = std::make_shared<SharedReads>(3);
-        std::vector<std::string> errors(3);
-        {
-            std::vector<std::jthread> threads;
-            for (std::size_t seat = 0; seat < 3; ++seat) {
-                threads.emplace_back([&, seat] {
-                    const auto read = reads->Read(
-                        seat, planned.path, planned.seen, planned.size,
-                        [](const SourcePiece&) -> std::expected<void, std::string> { return {}; },
-                        nullptr);
-                    if (!read) errors[seat] = read.error();
-                });
-            }
-        }
+        const std::vector<std::string> errors = EachReads(
+            std::make_shared<SourceFeed>(3), 3, {planned},
+            [](std::size_t, const SourcePiece&) -> std::expected<void, std::string> { return {}; });
         for (const std::string& error : errors)
             EXPECT_NE(error.find("grows"), std::string::npos) << size << ": " << error;
     }
