@@ -49,17 +49,46 @@ class SourceIndex {
 public:
     explicit SourceIndex(const DriveLayout& layout)
         : text_(layout.text), root_(layout.source_root) {
+        std::size_t files = 0;
+        for (const DriveEntry& entry : layout.entries) {
+            if (!entry.folder && !entry.source_tail.empty()) ++files;
+        }
+        items_.reserve(files);
+        std::size_t slots = 16;
+        while (slots < files * 2) slots *= 2;
+        slots_.assign(slots, 0);
+        // Entries come folder by folder: a folder's key is folded once,
+        // and each file adds its own name's.
         std::string key;
+        std::string_view folder;
+        std::size_t folder_key = 0;
+        bool first = true;
         for (const DriveEntry& entry : layout.entries) {
             if (entry.folder || entry.source_tail.empty()) continue;
-            key.clear();
-            AppendDrivePathKey(key, entry.drive_path);
-            items_.push_back({std::hash<std::string_view>{}(key), entry.drive_path,
-                              entry.source_tail, entry.identity, entry.size});
+            const std::string_view path = entry.drive_path;
+            const std::size_t slash = path.rfind('/');
+            const std::string_view parent = path.substr(0, slash == path.npos ? 0 : slash);
+            const std::string_view name = path.substr(slash == path.npos ? 0 : slash + 1);
+            if (name.empty()) {
+                key = DrivePathKey(path);
+                first = true;
+            } else {
+                if (first || parent != folder) {
+                    key.clear();
+                    AppendDrivePathKey(key, parent);
+                    // The root's key is "/" alone, which its files' keys do not repeat.
+                    if (key == "/") key.clear();
+                    folder = parent;
+                    folder_key = key.size();
+                    first = false;
+                }
+                key.resize(folder_key);
+                key.push_back('/');
+                AppendFatCompareKey(key, name);
+            }
+            Insert({std::hash<std::string_view>{}(key), entry.drive_path, entry.source_tail,
+                    entry.identity, entry.size});
         }
-        // Of equal keys the later entry wins, as it did in a map filled in order.
-        std::stable_sort(items_.begin(), items_.end(),
-                         [](const Item& a, const Item& b) { return a.hash < b.hash; });
     }
 
     struct Found {
@@ -67,17 +96,19 @@ public:
         SourceIdentity seen;
         std::uint64_t size;
     };
+    // Of equal keys the later entry wins, as it did in a map filled in order.
     std::optional<Found> Find(std::string_view drive_path) const {
         const std::string key = DrivePathKey(drive_path);
         const std::size_t hash = std::hash<std::string_view>{}(key);
-        auto it = std::upper_bound(items_.begin(), items_.end(), hash,
-                                   [](std::size_t h, const Item& item) { return h < item.hash; });
-        while (it != items_.begin() && (--it)->hash == hash) {
-            if (DrivePathKey(it->drive_path) == key) {
-                return Found{root_ / std::filesystem::path(it->source), it->seen, it->size};
-            }
+        const std::size_t mask = slots_.size() - 1;
+        const Item* found = nullptr;
+        for (std::size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
+            const Item& item = items_[slots_[slot] - 1];
+            if (item.hash != hash || (found != nullptr && &item < found)) continue;
+            if (DrivePathKey(item.drive_path) == key) found = &item;
         }
-        return std::nullopt;
+        if (found == nullptr) return std::nullopt;
+        return Found{root_ / std::filesystem::path(found->source), found->seen, found->size};
     }
 
 private:
@@ -88,9 +119,19 @@ private:
         SourceIdentity seen;
         std::uint64_t size;
     };
+
+    void Insert(const Item& item) {
+        items_.push_back(item);
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t slot = item.hash & mask;
+        while (slots_[slot] != 0) slot = (slot + 1) & mask;
+        slots_[slot] = static_cast<std::uint32_t>(items_.size());
+    }
+
     std::shared_ptr<const PathArena> text_;
     std::filesystem::path root_;
     std::vector<Item> items_;
+    std::vector<std::uint32_t> slots_;  // open-addressed: item numbers + 1, 0 for none
 };
 
 }  // namespace
