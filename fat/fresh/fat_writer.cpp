@@ -82,19 +82,19 @@ std::expected<void, std::string> FatLayout::Planner::Add(const FatWriteEntry& en
     }
     Node node;
     node.name = path.substr(slash + 1);
-    const auto units = LongNameUnits(node.name);
+    const auto units = LongNameUnitCount(node.name);
     if (!units) {
         return std::unexpected(
             FormatText(Tr(texts::kFatBadName), {{"path", path}, {"reason", units.error()}}));
     }
-    node.units = static_cast<std::uint16_t>(units->size());
+    node.units = static_cast<std::uint16_t>(*units);
     if (!entry.folder && entry.size > std::numeric_limits<std::uint32_t>::max()) {
         return std::unexpected(FormatText(Tr(texts::kFatFileTooLarge),
                                           {{"path", path}, {"size", FormatBytes(entry.size)}}));
     }
     node.time = now_;
     if (!entry.source_tail.empty()) {
-        auto time = SourceTime(entry, layout_.source_root_ / entry.source_tail, inspect_);
+        auto time = SourceTime(entry, layout_.source_root_, inspect_);
         if (!time) return std::unexpected(time.error());
         node.time = *time;
     } else if (!entry.folder && entry.size > 0) {
