@@ -28,7 +28,7 @@ StepPlan::StepPlan(StepVolume volume, StepShare share, const SourceInspector& in
 
 std::expected<FileDecision, std::string> StepPlan::DecideFile(
     const DriveEntry& file, const std::optional<FolderEntry>& there) {
-    auto found = SourceTime(file, share_.part.SourceOf(file), inspect_);
+    auto found = SourceTime(file, share_.part.source_root, inspect_);
     if (!found) return std::unexpected(found.error());
     FileDecision& decision = decided().file;
     decision.time = *found;
