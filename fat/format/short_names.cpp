@@ -1,6 +1,7 @@
 #include "fat/format/short_names.h"
 
 #include <cstdint>
+#include <functional>
 #include <unordered_set>
 
 namespace brinlo::fat {
@@ -75,9 +76,16 @@ std::string Hex4(std::uint32_t value) {
     return out;
 }
 
+// The 11 bytes as one hash, so that a claim costs no string.
+struct ShortNameHash {
+    std::size_t operator()(const ShortName& name) const {
+        return std::hash<std::string_view>{}(std::string_view(name.data(), name.size()));
+    }
+};
+
 class UsedNames {
 public:
-    bool Claim(const ShortName& name) { return used_.emplace(name.begin(), name.end()).second; }
+    bool Claim(const ShortName& name) { return used_.insert(name).second; }
 
     // "ABCDEF~1.TXT" up to "~4", then "AB1F2C~1.TXT" forms from a hash of
     // the long name: a few set look-ups each, never a walk over all the
@@ -115,7 +123,7 @@ private:
         return name;
     }
 
-    std::unordered_set<std::string> used_;
+    std::unordered_set<ShortName, ShortNameHash> used_;
 };
 
 }  // namespace
@@ -141,6 +149,12 @@ std::vector<ShortNameChoice> AssignShortNames(std::span<const std::string> names
 
 std::vector<ShortNameChoice> AssignShortNames(std::span<const std::string> names,
                                               std::span<const ShortName> taken) {
+    const std::vector<std::string_view> views(names.begin(), names.end());
+    return AssignShortNames(std::span<const std::string_view>(views), taken);
+}
+
+std::vector<ShortNameChoice> AssignShortNames(std::span<const std::string_view> names,
+                                              std::span<const ShortName> taken) {
     std::vector<ShortNameChoice> out(names.size());
     std::vector<bool> done(names.size(), false);
     UsedNames used;
@@ -153,8 +167,9 @@ std::vector<ShortNameChoice> AssignShortNames(std::span<const std::string> names
     }
     // "readme.txt" is stored as README.TXT with its long name beside it.
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (done[i]) continue;
-        std::string upper = names[i];
+        // Longer than "BASENAME.EXT": no case makes it a plain one.
+        if (done[i] || names[i].size() > kBaseChars + 1 + kExtChars) continue;
+        std::string upper(names[i]);
         for (char& c : upper) c = AsciiUpper(c);
         if (const auto plain = PlainShortName(upper); plain && used.Claim(*plain)) {
             out[i] = {*plain, true};
