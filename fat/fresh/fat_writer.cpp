@@ -57,6 +57,7 @@ private:
     };
 
     std::expected<void, std::string> AssignNames(std::size_t folder, std::string_view path);
+    std::size_t FirstDuplicate(const std::vector<std::uint32_t>& children);
 
     FatLayout& layout_;
     FatTime now_;
@@ -66,6 +67,11 @@ private:
     std::vector<std::vector<std::uint32_t>> children_;  // folder index -> nodes
     std::unordered_map<std::string_view, std::uint32_t> folder_by_path_;
     std::vector<std::string_view> folder_paths_{""};
+    // Reused from folder to folder, so that a name costs no allocation.
+    std::vector<std::string_view> names_;
+    std::string keys_;
+    std::vector<std::size_t> key_ends_;
+    std::vector<std::uint32_t> slots_;
 };
 
 std::expected<void, std::string> FatLayout::Planner::Add(const FatWriteEntry& entry) {
@@ -125,28 +131,16 @@ std::expected<void, std::string> FatLayout::Planner::AssignNames(std::size_t fol
                                                                  std::string_view path) {
     const std::vector<std::uint32_t>& children = children_[folder];
     // Two names FAT takes as the same: the later one is named.
-    std::vector<std::pair<std::string, std::size_t>> keys;
-    keys.reserve(children.size());
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        keys.emplace_back(FatCompareKey(nodes_[children[i]].name), i);
-    }
-    std::sort(keys.begin(), keys.end());
-    std::size_t duplicate = children.size();
-    for (std::size_t i = 1; i < keys.size(); ++i) {
-        if (keys[i].first == keys[i - 1].first) duplicate = std::min(duplicate, keys[i].second);
-    }
-    if (duplicate < children.size()) {
+    if (const std::size_t duplicate = FirstDuplicate(children); duplicate < children.size()) {
         return std::unexpected(FormatText(
             Tr(texts::kFatDuplicate),
             {{"folder", path.empty() ? "/" : path}, {"name", nodes_[children[duplicate]].name}}));
     }
-    keys = {};
     std::size_t slots = folder == 0 ? 1 : 2;  // the label, or "." and ".."
     if (children.size() < kMaxFolderEntries) {
-        std::vector<std::string> names;
-        names.reserve(children.size());
-        for (const std::size_t child : children) names.emplace_back(nodes_[child].name);
-        const std::vector<ShortNameChoice> short_names = AssignShortNames(names);
+        names_.clear();
+        for (const std::size_t child : children) names_.push_back(nodes_[child].name);
+        const std::vector<ShortNameChoice> short_names = AssignShortNames(names_, {});
         for (std::size_t i = 0; i < children.size(); ++i) {
             Node& node = nodes_[children[i]];
             node.short_name = short_names[i];
@@ -164,6 +158,32 @@ std::expected<void, std::string> FatLayout::Planner::AssignNames(std::size_t fol
     layout_.folders_[folder].clusters =
         static_cast<std::uint32_t>(DivideUp(slots * kDirEntryBytes, layout_.cluster_bytes()));
     return {};
+}
+
+// The first child whose name FAT takes as the same as an earlier one's,
+// or the count when there is none: keys end to end in one buffer, found
+// through an open-addressed table of their numbers.
+std::size_t FatLayout::Planner::FirstDuplicate(const std::vector<std::uint32_t>& children) {
+    keys_.clear();
+    key_ends_.clear();
+    std::size_t size = 16;
+    while (size < children.size() * 2) size *= 2;
+    slots_.assign(size, 0);
+    const auto key = [this](std::size_t i) {
+        const std::size_t begin = i == 0 ? 0 : key_ends_[i - 1];
+        return std::string_view(keys_).substr(begin, key_ends_[i] - begin);
+    };
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        AppendFatCompareKey(keys_, nodes_[children[i]].name);
+        key_ends_.push_back(keys_.size());
+        const std::string_view mine = key(i);
+        std::size_t slot = std::hash<std::string_view>{}(mine) & (size - 1);
+        for (; slots_[slot] != 0; slot = (slot + 1) & (size - 1)) {
+            if (key(slots_[slot] - 1) == mine) return i;
+        }
+        slots_[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+    return children.size();
 }
 
 // Clusters in the order of the list: each folder and file one unbroken run.
