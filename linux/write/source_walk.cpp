@@ -19,10 +19,10 @@ namespace {
 
 // Threads that list folders ahead of the walk: the stats are the kernel's
 // work, and two keep it busy while the walk plans what it has.
-constexpr int kHelpers = 2;
+constexpr std::size_t kHelpers = 2;
 // Entries listed ahead and not yet taken, so that a wide tree does not
 // pile its listings up in memory.
-constexpr std::size_t kMostHeld = 16384;
+constexpr std::size_t kMostHeld = 1024;
 constexpr std::size_t kListingBytes = 32 * 1024;
 
 SourceKind KindOf(mode_t mode) {
@@ -181,12 +181,16 @@ DiskWalk::Listing DiskWalk::Take(const std::string& folder) {
         return listing;
     }
     Pending& pending = found->second;
+    waiting_ = true;
     done_.wait(lock, [&pending] { return pending.state == State::kDone; });
+    waiting_ = false;
     Listing listing = std::move(pending.listing);
+    const bool was_full = held_ >= kMostHeld;
     held_ -= listing.entries.size();
     pending_.erase(folder);
+    const bool wake = was_full && held_ < kMostHeld && idle_ > 0;
     lock.unlock();
-    more_work_.notify_all();
+    if (wake) more_work_.notify_all();
     return listing;
 }
 
@@ -218,6 +222,7 @@ void DiskWalk::Offer(const std::string& folder, const std::string& order, const 
             queue_.emplace(std::move(place), std::move(path));
         }
         while (helpers_.size() < kHelpers) helpers_.emplace_back([this] { Help(); });
+        if (idle_ == 0) return;
     }
     more_work_.notify_all();
 }
@@ -225,8 +230,10 @@ void DiskWalk::Offer(const std::string& folder, const std::string& order, const 
 void DiskWalk::Help() {
     std::unique_lock lock(mutex_);
     while (true) {
+        ++idle_;
         more_work_.wait(lock,
                         [this] { return stopping_ || (!queue_.empty() && held_ < kMostHeld); });
+        --idle_;
         if (stopping_) return;
         const auto next = queue_.begin();
         const std::string order = next->first;
@@ -243,7 +250,7 @@ void DiskWalk::Help() {
         held_ += listing.entries.size();
         pending.listing = std::move(listing);
         pending.state = State::kDone;
-        done_.notify_all();
+        if (waiting_) done_.notify_all();
     }
 }
 

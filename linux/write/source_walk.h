@@ -79,6 +79,9 @@ private:
     std::size_t held_ = 0;         // entries listed ahead and not yet taken
     std::uint32_t next_root_ = 0;  // counts down: the latest comes first
     bool stopping_ = false;
+    // Who is asleep, so that a change wakes only those it concerns.
+    bool waiting_ = false;  // the walk, for a helper's listing
+    int idle_ = 0;          // helpers, for a folder to list
     std::vector<std::thread> helpers_;
 };
 
