@@ -256,10 +256,17 @@ void DiskWalk::Help() {
 
 bool DiskWalk::List(const std::filesystem::path& folder, const Visit& visit) {
     const Listing listing = Take(folder.native());
+    // One path for the folder's entries, its last part replaced each time,
+    // which spares parsing the whole path again.
+    std::filesystem::path path = folder;
     for (const Listing::Entry& entry : listing.entries) {
         const std::string_view name =
             std::string_view(listing.names).substr(entry.name_at, entry.name_size);
-        const std::filesystem::path path(Joined(folder.native(), name));
+        if (&entry == listing.entries.data()) {
+            path /= name;
+        } else {
+            path.replace_filename(name);
+        }
         visit({std::string_view(path.native()).substr(path.native().size() - name.size()), path,
                entry.info});
     }
