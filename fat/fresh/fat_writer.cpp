@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 #include "core/byte_units.h"
@@ -66,6 +67,7 @@ private:
     std::vector<std::size_t> folder_nodes_;             // folder index -> node
     std::vector<std::vector<std::uint32_t>> children_;  // folder index -> nodes
     std::unordered_map<std::string_view, std::uint32_t> folder_by_path_;
+    std::optional<std::pair<std::string_view, std::uint32_t>> last_parent_;
     std::vector<std::string_view> folder_paths_{""};
     // Reused from folder to folder, so that a name costs no allocation.
     std::vector<std::string_view> names_;
@@ -81,11 +83,17 @@ std::expected<void, std::string> FatLayout::Planner::Add(const FatWriteEntry& en
         return std::unexpected(FormatText(
             Tr(texts::kFatBadPath), {{"path", path}, {"reason", Tr(texts::kFatNotAbsolute)}}));
     }
-    const auto parent = folder_by_path_.find(path.substr(0, slash));
-    if (parent == folder_by_path_.end()) {
-        return std::unexpected(FormatText(Tr(texts::kFatBadPath),
-                                          {{"path", path}, {"reason", Tr(texts::kFatNoParent)}}));
+    // Entries come folder by folder: the last parent is most often the next.
+    const std::string_view parent_path = path.substr(0, slash);
+    if (!last_parent_ || last_parent_->first != parent_path) {
+        const auto parent = folder_by_path_.find(parent_path);
+        if (parent == folder_by_path_.end()) {
+            return std::unexpected(FormatText(
+                Tr(texts::kFatBadPath), {{"path", path}, {"reason", Tr(texts::kFatNoParent)}}));
+        }
+        last_parent_ = *parent;
     }
+    const std::uint32_t parent_index = last_parent_->second;
     Node node;
     node.name = path.substr(slash + 1);
     const auto units = LongNameUnitCount(node.name);
@@ -108,7 +116,7 @@ std::expected<void, std::string> FatLayout::Planner::Add(const FatWriteEntry& en
                                           {{"path", path}, {"reason", Tr(texts::kFatNoSource)}}));
     }
     node.folder = entry.folder;
-    node.parent = parent->second;
+    node.parent = parent_index;
     if (entry.folder) {
         node.index = static_cast<std::uint32_t>(layout_.folders_.size());
         layout_.folders_.emplace_back();
@@ -122,7 +130,7 @@ std::expected<void, std::string> FatLayout::Planner::Add(const FatWriteEntry& en
             {entry.source_tail, static_cast<std::uint32_t>(entry.size), 0, entry.identity});
         layout_.file_bytes_ += entry.size;
     }
-    children_[parent->second].push_back(static_cast<std::uint32_t>(nodes_.size()));
+    children_[parent_index].push_back(static_cast<std::uint32_t>(nodes_.size()));
     nodes_.push_back(node);
     return {};
 }
