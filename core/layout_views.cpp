@@ -105,21 +105,21 @@ DrivePathTable::DrivePathTable(std::size_t expected) {
 
 void DrivePathTable::Add(std::string_view drive_path, std::uint32_t number) {
     if ((count_ + 1) * 2 > slots_.size()) {
-        std::vector<std::pair<std::size_t, std::uint32_t>> old(slots_.size() * 2, {0, 0});
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> old(slots_.size() * 2, {0, 0});
         old.swap(slots_);
-        for (const auto& [hash, taken] : old) {
-            if (taken != 0) Put(hash, taken - 1);
+        for (const auto& [tag, taken] : old) {
+            if (taken != 0) Put(tag, taken - 1);
         }
     }
-    Put(Hash(drive_path), number);
+    Put(Tag(Hash(drive_path)), number);
     ++count_;
 }
 
-void DrivePathTable::Put(std::size_t hash, std::uint32_t number) {
+void DrivePathTable::Put(std::uint32_t tag, std::uint32_t number) {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = hash & mask;
+    std::size_t slot = tag & mask;
     while (slots_[slot].second != 0) slot = (slot + 1) & mask;
-    slots_[slot] = {hash, number + 1};
+    slots_[slot] = {tag, number + 1};
 }
 
 // The hash of DrivePathKey(drive_path), the folder's part of the key kept

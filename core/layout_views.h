@@ -36,18 +36,23 @@ public:
     // `each(number)` for every number whose key may be `key` (a DrivePathKey).
     template <class Each>
     void ForEach(std::string_view key, Each each) const {
-        const std::size_t hash = std::hash<std::string_view>{}(key);
+        const std::uint32_t tag = Tag(std::hash<std::string_view>{}(key));
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t slot = hash & mask; slots_[slot].second != 0; slot = (slot + 1) & mask) {
-            if (slots_[slot].first == hash) each(slots_[slot].second - 1);
+        for (std::size_t slot = tag & mask; slots_[slot].second != 0; slot = (slot + 1) & mask) {
+            if (slots_[slot].first == tag) each(slots_[slot].second - 1);
         }
     }
 
 private:
     std::size_t Hash(std::string_view drive_path);
-    void Put(std::size_t hash, std::uint32_t number);
+    void Put(std::uint32_t tag, std::uint32_t number);
 
-    std::vector<std::pair<std::size_t, std::uint32_t>> slots_;  // hash, number + 1; 0 for none
+    // The part of a hash kept: its place in any table up to 2^32 slots, so
+    // that a table grows without the paths.
+    static std::uint32_t Tag(std::size_t hash) { return static_cast<std::uint32_t>(hash); }
+
+    // Tag, number + 1; 0 for none.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> slots_;
     std::size_t count_ = 0;
     std::string key_;              // the last folder's key, then the entry's
     std::string folder_;           // that folder's drive path
