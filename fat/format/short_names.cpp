@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <unordered_set>
 
 namespace brinlo::fat {
 namespace {
@@ -76,16 +75,27 @@ std::string Hex4(std::uint32_t value) {
     return out;
 }
 
-// The 11 bytes as one hash, so that a claim costs no string.
-struct ShortNameHash {
-    std::size_t operator()(const ShortName& name) const {
-        return std::hash<std::string_view>{}(std::string_view(name.data(), name.size()));
-    }
-};
-
+// The short names a folder holds, in one open-addressed table sized for
+// them all at the start: a claim costs no allocation. No short name is
+// eleven zero bytes, which mark a free slot.
 class UsedNames {
 public:
-    bool Claim(const ShortName& name) { return used_.insert(name).second; }
+    explicit UsedNames(std::size_t most) {
+        std::size_t size = 16;
+        while (size < most * 2) size *= 2;
+        used_.assign(size, ShortName{});
+    }
+
+    bool Claim(const ShortName& name) {
+        const std::size_t mask = used_.size() - 1;
+        std::size_t slot =
+            std::hash<std::string_view>{}(std::string_view(name.data(), name.size())) & mask;
+        for (; used_[slot] != ShortName{}; slot = (slot + 1) & mask) {
+            if (used_[slot] == name) return false;
+        }
+        used_[slot] = name;
+        return true;
+    }
 
     // "ABCDEF~1.TXT" up to "~4", then "AB1F2C~1.TXT" forms from a hash of
     // the long name: a few set look-ups each, never a walk over all the
@@ -123,7 +133,7 @@ private:
         return name;
     }
 
-    std::unordered_set<ShortName, ShortNameHash> used_;
+    std::vector<ShortName> used_;
 };
 
 }  // namespace
@@ -157,7 +167,7 @@ std::vector<ShortNameChoice> AssignShortNames(std::span<const std::string_view> 
                                               std::span<const ShortName> taken) {
     std::vector<ShortNameChoice> out(names.size());
     std::vector<bool> done(names.size(), false);
-    UsedNames used;
+    UsedNames used(taken.size() + names.size());
     for (const ShortName& name : taken) used.Claim(name);
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (const auto plain = PlainShortName(names[i]); plain && used.Claim(*plain)) {
