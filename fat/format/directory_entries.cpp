@@ -97,10 +97,16 @@ std::expected<std::size_t, std::string> ScanLongName(std::string_view utf8, Put 
 
 std::expected<std::u16string, std::string> LongNameUnits(std::string_view utf8) {
     std::u16string units;
+    if (auto made = LongNameUnitsInto(utf8, units); !made) return std::unexpected(made.error());
+    return units;
+}
+
+std::expected<void, std::string> LongNameUnitsInto(std::string_view utf8, std::u16string& units) {
+    units.clear();
     units.reserve(utf8.size());
     const auto scanned = ScanLongName(utf8, [&units](char16_t unit) { units.push_back(unit); });
     if (!scanned) return std::unexpected(scanned.error());
-    return units;
+    return {};
 }
 
 std::expected<std::size_t, std::string> LongNameUnitCount(std::string_view utf8) {

@@ -247,16 +247,20 @@ void FatLayout::Planner::BuildFolders() {
                 self.parent == 0 ? 0 : layout_.folders_[self.parent].first_cluster;
             AppendDots(out, first, parent, self.time);
         }
+        // One entry for all the children: its long name's room is reused.
+        FatDirEntry entry;
         for (const std::size_t child : children_[folder]) {
             const Node& node = nodes_[child];
-            FatDirEntry entry;
-            if (node.units != 0) entry.long_name = LongNameUnits(node.name).value();
+            entry.long_name.clear();
+            if (node.units != 0) LongNameUnitsInto(node.name, entry.long_name).value();
             entry.short_name = node.short_name.name;
             entry.time = node.time;
             if (node.folder) {
                 entry.attributes = kAttrFolder;
                 entry.first_cluster = layout_.folders_[node.index].first_cluster;
+                entry.size = 0;
             } else {
+                entry.attributes = kAttrArchive;
                 entry.first_cluster = layout_.files_[node.index].first_cluster;
                 entry.size = layout_.files_[node.index].size;
             }
