@@ -25,7 +25,20 @@ std::uint8_t Checksum(const ShortName& name) {
 }
 
 bool ForbiddenInLongName(char32_t cp) {
-    return cp < 0x20 || std::u32string_view(U"\"*/:<>?\\|").find(cp) != std::u32string_view::npos;
+    switch (cp) {
+        case U'"':
+        case U'*':
+        case U'/':
+        case U':':
+        case U'<':
+        case U'>':
+        case U'?':
+        case U'\\':
+        case U'|':
+            return true;
+        default:
+            return cp < 0x20;
+    }
 }
 
 }  // namespace
