@@ -23,6 +23,9 @@ constexpr std::size_t kHelpers = 2;
 // Entries listed ahead and not yet taken, so that a wide tree does not
 // pile its listings up in memory.
 constexpr std::size_t kMostHeld = 1024;
+// Folders waiting to be listed before helpers are started: a small tree
+// is walked sooner than threads are made.
+constexpr std::size_t kFoldersForHelpers = 8;
 constexpr std::size_t kListingBytes = 32 * 1024;
 
 SourceKind KindOf(mode_t mode) {
@@ -221,6 +224,7 @@ void DiskWalk::Offer(const std::string& folder, const std::string& order, const 
             added->second.order = place;
             queue_.emplace(std::move(place), std::move(path));
         }
+        if (queue_.size() < kFoldersForHelpers) return;
         while (helpers_.size() < kHelpers) helpers_.emplace_back([this] { Help(); });
         if (idle_ == 0) return;
     }
