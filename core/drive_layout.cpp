@@ -263,9 +263,9 @@ private:
     void AddFile(const std::string& parent, std::size_t folder, std::string_view name,
                  const fs::path& source, std::string_view shown, const SourceInfo& facts,
                  bool parent_too_long) {
-        std::string drive_path;
-        drive_path.reserve(parent.size() + 1 + name.size());
-        drive_path.append(parent).append("/").append(name);
+        // Reused for every file: the layout keeps its own copy.
+        std::string& drive_path = drive_path_;
+        drive_path.assign(parent).append("/").append(name);
         CheckItem(name, shown, drive_path, source, parent_too_long);
         Place(folder, name, drive_path, shown, false);
         if (facts.size >= kFatFileLimit) Fault(TreeFaultKind::kTooLarge, shown);
@@ -454,8 +454,9 @@ private:
     // Every name taken, in one open-addressed table of claim numbers + 1.
     std::vector<Claim> claims_;
     std::vector<std::uint32_t> slots_;
-    std::string shown_text_;               // the claims' shown paths, end to end
-    std::string key_, other_key_, shown_;  // reused, so that a name costs no allocation
+    std::string shown_text_;  // the claims' shown paths, end to end
+    std::string key_, other_key_, shown_,
+        drive_path_;  // reused, so that a name costs no allocation
     std::unordered_map<std::string, std::size_t> folders_;  // drive path to entry index
     std::set<std::pair<TreeFaultKind, std::string>> reported_;
     std::vector<ChainLink> chain_;            // the folders the walk is inside of

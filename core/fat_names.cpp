@@ -140,11 +140,16 @@ void AppendFatCompareKey(std::string& out, std::string_view utf8) {
     const std::string_view name = WithoutTrailingDotsAndBlanks(utf8);
     out.reserve(out.size() + name.size());
     for (std::size_t pos = 0; pos < name.size();) {
-        const auto byte = static_cast<unsigned char>(name[pos]);
-        // Most names are ASCII: no decoding for them.
-        if (byte < 0x80) {
-            out.push_back(AsciiUpper(name[pos]));
-            ++pos;
+        // Most names are ASCII: a run of it is copied whole, no decoding.
+        std::size_t end = pos;
+        while (end < name.size() && static_cast<unsigned char>(name[end]) < 0x80) ++end;
+        if (end > pos) {
+            const std::size_t at = out.size();
+            out.resize(at + (end - pos));
+            std::transform(name.begin() + static_cast<std::ptrdiff_t>(pos),
+                           name.begin() + static_cast<std::ptrdiff_t>(end),
+                           out.begin() + static_cast<std::ptrdiff_t>(at), AsciiUpper);
+            pos = end;
             continue;
         }
         const Utf8Char c = DecodeUtf8(name, pos);

@@ -48,18 +48,13 @@ void AppendDrivePathKey(std::string& key, std::string_view drive_path) {
 class SourceIndex {
 public:
     explicit SourceIndex(const DriveLayout& layout)
-        : text_(layout.text), root_(layout.source_root) {
-        std::string key;
+        : text_(layout.text), root_(layout.source_root), table_(Files(layout)) {
+        items_.reserve(Files(layout));
         for (const DriveEntry& entry : layout.entries) {
             if (entry.folder || entry.source_tail.empty()) continue;
-            key.clear();
-            AppendDrivePathKey(key, entry.drive_path);
-            items_.push_back({std::hash<std::string_view>{}(key), entry.drive_path,
-                              entry.source_tail, entry.identity, entry.size});
+            table_.Add(entry.drive_path, static_cast<std::uint32_t>(items_.size()));
+            items_.push_back({entry.drive_path, entry.source_tail, entry.identity, entry.size});
         }
-        // Of equal keys the later entry wins, as it did in a map filled in order.
-        std::stable_sort(items_.begin(), items_.end(),
-                         [](const Item& a, const Item& b) { return a.hash < b.hash; });
     }
 
     struct Found {
@@ -67,33 +62,90 @@ public:
         SourceIdentity seen;
         std::uint64_t size;
     };
+    // Of equal keys the later entry wins, as it did in a map filled in order.
     std::optional<Found> Find(std::string_view drive_path) const {
         const std::string key = DrivePathKey(drive_path);
-        const std::size_t hash = std::hash<std::string_view>{}(key);
-        auto it = std::upper_bound(items_.begin(), items_.end(), hash,
-                                   [](std::size_t h, const Item& item) { return h < item.hash; });
-        while (it != items_.begin() && (--it)->hash == hash) {
-            if (DrivePathKey(it->drive_path) == key) {
-                return Found{root_ / std::filesystem::path(it->source), it->seen, it->size};
-            }
-        }
-        return std::nullopt;
+        std::optional<std::uint32_t> found;
+        table_.ForEach(key, [&](std::uint32_t number) {
+            if (found && number < *found) return;
+            if (DrivePathKey(items_[number].drive_path) == key) found = number;
+        });
+        if (!found) return std::nullopt;
+        const Item& item = items_[*found];
+        return Found{root_ / std::filesystem::path(item.source), item.seen, item.size};
     }
 
 private:
     struct Item {
-        std::size_t hash;
         std::string_view drive_path;
         SourceText source;
         SourceIdentity seen;
         std::uint64_t size;
     };
+
+    static std::size_t Files(const DriveLayout& layout) {
+        return static_cast<std::size_t>(std::ranges::count_if(
+            layout.entries,
+            [](const DriveEntry& entry) { return !entry.folder && !entry.source_tail.empty(); }));
+    }
+
     std::shared_ptr<const PathArena> text_;
     std::filesystem::path root_;
     std::vector<Item> items_;
+    DrivePathTable table_;
 };
 
 }  // namespace
+
+DrivePathTable::DrivePathTable(std::size_t expected) {
+    std::size_t size = 16;
+    while (size < expected * 2) size *= 2;
+    slots_.assign(size, {0, 0});
+}
+
+void DrivePathTable::Add(std::string_view drive_path, std::uint32_t number) {
+    if ((count_ + 1) * 2 > slots_.size()) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> old(slots_.size() * 2, {0, 0});
+        old.swap(slots_);
+        for (const auto& [tag, taken] : old) {
+            if (taken != 0) Put(tag, taken - 1);
+        }
+    }
+    Put(Tag(Hash(drive_path)), number);
+    ++count_;
+}
+
+void DrivePathTable::Put(std::uint32_t tag, std::uint32_t number) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = tag & mask;
+    while (slots_[slot].second != 0) slot = (slot + 1) & mask;
+    slots_[slot] = {tag, number + 1};
+}
+
+// The hash of DrivePathKey(drive_path), the folder's part of the key kept
+// for the entries after it in the same folder.
+std::size_t DrivePathTable::Hash(std::string_view drive_path) {
+    const std::size_t slash = drive_path.rfind('/');
+    const std::string_view parent = drive_path.substr(0, slash == drive_path.npos ? 0 : slash);
+    const std::string_view name = drive_path.substr(slash == drive_path.npos ? 0 : slash + 1);
+    if (name.empty()) {
+        folder_known_ = false;
+        return std::hash<std::string>{}(DrivePathKey(drive_path));
+    }
+    if (!folder_known_ || parent != folder_) {
+        key_.clear();
+        AppendDrivePathKey(key_, parent);
+        // The root's key is "/" alone, which its entries' keys do not repeat.
+        if (key_ == "/") key_.clear();
+        folder_.assign(parent);
+        folder_size_ = key_.size();
+        folder_known_ = true;
+    }
+    key_.resize(folder_size_);
+    key_.push_back('/');
+    AppendFatCompareKey(key_, name);
+    return std::hash<std::string_view>{}(key_);
+}
 
 std::string DrivePathKey(std::string_view drive_path) {
     std::string key;

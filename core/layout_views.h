@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/build_plan.h"
 #include "core/drive_layout.h"
@@ -19,6 +21,44 @@ namespace brinlo {
 // The one spelling of a drive path for every spelling FAT takes as the same
 // ("/ISOLINUX/Menu.C32" and "/isolinux/menu.c32").
 std::string DrivePathKey(std::string_view drive_path);
+
+// Numbers (entries of a layout, as a rule) by the key of their drive path,
+// for a few look-ups among many: a path's key is hashed as it is added,
+// the folder's part once for the run of entries in it, and costs no
+// string of its own. A look-up yields every number of the same hash; the
+// caller checks the key.
+class DrivePathTable {
+public:
+    explicit DrivePathTable(std::size_t expected);
+
+    void Add(std::string_view drive_path, std::uint32_t number);
+
+    // `each(number)` for every number whose key may be `key` (a DrivePathKey).
+    template <class Each>
+    void ForEach(std::string_view key, Each each) const {
+        const std::uint32_t tag = Tag(std::hash<std::string_view>{}(key));
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t slot = tag & mask; slots_[slot].second != 0; slot = (slot + 1) & mask) {
+            if (slots_[slot].first == tag) each(slots_[slot].second - 1);
+        }
+    }
+
+private:
+    std::size_t Hash(std::string_view drive_path);
+    void Put(std::uint32_t tag, std::uint32_t number);
+
+    // The part of a hash kept: its place in any table up to 2^32 slots, so
+    // that a table grows without the paths.
+    static std::uint32_t Tag(std::size_t hash) { return static_cast<std::uint32_t>(hash); }
+
+    // Tag, number + 1; 0 for none.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> slots_;
+    std::size_t count_ = 0;
+    std::string key_;              // the last folder's key, then the entry's
+    std::string folder_;           // that folder's drive path
+    std::size_t folder_size_ = 0;  // its key's length in key_
+    bool folder_known_ = false;
+};
 
 // Reads a file of the drive-to-be from the source file the layout copies
 // there; names match as FAT matches them, whatever their case.

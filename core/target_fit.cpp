@@ -57,8 +57,9 @@ std::vector<TreeFault> KindConflicts(
     const DriveLayout& layout,
     const std::function<EntryKind(const std::string& drive_path)>& on_target) {
     std::vector<TreeFault> conflicts;
+    std::string path;  // reused: a tree of many files costs no allocation per path
     for (const DriveEntry& entry : layout.entries) {
-        const std::string path(entry.drive_path);
+        path.assign(entry.drive_path);
         const EntryKind there = on_target(path);
         if (there == (entry.folder ? EntryKind::kFile : EntryKind::kFolder)) {
             conflicts.push_back({TreeFaultKind::kClash, path, {}, NameFault::kNone});

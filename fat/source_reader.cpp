@@ -14,12 +14,16 @@ std::string SourceChangedText(const std::filesystem::path& source, std::uint64_t
 }
 
 std::expected<FatTime, std::string> SourceTime(const DriveEntry& entry,
-                                               const std::filesystem::path& source,
+                                               const std::filesystem::path& root,
                                                const SourceInspector& inspect) {
     if (!entry.folder && (entry.modified_seconds != 0 || entry.modified_nanoseconds != 0)) {
         return ToFatTime(static_cast<std::time_t>(entry.modified_seconds),
                          static_cast<long>(entry.modified_nanoseconds));
     }
+    // Made only here: a tree of many files has the time of each from the walk.
+    const std::filesystem::path source = entry.source_tail.empty()
+                                             ? std::filesystem::path{}
+                                             : root / std::filesystem::path(entry.source_tail);
     const auto facts = inspect(source);
     if (!facts) return std::unexpected(facts.error());
     if (!entry.folder && facts->size != entry.size) {

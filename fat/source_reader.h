@@ -37,11 +37,11 @@ using SourceReader = std::function<std::expected<void, std::string>(
 std::string SourceChangedText(const std::filesystem::path& source, std::uint64_t planned,
                               std::uint64_t now);
 
-// An entry's time as the walk's one stat found it, else asked of `source`
-// now; then a file that is not the size planned is refused. The copy
-// checks the size where the walk gave the time.
+// An entry's time as the walk's one stat found it, else asked of its
+// source below `root` now; then a file that is not the size planned is
+// refused. The copy checks the size where the walk gave the time.
 std::expected<FatTime, std::string> SourceTime(const DriveEntry& entry,
-                                               const std::filesystem::path& source,
+                                               const std::filesystem::path& root,
                                                const SourceInspector& inspect);
 
 }  // namespace brinlo::fat

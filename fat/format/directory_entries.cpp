@@ -25,7 +25,20 @@ std::uint8_t Checksum(const ShortName& name) {
 }
 
 bool ForbiddenInLongName(char32_t cp) {
-    return cp < 0x20 || std::u32string_view(U"\"*/:<>?\\|").find(cp) != std::u32string_view::npos;
+    switch (cp) {
+        case U'"':
+        case U'*':
+        case U'/':
+        case U':':
+        case U'<':
+        case U'>':
+        case U'?':
+        case U'\\':
+        case U'|':
+            return true;
+        default:
+            return cp < 0x20;
+    }
 }
 
 }  // namespace
@@ -51,32 +64,66 @@ FatTime ToFatTime(std::time_t seconds, long nanoseconds) {
     return out;
 }
 
-std::expected<std::u16string, std::string> LongNameUnits(std::string_view utf8) {
+namespace {
+
+// Walks the name as LongNameUnits reads it, handing each UTF-16 unit to
+// `put`; the count of units, or why FAT cannot keep the name.
+template <class Put>
+std::expected<std::size_t, std::string> ScanLongName(std::string_view utf8, Put put) {
     if (utf8.empty() || utf8 == "." || utf8 == "..") {
         return std::unexpected(std::string(Tr(texts::kFatNameEmpty)));
     }
-    std::u16string units;
+    std::size_t count = 0;
+    char16_t last = 0;
     for (std::size_t pos = 0; pos < utf8.size();) {
-        const Utf8Char c = DecodeUtf8(utf8, pos);
-        if (!c.valid) return std::unexpected(std::string(Tr(texts::kFatNameNotUtf8)));
-        pos += c.length;
-        const char32_t cp = c.code;
+        char32_t cp = static_cast<unsigned char>(utf8[pos]);
+        // Most names are ASCII: no decoding for them.
+        if (cp < 0x80) {
+            ++pos;
+        } else {
+            const Utf8Char c = DecodeUtf8(utf8, pos);
+            if (!c.valid) return std::unexpected(std::string(Tr(texts::kFatNameNotUtf8)));
+            pos += c.length;
+            cp = c.code;
+        }
         if (ForbiddenInLongName(cp))
             return std::unexpected(std::string(Tr(texts::kFatNameBadChar)));
         if (cp >= 0x10000) {
-            units += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-            units += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            put(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+            last = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            count += 2;
         } else {
-            units += static_cast<char16_t>(cp);
+            last = static_cast<char16_t>(cp);
+            ++count;
         }
+        put(last);
     }
-    if (units.size() > kLongNameUnits)
-        return std::unexpected(std::string(Tr(texts::kFatNameTooLong)));
+    if (count > kLongNameUnits) return std::unexpected(std::string(Tr(texts::kFatNameTooLong)));
     // Windows and Linux drop these when they look a name up.
-    if (units.back() == u'.' || units.back() == u' ') {
+    if (last == u'.' || last == u' ') {
         return std::unexpected(std::string(Tr(texts::kFatNameTrailing)));
     }
+    return count;
+}
+
+}  // namespace
+
+std::expected<std::u16string, std::string> LongNameUnits(std::string_view utf8) {
+    std::u16string units;
+    if (auto made = LongNameUnitsInto(utf8, units); !made) return std::unexpected(made.error());
     return units;
+}
+
+std::expected<void, std::string> LongNameUnitsInto(std::string_view utf8, std::u16string& units) {
+    units.clear();
+    units.reserve(utf8.size());
+    const auto scanned = ScanLongName(utf8, [&units](char16_t unit) { units.push_back(unit); });
+    if (!scanned) return std::unexpected(scanned.error());
+    return {};
+}
+
+std::expected<std::size_t, std::string> LongNameUnitCount(std::string_view utf8) {
+    return ScanLongName(utf8, [](char16_t) {});
 }
 
 std::size_t EntrySlots(std::size_t long_name_units) {

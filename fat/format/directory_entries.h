@@ -20,6 +20,10 @@ FatTime ToFatTime(std::time_t seconds, long nanoseconds = 0);
 
 // The name in UTF-16 units when FAT can keep it as a long name; else why not.
 std::expected<std::u16string, std::string> LongNameUnits(std::string_view utf8);
+// The same into `units`, whose room is reused from name to name.
+std::expected<void, std::string> LongNameUnitsInto(std::string_view utf8, std::u16string& units);
+// The same, counting the units without keeping them.
+std::expected<std::size_t, std::string> LongNameUnitCount(std::string_view utf8);
 
 struct FatDirEntry {
     std::u16string long_name;  // empty when the short name says it all

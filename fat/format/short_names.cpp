@@ -1,7 +1,7 @@
 #include "fat/format/short_names.h"
 
 #include <cstdint>
-#include <unordered_set>
+#include <functional>
 
 namespace brinlo::fat {
 namespace {
@@ -75,9 +75,27 @@ std::string Hex4(std::uint32_t value) {
     return out;
 }
 
+// The short names a folder holds, in one open-addressed table sized for
+// them all at the start: a claim costs no allocation. No short name is
+// eleven zero bytes, which mark a free slot.
 class UsedNames {
 public:
-    bool Claim(const ShortName& name) { return used_.emplace(name.begin(), name.end()).second; }
+    explicit UsedNames(std::size_t most) {
+        std::size_t size = 16;
+        while (size < most * 2) size *= 2;
+        used_.assign(size, ShortName{});
+    }
+
+    bool Claim(const ShortName& name) {
+        const std::size_t mask = used_.size() - 1;
+        std::size_t slot =
+            std::hash<std::string_view>{}(std::string_view(name.data(), name.size())) & mask;
+        for (; used_[slot] != ShortName{}; slot = (slot + 1) & mask) {
+            if (used_[slot] == name) return false;
+        }
+        used_[slot] = name;
+        return true;
+    }
 
     // "ABCDEF~1.TXT" up to "~4", then "AB1F2C~1.TXT" forms from a hash of
     // the long name: a few set look-ups each, never a walk over all the
@@ -115,7 +133,7 @@ private:
         return name;
     }
 
-    std::unordered_set<std::string> used_;
+    std::vector<ShortName> used_;
 };
 
 }  // namespace
@@ -141,9 +159,15 @@ std::vector<ShortNameChoice> AssignShortNames(std::span<const std::string> names
 
 std::vector<ShortNameChoice> AssignShortNames(std::span<const std::string> names,
                                               std::span<const ShortName> taken) {
+    const std::vector<std::string_view> views(names.begin(), names.end());
+    return AssignShortNames(std::span<const std::string_view>(views), taken);
+}
+
+std::vector<ShortNameChoice> AssignShortNames(std::span<const std::string_view> names,
+                                              std::span<const ShortName> taken) {
     std::vector<ShortNameChoice> out(names.size());
     std::vector<bool> done(names.size(), false);
-    UsedNames used;
+    UsedNames used(taken.size() + names.size());
     for (const ShortName& name : taken) used.Claim(name);
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (const auto plain = PlainShortName(names[i]); plain && used.Claim(*plain)) {
@@ -153,8 +177,9 @@ std::vector<ShortNameChoice> AssignShortNames(std::span<const std::string> names
     }
     // "readme.txt" is stored as README.TXT with its long name beside it.
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (done[i]) continue;
-        std::string upper = names[i];
+        // Longer than "BASENAME.EXT": no case makes it a plain one.
+        if (done[i] || names[i].size() > kBaseChars + 1 + kExtChars) continue;
+        std::string upper(names[i]);
         for (char& c : upper) c = AsciiUpper(c);
         if (const auto plain = PlainShortName(upper); plain && used.Claim(*plain)) {
             out[i] = {*plain, true};

@@ -37,6 +37,9 @@ std::vector<ShortNameChoice> AssignShortNames(std::span<const std::string> names
 // alias never equals a name the folder has.
 std::vector<ShortNameChoice> AssignShortNames(std::span<const std::string> names,
                                               std::span<const ShortName> taken);
+// The same over views, for callers that hold the names elsewhere.
+std::vector<ShortNameChoice> AssignShortNames(std::span<const std::string_view> names,
+                                              std::span<const ShortName> taken);
 
 // "README.TXT" for {"README  ", "TXT"}.
 std::string ShortNameText(const ShortName& name);

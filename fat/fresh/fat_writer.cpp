@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 #include "core/byte_units.h"
@@ -57,6 +58,7 @@ private:
     };
 
     std::expected<void, std::string> AssignNames(std::size_t folder, std::string_view path);
+    std::size_t FirstDuplicate(const std::vector<std::uint32_t>& children);
 
     FatLayout& layout_;
     FatTime now_;
@@ -65,7 +67,13 @@ private:
     std::vector<std::size_t> folder_nodes_;             // folder index -> node
     std::vector<std::vector<std::uint32_t>> children_;  // folder index -> nodes
     std::unordered_map<std::string_view, std::uint32_t> folder_by_path_;
+    std::optional<std::pair<std::string_view, std::uint32_t>> last_parent_;
     std::vector<std::string_view> folder_paths_{""};
+    // Reused from folder to folder, so that a name costs no allocation.
+    std::vector<std::string_view> names_;
+    std::string keys_;
+    std::vector<std::size_t> key_ends_;
+    std::vector<std::uint32_t> slots_;
 };
 
 std::expected<void, std::string> FatLayout::Planner::Add(const FatWriteEntry& entry) {
@@ -75,26 +83,32 @@ std::expected<void, std::string> FatLayout::Planner::Add(const FatWriteEntry& en
         return std::unexpected(FormatText(
             Tr(texts::kFatBadPath), {{"path", path}, {"reason", Tr(texts::kFatNotAbsolute)}}));
     }
-    const auto parent = folder_by_path_.find(path.substr(0, slash));
-    if (parent == folder_by_path_.end()) {
-        return std::unexpected(FormatText(Tr(texts::kFatBadPath),
-                                          {{"path", path}, {"reason", Tr(texts::kFatNoParent)}}));
+    // Entries come folder by folder: the last parent is most often the next.
+    const std::string_view parent_path = path.substr(0, slash);
+    if (!last_parent_ || last_parent_->first != parent_path) {
+        const auto parent = folder_by_path_.find(parent_path);
+        if (parent == folder_by_path_.end()) {
+            return std::unexpected(FormatText(
+                Tr(texts::kFatBadPath), {{"path", path}, {"reason", Tr(texts::kFatNoParent)}}));
+        }
+        last_parent_ = *parent;
     }
+    const std::uint32_t parent_index = last_parent_->second;
     Node node;
     node.name = path.substr(slash + 1);
-    const auto units = LongNameUnits(node.name);
+    const auto units = LongNameUnitCount(node.name);
     if (!units) {
         return std::unexpected(
             FormatText(Tr(texts::kFatBadName), {{"path", path}, {"reason", units.error()}}));
     }
-    node.units = static_cast<std::uint16_t>(units->size());
+    node.units = static_cast<std::uint16_t>(*units);
     if (!entry.folder && entry.size > std::numeric_limits<std::uint32_t>::max()) {
         return std::unexpected(FormatText(Tr(texts::kFatFileTooLarge),
                                           {{"path", path}, {"size", FormatBytes(entry.size)}}));
     }
     node.time = now_;
     if (!entry.source_tail.empty()) {
-        auto time = SourceTime(entry, layout_.source_root_ / entry.source_tail, inspect_);
+        auto time = SourceTime(entry, layout_.source_root_, inspect_);
         if (!time) return std::unexpected(time.error());
         node.time = *time;
     } else if (!entry.folder && entry.size > 0) {
@@ -102,7 +116,7 @@ std::expected<void, std::string> FatLayout::Planner::Add(const FatWriteEntry& en
                                           {{"path", path}, {"reason", Tr(texts::kFatNoSource)}}));
     }
     node.folder = entry.folder;
-    node.parent = parent->second;
+    node.parent = parent_index;
     if (entry.folder) {
         node.index = static_cast<std::uint32_t>(layout_.folders_.size());
         layout_.folders_.emplace_back();
@@ -116,7 +130,7 @@ std::expected<void, std::string> FatLayout::Planner::Add(const FatWriteEntry& en
             {entry.source_tail, static_cast<std::uint32_t>(entry.size), 0, entry.identity});
         layout_.file_bytes_ += entry.size;
     }
-    children_[parent->second].push_back(static_cast<std::uint32_t>(nodes_.size()));
+    children_[parent_index].push_back(static_cast<std::uint32_t>(nodes_.size()));
     nodes_.push_back(node);
     return {};
 }
@@ -125,28 +139,16 @@ std::expected<void, std::string> FatLayout::Planner::AssignNames(std::size_t fol
                                                                  std::string_view path) {
     const std::vector<std::uint32_t>& children = children_[folder];
     // Two names FAT takes as the same: the later one is named.
-    std::vector<std::pair<std::string, std::size_t>> keys;
-    keys.reserve(children.size());
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        keys.emplace_back(FatCompareKey(nodes_[children[i]].name), i);
-    }
-    std::sort(keys.begin(), keys.end());
-    std::size_t duplicate = children.size();
-    for (std::size_t i = 1; i < keys.size(); ++i) {
-        if (keys[i].first == keys[i - 1].first) duplicate = std::min(duplicate, keys[i].second);
-    }
-    if (duplicate < children.size()) {
+    if (const std::size_t duplicate = FirstDuplicate(children); duplicate < children.size()) {
         return std::unexpected(FormatText(
             Tr(texts::kFatDuplicate),
             {{"folder", path.empty() ? "/" : path}, {"name", nodes_[children[duplicate]].name}}));
     }
-    keys = {};
     std::size_t slots = folder == 0 ? 1 : 2;  // the label, or "." and ".."
     if (children.size() < kMaxFolderEntries) {
-        std::vector<std::string> names;
-        names.reserve(children.size());
-        for (const std::size_t child : children) names.emplace_back(nodes_[child].name);
-        const std::vector<ShortNameChoice> short_names = AssignShortNames(names);
+        names_.clear();
+        for (const std::size_t child : children) names_.push_back(nodes_[child].name);
+        const std::vector<ShortNameChoice> short_names = AssignShortNames(names_, {});
         for (std::size_t i = 0; i < children.size(); ++i) {
             Node& node = nodes_[children[i]];
             node.short_name = short_names[i];
@@ -164,6 +166,32 @@ std::expected<void, std::string> FatLayout::Planner::AssignNames(std::size_t fol
     layout_.folders_[folder].clusters =
         static_cast<std::uint32_t>(DivideUp(slots * kDirEntryBytes, layout_.cluster_bytes()));
     return {};
+}
+
+// The first child whose name FAT takes as the same as an earlier one's,
+// or the count when there is none: keys end to end in one buffer, found
+// through an open-addressed table of their numbers.
+std::size_t FatLayout::Planner::FirstDuplicate(const std::vector<std::uint32_t>& children) {
+    keys_.clear();
+    key_ends_.clear();
+    std::size_t size = 16;
+    while (size < children.size() * 2) size *= 2;
+    slots_.assign(size, 0);
+    const auto key = [this](std::size_t i) {
+        const std::size_t begin = i == 0 ? 0 : key_ends_[i - 1];
+        return std::string_view(keys_).substr(begin, key_ends_[i] - begin);
+    };
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        AppendFatCompareKey(keys_, nodes_[children[i]].name);
+        key_ends_.push_back(keys_.size());
+        const std::string_view mine = key(i);
+        std::size_t slot = std::hash<std::string_view>{}(mine) & (size - 1);
+        for (; slots_[slot] != 0; slot = (slot + 1) & (size - 1)) {
+            if (key(slots_[slot] - 1) == mine) return i;
+        }
+        slots_[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+    return children.size();
 }
 
 // Clusters in the order of the list: each folder and file one unbroken run.
@@ -219,16 +247,20 @@ void FatLayout::Planner::BuildFolders() {
                 self.parent == 0 ? 0 : layout_.folders_[self.parent].first_cluster;
             AppendDots(out, first, parent, self.time);
         }
+        // One entry for all the children: its long name's room is reused.
+        FatDirEntry entry;
         for (const std::size_t child : children_[folder]) {
             const Node& node = nodes_[child];
-            FatDirEntry entry;
-            if (node.units != 0) entry.long_name = LongNameUnits(node.name).value();
+            entry.long_name.clear();
+            if (node.units != 0) LongNameUnitsInto(node.name, entry.long_name).value();
             entry.short_name = node.short_name.name;
             entry.time = node.time;
             if (node.folder) {
                 entry.attributes = kAttrFolder;
                 entry.first_cluster = layout_.folders_[node.index].first_cluster;
+                entry.size = 0;
             } else {
+                entry.attributes = kAttrArchive;
                 entry.first_cluster = layout_.files_[node.index].first_cluster;
                 entry.size = layout_.files_[node.index].size;
             }

@@ -109,7 +109,7 @@ std::expected<void, std::string> UpdateStep::Append(const OpenFolder& folder, st
     if (!choice) return std::unexpected(choice.error());
     entry.short_name = choice->name;
     if (choice->needs_long_name) {
-        auto units = LongNameUnits(std::string(name));
+        auto units = LongNameUnits(name);
         if (!units) {
             return std::unexpected(FormatText(
                 Tr(texts::kFatBadName), {{"path", std::string(path)}, {"reason", units.error()}}));

@@ -28,7 +28,7 @@ StepPlan::StepPlan(StepVolume volume, StepShare share, const SourceInspector& in
 
 std::expected<FileDecision, std::string> StepPlan::DecideFile(
     const DriveEntry& file, const std::optional<FolderEntry>& there) {
-    auto found = SourceTime(file, share_.part.SourceOf(file), inspect_);
+    auto found = SourceTime(file, share_.part.source_root, inspect_);
     if (!found) return std::unexpected(found.error());
     FileDecision& decision = decided().file;
     decision.time = *found;
@@ -99,16 +99,14 @@ std::expected<ShortNameChoice, std::string> StepPlan::ShortNameFor(const OpenFol
                                                                    std::string_view name) {
     auto& chosen = choices_[*folder.key];
     if (chosen.empty()) {
-        std::vector<std::string_view> views;
-        std::vector<std::string> names;
+        std::vector<std::string_view> names;
         for (const std::string_view child : children_[*folder.key]) {
             if (folder.table->Find(child)) continue;
-            views.push_back(child);
-            names.emplace_back(child);
+            names.push_back(child);
         }
         const std::vector<ShortName> taken = folder.table->TakenShortNames();
         const std::vector<ShortNameChoice> choices = AssignShortNames(names, taken);
-        for (std::size_t i = 0; i < names.size(); ++i) chosen.emplace(views[i], choices[i]);
+        for (std::size_t i = 0; i < names.size(); ++i) chosen.emplace(names[i], choices[i]);
     }
     const auto found = chosen.find(name);
     if (found == chosen.end()) {

@@ -1,6 +1,7 @@
 #include "linux/boot/placed_files.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -12,39 +13,30 @@ namespace {
 
 // The layout's entries by key, made once: a look-up per placed file over
 // tens of thousands of entries would cost more than the rest of the plan.
-// Hashes only, sorted; a hit is checked against the entry's own path.
 class LayoutIndex {
 public:
-    explicit LayoutIndex(DriveLayout& layout) : layout_(layout) {
-        index_.reserve(layout.entries.size());
+    LayoutIndex(DriveLayout& layout, std::size_t most) : layout_(layout), table_(most) {
         for (std::size_t i = 0; i < layout.entries.size(); ++i) {
-            index_.emplace_back(Hash(DrivePathKey(layout.entries[i].drive_path)), i);
+            table_.Add(layout.entries[i].drive_path, static_cast<std::uint32_t>(i));
         }
-        // Of equal keys the first entry is found, as a map filled in order kept it.
-        std::stable_sort(index_.begin(), index_.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
     }
+    // Of equal keys the first entry is found, as a map filled in order kept it.
     DriveEntry* Find(const std::string& key) {
-        const std::size_t hash = Hash(key);
-        for (auto it =
-                 std::lower_bound(index_.begin(), index_.end(), std::pair{hash, std::size_t{0}});
-             it != index_.end() && it->first == hash; ++it) {
-            DriveEntry& entry = layout_.entries[it->second];
-            if (DrivePathKey(entry.drive_path) == key) return &entry;
-        }
-        return nullptr;
+        std::optional<std::uint32_t> found;
+        table_.ForEach(key, [&](std::uint32_t number) {
+            if (found && number > *found) return;
+            if (DrivePathKey(layout_.entries[number].drive_path) == key) found = number;
+        });
+        return found ? &layout_.entries[*found] : nullptr;
     }
     void Add(const DriveEntry& entry) {
-        const std::pair item{Hash(DrivePathKey(entry.drive_path)), layout_.entries.size()};
-        index_.insert(std::upper_bound(index_.begin(), index_.end(), item), item);
+        table_.Add(entry.drive_path, static_cast<std::uint32_t>(layout_.entries.size()));
         layout_.entries.push_back(entry);
     }
 
 private:
-    static std::size_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
-
     DriveLayout& layout_;
-    std::vector<std::pair<std::size_t, std::size_t>> index_;  // key hash, entry
+    DrivePathTable table_;
 };
 
 }  // namespace
@@ -58,7 +50,7 @@ std::vector<DriveEntry> PlaceFiles(DriveLayout& layout, const std::vector<DriveE
         most += 1 + static_cast<std::size_t>(std::ranges::count(entry.drive_path, '/'));
     }
     layout.entries.reserve(most);
-    LayoutIndex index(layout);
+    LayoutIndex index(layout, most);
     std::vector<DriveEntry> placed;
     std::set<std::string> made;  // keys of the folders appended here
     const auto ensure_folder = [&](const std::string& path) {

@@ -78,6 +78,44 @@ TEST(LayoutReaderTest, ReadsTheDriveToBeWhateverTheCase) {
     EXPECT_EQ(read("/isolinux"), std::nullopt) << "a folder is no file";
 }
 
+// Paths added folder by folder and out of order, more than the table was
+// sized for: each key finds every number added under it, whatever the
+// spelling, the folder's part folded once or afresh.
+TEST(DrivePathTableTest, FindsEachPathByItsKeyAsItGrows) {
+    std::vector<std::string> paths = {
+        "/ldlinux.sys", "/EFI/BOOT/bootx64.efi", "/a/b/c. ", "a/b/d", "/a//b/e", "/"};
+    for (int folder = 0; folder < 40; ++folder) {
+        for (int file = 0; file < 3; ++file) {
+            paths.push_back("/server/Part-" + std::to_string(folder) + "/file-" +
+                            std::to_string(file) + ".txt");
+        }
+    }
+    paths.push_back("/SERVER/part-7/FILE-1.TXT");  // the same key as an earlier one
+    paths.push_back("/efi/boot/BOOTX64.EFI");
+    DrivePathTable table(4);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        table.Add(paths[i], static_cast<std::uint32_t>(i));
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string key = DrivePathKey(paths[i]);
+        std::vector<std::size_t> same;
+        for (std::size_t j = 0; j < paths.size(); ++j) {
+            if (DrivePathKey(paths[j]) == key) same.push_back(j);
+        }
+        std::vector<std::size_t> found;
+        table.ForEach(key, [&](std::uint32_t number) {
+            if (DrivePathKey(paths[number]) == key) found.push_back(number);
+        });
+        std::ranges::sort(found);
+        EXPECT_EQ(found, same) << paths[i];
+    }
+    std::size_t strangers = 0;
+    table.ForEach(DrivePathKey("/server/part-99/file-0.txt"), [&](std::uint32_t number) {
+        if (DrivePathKey(paths[number]) == DrivePathKey("/server/part-99/file-0.txt")) ++strangers;
+    });
+    EXPECT_EQ(strangers, 0u);
+}
+
 TEST(CheckSpaceTest, NamesBothFiguresWhenTheTreeDoesNotFit) {
     TempDir dir;
     const DriveLayout layout = SampleLayout(dir.path());
