@@ -469,19 +469,24 @@ check_alone() {
     run_brinlo "$src" "$img" $((n * 32768 / 1000000 > 64 ? n * 32768 / 1000000 : 64)) 0
     rm -rf "$src"
     "$HERE/make-sample-tree.sh" "$sample" >/dev/null
+    # A small volume's check takes milliseconds, near the clock's and the
+    # machine's noise: each round times a run of them and takes their mean.
+    local runs=$((n >= 100000 ? 2 : 20)) i
     for ((round = 0; round <= ROUNDS; round++)); do
         sync
         t0=$(now)
-        status=0
-        echo n | /usr/bin/time -f %M -o "$WORK/rss.txt" \
-            "$BRINLO_USB" --source "$sample" "$img" >/dev/null 2>"$WORK/brinlo.log" || status=$?
+        for ((i = 0; i < runs; i++)); do
+            status=0
+            echo n | /usr/bin/time -f %M -o "$WORK/rss.txt" \
+                "$BRINLO_USB" --source "$sample" "$img" >/dev/null 2>"$WORK/brinlo.log" || status=$?
+            # declined at the question, not refused before it
+            if [ "$status" != 1 ] || ! grep -q "nothing was written" "$WORK/brinlo.log"; then
+                cat "$WORK/brinlo.log" >&2
+                exit 1
+            fi
+        done
         t1=$(now)
-        # declined at the question, not refused before it
-        if [ "$status" != 1 ] || ! grep -q "nothing was written" "$WORK/brinlo.log"; then
-            cat "$WORK/brinlo.log" >&2
-            exit 1
-        fi
-        took=$(calc %.3f "$t1 - $t0")
+        took=$(calc %.5f "($t1 - $t0) / $runs")
         echo "check-$n round $round $took" >>"$LOG"
         ((round == 0)) && continue
         times="$times $took" rss="$rss $(tail -n 1 "$WORK/rss.txt")"  # after "Command exited ..."
@@ -490,7 +495,7 @@ check_alone() {
     CHECK_T[$n]=$(med "$times") CHECK_MEM[$n]=$(med "$rss")
 }
 # µs and bytes per file above the base, at N files
-check_us() { calc %.1f "(${CHECK_T[$1]} - ${CHECK_T[0]}) * 1000000 / (${CHECK_N[$1]} - ${CHECK_N[0]})"; }
+check_us() { calc %.2f "(${CHECK_T[$1]} - ${CHECK_T[0]}) * 1000000 / (${CHECK_N[$1]} - ${CHECK_N[0]})"; }
 check_bytes() { calc %.0f "(${CHECK_MEM[$1]} - ${CHECK_MEM[0]}) * 1024 / (${CHECK_N[$1]} - ${CHECK_N[0]})"; }
 if [ "$CHECK_FILES" -gt 0 ]; then
     for n in 0 10000 "$CHECK_FILES"; do check_alone "$n"; done
