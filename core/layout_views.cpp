@@ -192,44 +192,58 @@ std::string SourceShown(const DriveLayout& layout, std::string_view drive_path, 
     return shown;
 }
 
+namespace {
+
 // The layout spells every drive path from a step's target, so a step's
 // share is found by plain comparison; no per-entry folding is needed.
+template <typename Keep>
+void ForEachInStep(const DriveLayout& layout, const Step& step, const Keep& keep) {
+    if (step.kind == StepKind::kCopyFile) {
+        const std::string destination = FileDestination(step);
+        for (const DriveEntry& entry : layout.entries) {
+            if (!entry.folder && entry.drive_path == destination) keep(entry);
+        }
+    } else if (step.kind == StepKind::kCopyFolder) {
+        const std::string folder = Folder(step.target);
+        const auto below = [](std::string_view path, std::string_view above) {
+            return path.size() > above.size() && path.starts_with(above) &&
+                   path[above.size()] == '/';
+        };
+        for (const DriveEntry& entry : layout.entries) {
+            const std::string_view path = entry.drive_path;
+            const bool inside = below(path, folder);
+            const bool on_the_way = entry.folder && (folder == path || below(folder, path));
+            if (inside || on_the_way) keep(entry);
+        }
+    }
+}
+
+bool IsSourceFile(const DriveEntry& entry) { return !entry.folder && !entry.source_tail.empty(); }
+
+}  // namespace
+
 DriveLayout StepLayout(const DriveLayout& layout, const Step& step) {
     DriveLayout part;
     part.source_root = layout.source_root;
     part.text = layout.text;
-    const auto select = [&](const auto& keep) {
-        if (step.kind == StepKind::kCopyFile) {
-            const std::string destination = FileDestination(step);
-            for (const DriveEntry& entry : layout.entries) {
-                if (!entry.folder && entry.drive_path == destination) keep(entry);
-            }
-        } else if (step.kind == StepKind::kCopyFolder) {
-            const std::string folder = Folder(step.target);
-            const auto below = [](std::string_view path, std::string_view above) {
-                return path.size() > above.size() && path.starts_with(above) &&
-                       path[above.size()] == '/';
-            };
-            for (const DriveEntry& entry : layout.entries) {
-                const std::string_view path = entry.drive_path;
-                const bool inside = below(path, folder);
-                const bool on_the_way = entry.folder && (folder == path || below(folder, path));
-                if (inside || on_the_way) keep(entry);
-            }
-        }
-    };
     // Counted first, then copied: a share of a million entries is not
     // grown to twice its room.
     std::size_t count = 0;
-    select([&](const DriveEntry&) { ++count; });
+    ForEachInStep(layout, step, [&](const DriveEntry&) { ++count; });
     part.entries.reserve(count);
-    select([&](const DriveEntry& entry) { part.entries.push_back(entry); });
+    ForEachInStep(layout, step, [&](const DriveEntry& entry) { part.entries.push_back(entry); });
     for (const DriveEntry& entry : part.entries) {
-        if (entry.folder || entry.source_tail.empty()) continue;
+        if (!IsSourceFile(entry)) continue;
         ++part.files;
         part.bytes += entry.size;
     }
     return part;
+}
+
+std::uint64_t StepFileCount(const DriveLayout& layout, const Step& step) {
+    std::uint64_t files = 0;
+    ForEachInStep(layout, step, [&](const DriveEntry& entry) { files += IsSourceFile(entry); });
+    return files;
 }
 
 }  // namespace brinlo

@@ -85,4 +85,7 @@ DriveReader LayoutReader(const DriveLayout& layout, SourceFileRead read,
 // made on the way to it.
 DriveLayout StepLayout(const DriveLayout& layout, const Step& step);
 
+// How many of the source's files that share holds, without copying it.
+std::uint64_t StepFileCount(const DriveLayout& layout, const Step& step);
+
 }  // namespace brinlo

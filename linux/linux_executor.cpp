@@ -304,7 +304,7 @@ StepResult LinuxExecutor::RunStep(const Step& step) {
         return installed;
     }
     const DriveLayout part = StepFiles(step);
-    const std::uint64_t tree_files = StepLayout(plan_->layout, step).files;
+    const std::uint64_t tree_files = StepFileCount(plan_->layout, step);
     progress_.StepStarted(step.number, what, part.bytes, part.files, part.files - tree_files);
     if (IsMenuStep(step) && !plan_->menu.note.empty()) progress_.Note(plan_->menu.note);
     const CopyResult copied = strategy_->Copy(CopyIndex(step), part, progress_);
