@@ -53,6 +53,8 @@ public:
     void UsePlan(std::shared_ptr<const SourcePlan> plan) { plan_ = std::move(plan); }
     // The seats this target takes at the source's reads shared with
     // others: for writing, and for comparing with --verify.
+    // The new volumes' plans shared with other targets; before Check().
+    void SharePlans(std::shared_ptr<FreshPlans> plans) { strategy_->SharePlans(std::move(plans)); }
     void ShareReads(FeedSeat write, FeedSeat compare) {
         strategy_->ShareReads(std::move(write));
         compare_seat_ = HeldSeat(std::move(compare));

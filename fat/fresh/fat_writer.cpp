@@ -269,6 +269,15 @@ void FatLayout::Planner::BuildFolders() {
     }
 }
 
+FreshIdentity FreshIdentity::FromClock() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(since - seconds);
+    return {.volume_id =
+                static_cast<std::uint32_t>((static_cast<std::uint64_t>(seconds.count()) << 20) ^
+                                           static_cast<std::uint64_t>(micros.count()))};
+}
+
 std::expected<FatLayout, std::string> FatLayout::Plan(const DriveLayout& entries,
                                                       const FatGeometry& geometry,
                                                       const SourceInspector& inspect,
@@ -286,13 +295,9 @@ std::expected<FatLayout, std::string> FatLayout::Plan(const DriveLayout& entries
     layout.volume_.hidden_sectors = geometry.hidden_sectors;
     layout.volume_.has_label = !geometry.label.empty();
     if (layout.volume_.has_label) layout.volume_.label = *label;
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(since - seconds);
-    // As mkfs.fat makes it: different for volumes made at different times.
-    layout.volume_.volume_id =
-        static_cast<std::uint32_t>((static_cast<std::uint64_t>(seconds.count()) << 20) ^
-                                   static_cast<std::uint64_t>(micros.count()));
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    layout.volume_.volume_id = FreshIdentity::FromClock().volume_id;
     layout.offset_ = geometry.offset;
     layout.end_ = geometry.offset + geometry.size;
     layout.folders_.emplace_back();  // the root
@@ -350,8 +355,16 @@ std::expected<void, std::string> FatLayout::WriteFats(VolumeStream& out) const {
 
 std::expected<void, std::string> FatLayout::Write(
     VolumeStream& out, const std::function<void(std::uint64_t bytes_done)>& progress) const {
+    return Write(out, FreshIdentity{.volume_id = volume_.volume_id}, progress);
+}
+
+std::expected<void, std::string> FatLayout::Write(
+    VolumeStream& out, const FreshIdentity& identity,
+    const std::function<void(std::uint64_t bytes_done)>& progress) const {
     std::vector<std::uint8_t> reserved(std::size_t{volume_.reserved_sectors} * kSectorBytes, 0);
-    const Sector boot = BootSector(volume_);
+    FatDimensions own = volume_;
+    own.volume_id = identity.volume_id;
+    const Sector boot = BootSector(own);
     const Sector info = InfoSector(free_clusters(), next_free_ - 1);
     for (const std::uint32_t sector : {0u, kBackupBootSector}) {
         std::copy(boot.begin(), boot.end(), reserved.data() + std::size_t{sector} * kSectorBytes);

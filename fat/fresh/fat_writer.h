@@ -29,6 +29,15 @@ struct FatGeometry {
     std::uint32_t hidden_sectors = 0;  // the partition's start sector, for a partition
 };
 
+// What each volume written from one plan has of its own: two volumes in
+// one machine must not share a volume ID (nor a /dev/disk/by-uuid name).
+struct FreshIdentity {
+    std::uint32_t volume_id = 0;
+
+    // As mkfs.fat makes it: different for volumes made at different times.
+    static FreshIdentity FromClock();
+};
+
 class FatLayout {
 public:
     // Every folder, short name and cluster, or why the tree cannot be
@@ -48,6 +57,11 @@ public:
     // copied so far, up to file_bytes().
     std::expected<void, std::string> Write(
         VolumeStream& out, const std::function<void(std::uint64_t bytes_done)>& progress) const;
+    // The same with `identity` instead of the one made with the plan, so
+    // one plan can make several volumes.
+    std::expected<void, std::string> Write(
+        VolumeStream& out, const FreshIdentity& identity,
+        const std::function<void(std::uint64_t bytes_done)>& progress) const;
 
     const FatDimensions& volume() const { return volume_; }
     std::uint32_t cluster_bytes() const { return volume_.cluster_bytes(); }

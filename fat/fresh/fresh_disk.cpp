@@ -55,12 +55,13 @@ std::expected<FreshDisk, std::string> FreshDisk::Plan(const DriveLayout& layout,
 
 std::expected<void, std::string> FreshDisk::Write(
     BlockDevice& disk, VolumeStream& volume, const std::string& mbr_code,
+    const FreshIdentity& identity,
     const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress) const {
     const auto record = WriteNewDiskRecord(
         disk, disk_bytes_, static_cast<std::uint32_t>(kPartitionStart / kSectorBytes), mbr_code);
     if (!record) return record;
     // The writer counts bytes; the files done follow from the walk order.
-    return volume_.Write(volume, [&](std::uint64_t bytes) {
+    return volume_.Write(volume, identity, [&](std::uint64_t bytes) {
         const auto done =
             std::upper_bound(file_ends_.begin(), file_ends_.end(), bytes) - file_ends_.begin();
         progress(bytes, static_cast<std::uint64_t>(done));

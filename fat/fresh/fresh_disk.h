@@ -29,11 +29,13 @@ public:
                                                       const std::string& target_name,
                                                       const SourceInspector& inspect);
 
-    // The MBR on `disk`, then the volume through `volume`, which starts at
-    // the partition; `progress` hears the file bytes and files written so
-    // far.
+    // The MBR on `disk` (with a disk signature of its own), then the volume
+    // through `volume`, which starts at the partition, with `identity`'s
+    // volume ID; `progress` hears the file bytes and files written so far.
+    // Changes nothing in the plan, so one plan can make several disks.
     std::expected<void, std::string> Write(
         BlockDevice& disk, VolumeStream& volume, const std::string& mbr_code,
+        const FreshIdentity& identity,
         const std::function<void(std::uint64_t bytes, std::uint64_t files)>& progress) const;
 
     std::uint64_t disk_bytes() const { return disk_bytes_; }

@@ -22,6 +22,7 @@
 #include "linux/linux_texts.h"
 #include "linux/progress_report.h"
 #include "linux/shared_storage.h"
+#include "linux/write/fresh_plans.h"
 #include "linux/write/source_feed.h"
 
 namespace brinlo::linux_port {
@@ -131,6 +132,8 @@ std::vector<Outcome> RunSeveral(const Options& options, const ExecutorSettings& 
 
     // The source once, for all; a source refused is every target's refusal.
     std::shared_ptr<const SourcePlan> plan;
+    // And each size of new volume once, for the targets of that size.
+    const auto fresh_plans = std::make_shared<FreshPlans>();
     for (std::size_t i = 0; i < runs.size(); ++i) {
         TargetRun& run = runs[i];
         ExecutorSettings own = settings;
@@ -145,6 +148,7 @@ std::vector<Outcome> RunSeveral(const Options& options, const ExecutorSettings& 
             plan = run.executor->plan();
         }
         run.executor->UsePlan(plan);
+        run.executor->SharePlans(fresh_plans);
     }
     // Each target's checks side by side: they share nothing but the plan,
     // and a new volume's layout is worked out in each.

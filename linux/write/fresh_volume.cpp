@@ -22,9 +22,18 @@ std::expected<void, std::string> FreshVolume::CheckFits(const DriveLayout& layou
             Tr(texts::kBadImageSize),
             {{"size", FormatBytes(bytes)}, {"minimum", FormatBytes(kSmallestFreshDisk)}}));
     }
-    auto planned = fat::FreshDisk::Plan(layout, bytes, name_, InspectSource);
-    if (!planned) return std::unexpected(std::move(planned.error()));
-    plan_.emplace(std::move(*planned));
+    const auto plan = [&] { return fat::FreshDisk::Plan(layout, bytes, name_, InspectSource); };
+    if (!plans_) {
+        auto planned = plan();
+        if (!planned) return std::unexpected(std::move(planned.error()));
+        plan_ = std::make_shared<const fat::FreshDisk>(std::move(*planned));
+        identity_ = fat::FreshIdentity::FromClock();
+        return {};
+    }
+    auto shared = plans_->Get(layout, bytes, plan);
+    if (!shared) return std::unexpected(std::move(shared.error()));
+    plan_ = std::move(*shared);
+    identity_ = plans_->NewIdentity();
     return {};
 }
 
@@ -47,7 +56,7 @@ std::expected<void, std::string> FreshVolume::Prepare(const DriveLayout&,
         return fail(out.error());
     }
     const auto written = plan_->Write(
-        target_->device(), *out, mbr_code_,
+        target_->device(), *out, mbr_code_, identity_,
         [&](std::uint64_t bytes, std::uint64_t files) { progress.Advance(bytes, files); });
     if (!written) {
         progress.End();
@@ -60,7 +69,8 @@ std::expected<void, std::string> FreshVolume::Prepare(const DriveLayout&,
     target_->LaidOut(fat::kPartitionStart, fat::FatInfo{.type = fat::FatType::kFat32,
                                                         .bytes_per_cluster = plan_->cluster_bytes(),
                                                         .size_bytes = plan_->volume_bytes()});
-    // Written: the read-back that follows should not find it still held.
+    // Written: the read-back that follows should not find it still held
+    // (a plan shared goes with the last target that holds it).
     plan_.reset();
     return {};
 }

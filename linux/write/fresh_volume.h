@@ -2,11 +2,14 @@
 // planned to the cluster before anything is written, then written front
 // to back in one pass before the steps, which only check their share.
 // A new image and a whole disk differ only in how they are opened.
+// Among several targets, those of one size share one plan.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "fat/fresh/fresh_disk.h"
+#include "linux/write/fresh_plans.h"
 #include "linux/write/target_strategy.h"
 
 namespace brinlo::linux_port {
@@ -24,6 +27,7 @@ public:
     }
     Target* target() override { return target_ ? &*target_ : nullptr; }
     void ShareReads(FeedSeat seat) override { shared_ = std::move(seat); }
+    void SharePlans(std::shared_ptr<FreshPlans> plans) override { plans_ = std::move(plans); }
 
 protected:
     FreshVolume(std::string name, std::string mbr_code)
@@ -36,8 +40,10 @@ protected:
     std::string name_;
     std::string mbr_code_;
     std::optional<Target> target_;
-    std::optional<fat::FreshDisk> plan_;
-    FeedSeat shared_;  // files read once for several targets
+    std::shared_ptr<const fat::FreshDisk> plan_;  // maybe other targets' too
+    fat::FreshIdentity identity_;                 // this volume's own
+    std::shared_ptr<FreshPlans> plans_;           // with several targets
+    FeedSeat shared_;                             // files read once for several targets
 };
 
 // The one-pass write of a new volume is the first step the user reads.

@@ -7,6 +7,7 @@
 
 #include <expected>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "linux/write/source_feed.h"
 
 namespace brinlo::linux_port {
+
+class FreshPlans;
 
 // What a copy step did to the volume.
 struct CopyResult {
@@ -70,6 +73,9 @@ public:
     virtual void ShareReads(FeedSeat seat) {
         if (seat.feed) seat.feed->Leave(seat.seat);
     }
+    // The new volumes' plans of a run with several targets, before the
+    // checks; a strategy that makes no new volume has no use for them.
+    virtual void SharePlans(std::shared_ptr<FreshPlans>) {}
 };
 
 }  // namespace brinlo::linux_port

@@ -1,7 +1,8 @@
 // Several targets in one run, on image files and real loop devices: all
 // made alike, one that fails leaving the others ready, one storage under
 // two names refused before anything is written, and Ctrl-C stopping every
-// write with a word on what each target holds.
+// write with a word on what each target holds; new volumes of one size
+// alike but for their volume IDs, and of other sizes each its own.
 #include <signal.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 
+#include "tests/fat/image_files.h"
 #include "tests/linux/test_support.h"
 
 namespace brinlo::test {
@@ -84,6 +87,63 @@ TEST(SeveralTargetsTest, EveryTargetIsMadeAlikeAndTheTableNamesEach) {
             EXPECT_NE(run.said.find(target + " | "), std::string::npos) << run.said;
         }
         for (const std::string& volume : volumes) ExpectHoldsTheTree(dir, volume);
+    }
+}
+
+// Each new image checked by fsck.fat, with its volume ID, and the volume
+// filling the image, whatever size the others have.
+TEST(SeveralTargetsTest, NewVolumesOfOneSizeDifferOnlyInTheirIds) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> sizes;  // one image of each, in one run
+    };
+    const Case cases[] = {
+        {"four of one size", {"64M", "64M", "64M", "64M"}},
+        {"two sizes", {"64M", "300M"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        MakeSampleTree(dir / "tree");
+        // Targets of one size are given together; --create-image takes one.
+        std::vector<fs::path> images;
+        std::string listing;
+        std::set<std::string> ids;
+        for (std::size_t at = 0; at < c.sizes.size();) {
+            std::vector<std::string> args = {"--create-image", c.sizes[at]};
+            for (const std::string& size = c.sizes[at]; at < c.sizes.size() && c.sizes[at] == size;
+                 ++at) {
+                images.push_back(dir / std::to_string(at));
+                images.back() += ".img";
+                args.push_back(images.back().string());
+            }
+            const Said run = RunBrinlo(dir, args);
+            ASSERT_EQ(run.exit_code, 0) << run.said;
+        }
+        for (const fs::path& image : images) {
+            SCOPED_TRACE(image.string());
+            const fs::path volume = image.string() + ".volume";
+            RunTool({"dd", "if=" + image.string(), "of=" + volume.string(), "bs=1M", "skip=1"});
+            const FsckReport fsck = Fsck(volume);
+            EXPECT_EQ(fsck.exit_code, 0);
+            EXPECT_TRUE(fsck.complaints.empty()) << fsck.complaints.front();
+            // The volume's sectors, 32 bits at 0x20: the image past 1 MiB, but
+            // for the rounding to whole FAT sectors.
+            const std::string total = ReadAt(volume, 0x20, 4);
+            std::uint64_t sectors = 0;
+            for (std::size_t i = 4; i-- > 0;)
+                sectors = sectors << 8 | static_cast<std::uint8_t>(total[i]);
+            EXPECT_LE(sectors * 512, fs::file_size(image) - kMiB);
+            EXPECT_GT(sectors * 512, fs::file_size(image) - 2 * kMiB);
+            ids.insert(ReadAt(volume, 0x43, 4));
+            const std::string files =
+                RunTool({"mdir", "-/", "-b", "-i", image.string() + "@@1M", "::/"}).text;
+            if (listing.empty()) listing = files;
+            EXPECT_EQ(files, listing);
+            EXPECT_NE(files.find("::/els/server/"), std::string::npos) << files;
+            fs::remove(volume);
+        }
+        EXPECT_EQ(ids.size(), images.size());
     }
 }
 
