@@ -103,8 +103,10 @@ wine "$tree/Project1.exe" >"$run_dir/program.out" 2>&1 &
 program_pid=$!
 
 # Waits for a top-level window whose title matches $1; prints its id.
+# Wine's first start in a new prefix can take most of a minute when the
+# machine is busy.
 wait_window() {
-    for _ in $(seq 1 150); do
+    for _ in $(seq 1 450); do
         id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
         if [ -n "$id" ]; then echo "$id"; return 0; fi
         sleep 0.2
@@ -121,7 +123,10 @@ wait_file() {
     return 1
 }
 
-main=$(wait_window 'Torvexa') || fail "the main window did not appear"
+main=$(wait_window 'Torvexa') || {
+    tail -n 20 "$run_dir/program.out" >&2
+    fail "the main window did not appear"
+}
 sleep 1
 [ -z "$screenshot" ] || import -window root "$screenshot"
 
